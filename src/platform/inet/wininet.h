@@ -1,0 +1,107 @@
+// The FTP library interface the window talks to, shaped after WinInet's ANSI functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace inet {
+
+using HINTERNET = std::uint32_t;  // opaque handle, 0 = none or failure
+using DWORD = std::uint32_t;
+using DWORD_PTR = std::uint64_t;
+using INTERNET_PORT = std::uint16_t;
+using BOOL = bool;
+
+constexpr DWORD MAX_PATH = 260;
+
+constexpr DWORD INTERNET_OPEN_TYPE_DIRECT = 1;
+constexpr DWORD INTERNET_OPEN_TYPE_PROXY = 3;
+constexpr INTERNET_PORT INTERNET_INVALID_PORT_NUMBER = 0;
+constexpr DWORD INTERNET_SERVICE_FTP = 1;
+constexpr DWORD INTERNET_FLAG_PASSIVE = 0x08000000;
+constexpr DWORD FTP_TRANSFER_TYPE_ASCII = 1;
+constexpr DWORD FTP_TRANSFER_TYPE_BINARY = 2;
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FILE_FLAG_WRITE_THROUGH = 0x80000000;
+
+// Error codes, with WinInet's and Win32's values.
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_NO_MORE_FILES = 18;
+constexpr DWORD ERROR_FILE_EXISTS = 80;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_INTERNET_OUT_OF_HANDLES = 12001;
+constexpr DWORD ERROR_INTERNET_TIMEOUT = 12002;
+constexpr DWORD ERROR_INTERNET_EXTENDED_ERROR = 12003;
+constexpr DWORD ERROR_INTERNET_INTERNAL_ERROR = 12004;
+constexpr DWORD ERROR_INTERNET_NAME_NOT_RESOLVED = 12007;
+constexpr DWORD ERROR_INTERNET_INCORRECT_HANDLE_TYPE = 12018;
+constexpr DWORD ERROR_INTERNET_LOGIN_FAILURE = 12015;
+constexpr DWORD ERROR_INTERNET_CANNOT_CONNECT = 12029;
+constexpr DWORD ERROR_INTERNET_CONNECTION_ABORTED = 12030;
+constexpr DWORD ERROR_INTERNET_CONNECTION_RESET = 12031;
+constexpr DWORD ERROR_FTP_TRANSFER_IN_PROGRESS = 12110;
+constexpr DWORD ERROR_FTP_DROPPED = 12111;
+
+struct FILETIME {
+  DWORD dwLowDateTime = 0;
+  DWORD dwHighDateTime = 0;
+};
+
+struct WIN32_FIND_DATA {
+  DWORD dwFileAttributes = 0;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh = 0;
+  DWORD nFileSizeLow = 0;
+  DWORD dwReserved0 = 0;
+  DWORD dwReserved1 = 0;
+  char cFileName[MAX_PATH] = {};
+  char cAlternateFileName[14] = {};
+};
+
+// Texts are 8-bit strings in the locale's encoding. They are std::string rather than char
+// pointers so that an embedded NUL reaches the library and can be refused there. An empty
+// proxy or bypass text means none.
+class WinInet {
+ public:
+  virtual ~WinInet() = default;
+
+  virtual HINTERNET InternetOpenA(const std::string& agent, DWORD accessType,
+                                  const std::string& proxy, const std::string& proxyBypass,
+                                  DWORD flags) = 0;
+  virtual HINTERNET InternetConnectA(HINTERNET hOpen, const std::string& serverName,
+                                     INTERNET_PORT serverPort, const std::string& userName,
+                                     const std::string& password, DWORD service, DWORD flags,
+                                     DWORD_PTR context) = 0;
+  virtual BOOL FtpSetCurrentDirectoryA(HINTERNET hConnect, const std::string& directory) = 0;
+  virtual HINTERNET FtpFindFirstFileA(HINTERNET hConnect, const std::string& searchFile,
+                                      WIN32_FIND_DATA* findData, DWORD flags,
+                                      DWORD_PTR context) = 0;
+  virtual BOOL InternetFindNextFileA(HINTERNET hFind, WIN32_FIND_DATA* findData) = 0;
+  virtual BOOL FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile,
+                           const std::string& newFile, BOOL failIfExists,
+                           DWORD flagsAndAttributes, DWORD flags, DWORD_PTR context) = 0;
+  virtual BOOL FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
+                           const std::string& newRemoteFile, DWORD flags, DWORD_PTR context) = 0;
+  // First call with buffer null (or too small): false, error 122, *bufferLength = the text's
+  // length without its NUL. With room for the text: the text, NUL-terminated when there is
+  // room for the NUL, and *bufferLength = the text's length.
+  virtual BOOL InternetGetLastResponseInfoA(DWORD* error, char* buffer,
+                                            DWORD* bufferLength) = 0;
+  virtual BOOL InternetCloseHandle(HINTERNET handle) = 0;
+  // *length is the buffer's size including the NUL; too small: false, error 122 and *length
+  // set to the size needed. On success *length is the text's length without the NUL.
+  virtual BOOL FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWORD* length) = 0;
+  // The last error of the calling thread's previous call.
+  virtual DWORD GetLastError() = 0;
+};
+
+}  // namespace inet
