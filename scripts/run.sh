@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and opens Vantreo. Unless --no-demo is given it also starts
+# a small FTP server on loopback with sample files, and stops it when the window closes.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+demo=1
+for arg in "$@"; do
+  case "$arg" in
+    --no-demo) demo=0 ;;
+    *) echo "usage: $0 [--no-demo]" >&2; exit 2 ;;
+  esac
+done
+"$top/scripts/install-deps.sh"
+"$top/scripts/build.sh"
+build="${VANTREO_BUILD_DIR:-$top/build}"
+
+cleanup=()
+trap 'for pid in "${cleanup[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found: starting a virtual one (Xvfb :77); nothing will be visible." >&2
+  Xvfb :77 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  cleanup+=($!)
+  export DISPLAY=:77
+  sleep 1
+fi
+
+if [ "$demo" -eq 1 ]; then
+  "$top/scripts/demo-server.sh" &
+  cleanup+=($!)
+  sleep 1
+fi
+
+VANTREO_BINARY="$build/vantreo" VANTREO_PICTURES="$top/assets" "$top/scripts/vantreo-launch.sh"

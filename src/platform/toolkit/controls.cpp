@@ -1,0 +1,79 @@
+// The plain controls: text box, check boxes, option and command buttons, panel, label, line.
+#include "platform/toolkit/controls.h"
+
+#include <QPainter>
+
+#include "platform/toolkit/twips.h"
+
+namespace toolkit {
+
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {}
+
+void TextBox::setPasswordChar(QChar mask) {
+  setEchoMode(QLineEdit::Password);
+  setStyleSheet(QStringLiteral("lineedit-password-character: %1;").arg(mask.unicode()));
+  setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
+CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
+  connect(this, &QCheckBox::toggled, this, [this] {
+    if (onClick) onClick();
+  });
+}
+
+PushCheckBox::PushCheckBox(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+  setCheckable(true);
+  connect(this, &QPushButton::toggled, this, [this] {
+    if (onClick) onClick();
+  });
+}
+
+OptionButton::OptionButton(const QString& caption, QWidget* parent)
+    : QRadioButton(caption, parent) {
+  connect(this, &QRadioButton::toggled, this, [this](bool selected) {
+    if (selected && onClick) onClick();
+  });
+}
+
+CommandButton::CommandButton(const QString& caption, QWidget* parent)
+    : QPushButton(caption, parent) {
+  connect(this, &QPushButton::clicked, this, [this] {
+    if (onClick) onClick();
+  });
+}
+
+PictureBox::PictureBox(QWidget* parent, Border border) : QWidget(parent), border_(border) {}
+
+void PictureBox::setPicture(const QPixmap& picture) {
+  picture_ = picture;
+  update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (!picture_.isNull()) painter.drawPixmap(0, 0, picture_);
+  if (border_ == Border::Single) {
+    painter.setPen(Qt::black);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+}
+
+Label::Label(const QString& caption, QWidget* parent, Background background)
+    : QLabel(caption, parent) {
+  setAutoFillBackground(background == Background::Opaque);
+}
+
+Line::Line(QWidget* parent, int x1, int y1, int x2, int y2)
+    : QWidget(parent),
+      from_(twipsToPixels(x1), twipsToPixels(y1)),
+      to_(twipsToPixels(x2), twipsToPixels(y2)) {
+  setGeometry(QRect(from_, to_).normalized().adjusted(0, 0, 1, 1));
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Line::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawLine(from_ - pos(), to_ - pos());
+}
+
+}  // namespace toolkit

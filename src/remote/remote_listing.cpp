@@ -1,0 +1,49 @@
+// Making a tree path the server's current directory, and reading a directory into the listing.
+#include <cstring>
+
+#include "remote/remote_path.h"
+#include "session/ansi.h"
+#include "window/fmPellomar.h"
+
+void fmPellomar::ChangeRemoteDir(const QString& path) {
+  if (path.isEmpty()) {
+    MsgBox(QStringLiteral("Please enter the directory to CD"));
+    return;
+  }
+  const QString directory = remote::serverDirectory(path, txtServer->text(), loginDirectory);
+  if (!inet_.FtpSetCurrentDirectoryA(hConnect, toAnsi(directory))) {
+    const inet::DWORD error = inet_.GetLastError();
+    ErrorOut(error, QStringLiteral("rcd"));
+  }
+}
+
+void fmPellomar::ListRemoteDir(const QString& path) {
+  ClearListing();
+  if (!path.isEmpty()) ChangeRemoteDir(path);
+  inet::WIN32_FIND_DATA findData;
+  std::memset(findData.cFileName, 0, sizeof findData.cFileName);
+  const inet::HINTERNET hFind =
+      inet_.FtpFindFirstFileA(hConnect, "*.*", &findData, 0, 0);
+  inet::DWORD error = inet_.GetLastError();
+  if (hFind == 0) {
+    if (error == inet::ERROR_NO_MORE_FILES)
+      MsgBox(QStringLiteral("This directory is empty!"));
+    else
+      ErrorOut(error, QStringLiteral("FtpFindFirstFile"));
+    return;
+  }
+  auto append = [this, &findData] {
+    findData.cFileName[inet::MAX_PATH - 1] = '\0';
+    colAttrs.append(static_cast<qint32>(findData.dwFileAttributes));
+    colNames.append(fromAnsi(findData.cFileName));
+  };
+  append();
+  for (;;) {
+    std::memset(findData.cFileName, 0, sizeof findData.cFileName);
+    if (!inet_.InternetFindNextFileA(hFind, &findData)) break;
+    append();
+  }
+  error = inet_.GetLastError();
+  if (error != inet::ERROR_NO_MORE_FILES) ErrorOut(error, QStringLiteral("InternetFindNextFile"));
+  inet_.InternetCloseHandle(hFind);
+}

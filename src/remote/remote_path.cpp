@@ -1,0 +1,26 @@
+// Mapping a tree path to the server directory that it names.
+#include "remote/remote_path.h"
+
+namespace remote {
+
+namespace {
+
+// The root's children come from the login directory, so every path below the root is
+// relative to it, not to "/".
+QString belowLoginDirectory(const QString& rest, QString login) {
+  while (login.size() > 1 && login.endsWith(QLatin1Char('/'))) login.chop(1);
+  if (login.isEmpty() || login == QLatin1String("/")) return rest.isEmpty() ? QStringLiteral("/") : rest;
+  if (rest.isEmpty()) return login;
+  if (rest.startsWith(QLatin1Char('/'))) return login + rest;
+  return login + QLatin1Char('/') + rest;
+}
+
+}  // namespace
+
+QString serverDirectory(const QString& path, const QString& serverText,
+                        const QString& loginDirectory) {
+  if (path.indexOf(serverText, 0, Qt::CaseSensitive) < 0) return path;
+  return belowLoginDirectory(path.mid(serverText.size()), loginDirectory);
+}
+
+}  // namespace remote

@@ -1,0 +1,79 @@
+// The remote tree: its pictures, filling it from a listing, and folding folders on double-click.
+#include <QFile>
+#include <QPixmap>
+
+#include "window/fmPellomar.h"
+
+namespace {
+
+const QString kOpen = QStringLiteral("open");
+const QString kClosed = QStringLiteral("closed");
+const QString kLeaf = QStringLiteral("leaf");
+const QString kRoot = QStringLiteral("root");
+
+// A picture from the working directory, or our built-in copy when the file is missing or
+// unreadable, so that the tree still shows.
+QPixmap treePicture(const QString& key) {
+  const QString fileName = key + QStringLiteral(".bmp");
+  QPixmap picture(fileName);
+  if (picture.isNull()) picture = QPixmap(QStringLiteral(":/assets/") + fileName);
+  return picture;
+}
+
+}  // namespace
+
+void fmPellomar::LoadTreeImages() {
+  for (const QString& key : {kOpen, kClosed, kLeaf, kRoot}) ImageList1.add(key, treePicture(key));
+  TreeView1->setImageList(&ImageList1);
+  TreeView1->setStyle(5);
+}
+
+void fmPellomar::AddListingToTree(const QString& parentPath) {
+  if (parentPath == txtServer->text() && colNames.isEmpty()) {
+    TreeView1->add(QString(), toolkit::Relationship::First, parentPath, parentPath, kRoot);
+    return;
+  }
+  toolkit::TreeNode last;
+  const qsizetype count = colAttrs.size();
+  for (qsizetype i = 0; i < count; ++i) {
+    const QString& image = colAttrs[i] == static_cast<qint32>(inet::FILE_ATTRIBUTE_DIRECTORY)
+                               ? kClosed
+                               : kLeaf;
+    const QString path = parentPath + QLatin1Char('/') + colNames.value(i);
+    const toolkit::TreeNode added =
+        TreeView1->add(parentPath, toolkit::Relationship::Child, path, path, image);
+    if (added) last = added;
+  }
+  if (last) last.ensureVisible();
+}
+
+void fmPellomar::RemoveChildNodes(toolkit::TreeNode node) {
+  toolkit::TreeNode child = node.child();
+  while (child) {
+    const toolkit::TreeNode next = child.next();
+    TreeView1->removeAt(child.index());
+    child = next;
+  }
+}
+
+void fmPellomar::TreeView1_DblClick() {
+  toolkit::TreeNode node = TreeView1->selectedItem();
+  if (!bConnected) {
+    MsgBox(QStringLiteral("No in session!"));
+    return;
+  }
+  if (!node) {
+    MsgBox(QStringLiteral("no Selection to enumerate"));
+    return;
+  }
+  if (node.image() == kClosed) {
+    // Read before listing: a Yes in an error dialog during the listing removes the node.
+    const QString path = node.text();
+    node.setImage(kOpen);
+    ListRemoteDir(path);
+    AddListingToTree(path);
+  } else if (node.image() == kOpen) {
+    node.setImage(kClosed);
+    RemoveChildNodes(node);
+  }
+}

@@ -1,0 +1,25 @@
+// The one report of a failed library call: the server's reply when there is one, then the
+// question whether to close the connection and the session.
+#include <vector>
+
+#include "session/ansi.h"
+#include "window/fmPellomar.h"
+
+void fmPellomar::ErrorOut(const inet::DWORD& dError, const QString& szCallFunction) {
+  const auto code = static_cast<qint32>(dError);
+  if (dError == inet::ERROR_INTERNET_EXTENDED_ERROR) {
+    inet::DWORD extendedError = 0;
+    inet::DWORD length = 0;
+    inet_.InternetGetLastResponseInfoA(&extendedError, nullptr, &length);
+    std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
+    inet_.InternetGetLastResponseInfoA(&extendedError, buffer.data(), &length);
+    buffer.back() = '\0';
+    MsgBox(szCallFunction + QStringLiteral(" Extd Err: ") +
+           QString::number(static_cast<qint32>(extendedError)) + QStringLiteral(" ") +
+           fromAnsi(buffer.data()));
+  }
+  const auto answer = MsgBox(szCallFunction + QStringLiteral(" Err: ") + QString::number(code) +
+                                 QStringLiteral("\r\nClose Connection and Session?"),
+                             toolkit::MsgButtons::YesNo);
+  if (answer == toolkit::MsgAnswer::Yes) CloseInternetSession();
+}

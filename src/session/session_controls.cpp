@@ -1,0 +1,32 @@
+// The rule table that enables and disables the session controls, and the two reset routines.
+#include "window/fmPellomar.h"
+
+void fmPellomar::SetSessionControls(bool e) {
+  txtServer->setEnabled(e);
+  txtUser->setEnabled(e);
+  txtPassword->setEnabled(e);
+  cmdConnect->setEnabled(!bConnected && e);
+  cmdDisconnect->setEnabled(e && bConnected);
+  chkPassive->setEnabled(e);
+  cmdClosehOpen->setEnabled(e);
+  cmdInternetOpen->setEnabled(!e);
+  txtProxy->setEnabled(!e);
+  optBin->setEnabled(e);
+  optAscii->setEnabled(e);
+  cmdGet->setEnabled(e && bConnected);
+  cmdPut->setEnabled(e && bConnected);
+}
+
+void fmPellomar::ResetSessionFields() {
+  txtServer->clear();
+  txtUser->clear();
+  txtPassword->clear();
+  txtProxy->clear();
+  ClearListing();
+}
+
+// No count limit: the lists hold whatever a listing delivered.
+void fmPellomar::ClearListing() {
+  colNames.clear();
+  colAttrs.clear();
+}

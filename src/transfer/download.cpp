@@ -1,0 +1,42 @@
+// Get: copies the remote file of the selected node into the file list's folder.
+#include "session/ansi.h"
+#include "window/fmPellomar.h"
+
+namespace {
+
+// A name that would leave the local folder, or name the folder itself, can't be saved.
+bool isSavableName(const QString& name) {
+  return !name.contains(QLatin1Char('\\')) && name != QLatin1String(".") &&
+         name != QLatin1String("..");
+}
+
+}  // namespace
+
+void fmPellomar::cmdGet_Click() {
+  const toolkit::TreeNode node = TreeView1->selectedItem();
+  if (!bConnected) {
+    MsgBox(QStringLiteral("Not in session"));
+    return;
+  }
+  if (!node) {
+    MsgBox(QStringLiteral("Please select the item to GET!"));
+    return;
+  }
+  const QString text = node.text();
+  const qsizetype slash = text.lastIndexOf(QLatin1Char('/')) + 1;
+  const QString folderPart = text.left(slash);
+  const QString entryName = text.mid(slash);
+  if (!isSavableName(entryName)) {
+    MsgBox(QStringLiteral("\"%1\" can't be saved under its name in the local folder.")
+               .arg(entryName));
+    return;
+  }
+  const QString localFolder = File1->path();
+  ChangeRemoteDir(folderPart);
+  const bool copied = inet_.FtpGetFileA(hConnect, toAnsi(entryName),
+                                        toAnsi(localFolder + QLatin1Char('/') + entryName), false,
+                                        inet::FILE_FLAG_WRITE_THROUGH, dwTransferType, 0);
+  const inet::DWORD error = inet_.GetLastError();
+  File1->refresh();
+  if (!copied) ErrorOut(error, QStringLiteral("FtpGetFile"));
+}

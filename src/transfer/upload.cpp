@@ -1,0 +1,33 @@
+// Put: copies the selected local file into the remote folder of the selected node, then
+// rebuilds that node from a fresh listing.
+#include "session/ansi.h"
+#include "window/fmPellomar.h"
+
+void fmPellomar::cmdPut_Click() {
+  toolkit::TreeNode node = TreeView1->selectedItem();
+  if (!bConnected) return;
+  if (!node || node.image() == QLatin1String("leaf")) {
+    MsgBox(QStringLiteral("Please select a remote directory to PUT to!"));
+    return;
+  }
+  const QString fileName = File1->fileName();
+  if (fileName.isEmpty()) {
+    MsgBox(QStringLiteral("Please select a local file to put"));
+    return;
+  }
+  // The node's own text maps to its folder below the login directory, the root included.
+  const QString nodePath = node.text();
+  const QString localFile = File1->path() + QLatin1Char('/') + fileName;
+  ChangeRemoteDir(nodePath);
+  const bool copied = inet_.FtpPutFileA(hConnect, toAnsi(localFile), toAnsi(fileName),
+                                        dwTransferType, 0);
+  const inet::DWORD error = inet_.GetLastError();
+  if (!copied) {
+    ErrorOut(error, QStringLiteral("FtpPutFile"));
+    return;
+  }
+  RemoveChildNodes(node);
+  if (node.image() == QLatin1String("closed")) node.setImage(QStringLiteral("open"));
+  ListRemoteDir(nodePath);
+  AddListingToTree(nodePath);
+}

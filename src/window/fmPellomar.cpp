@@ -1,0 +1,117 @@
+// The window itself: construction, start-up, the "X" and "_" buttons, and shutdown.
+#include "window/fmPellomar.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QSystemTrayIcon>
+
+#include "platform/toolkit/twips.h"
+
+namespace {
+
+constexpr int kClientWidthTwips = 8370;
+constexpr int kClientHeightTwips = 3750;
+
+void endEventLoop() { QCoreApplication::exit(0); }
+
+}  // namespace
+
+fmPellomar::fmPellomar(WindowServices services)
+    : QWidget(nullptr), services_(std::move(services)), inet_(*services_.inet) {
+  if (!services_.endNow) services_.endNow = endEventLoop;
+  background_ = QPixmap(QStringLiteral(":/assets/background.bmp"));
+  setWindowTitle(QStringLiteral("Vantreo"));
+  setWindowIcon(QIcon(QStringLiteral(":/assets/vantreo.ico")));
+  setFixedSize(toolkit::twipsToPixels(kClientWidthTwips),
+               toolkit::twipsToPixels(kClientHeightTwips));
+  createControls();
+  connectHandlers();
+  setUpRestore();
+}
+
+fmPellomar::~fmPellomar() = default;
+
+void fmPellomar::connectHandlers() {
+  cmdInternetOpen->onClick = [this] { cmdInternetOpen_Click(); };
+  cmdClosehOpen->onClick = [this] { cmdClosehOpen_Click(); };
+  optAscii->onClick = [this] { optAscii_Click(); };
+  optBin->onClick = [this] { optBin_Click(); };
+  cmdConnect->onClick = [this] { cmdConnect_Click(); };
+  cmdDisconnect->onClick = [this] { cmdDisconnect_Click(); };
+  TreeView1->onDblClick = [this] { TreeView1_DblClick(); };
+  cmdGet->onClick = [this] { cmdGet_Click(); };
+  cmdPut->onClick = [this] { cmdPut_Click(); };
+  Drive1->onChange = [this] { Drive1_Change(); };
+  Dir1->onChange = [this] { Dir1_Change(); };
+  Check1->onClick = [this] { Check1_Click(); };
+  Check2->onClick = [this] { Check2_Click(); };
+  Check3->onClick = [this] { Check3_Click(); };
+}
+
+toolkit::MsgAnswer fmPellomar::MsgBox(const QString& text, toolkit::MsgButtons buttons) {
+  if (services_.msgBox) return services_.msgBox(text, buttons);
+  return toolkit::showMessageBox(isVisible() ? this : nullptr, text, buttons);
+}
+
+void fmPellomar::Form_Load() {
+  bConnected = false;
+  hOpen = 0;
+  hConnect = 0;
+  chkPassive->setValue(1);
+  optBin->setValue(true);
+  dwTransferType = inet::FTP_TRANSFER_TYPE_BINARY;
+  LoadTreeImages();
+  SetSessionControls(false);
+  OpenInternetSession();
+  RestoreLogin();
+  Picture1->raise();
+  Check2->raise();
+  Check3->raise();
+}
+
+void fmPellomar::Form_Unload(int& /*cancel*/) { cmdClosehOpen_Click(); }
+
+void fmPellomar::closeEvent(QCloseEvent* event) {
+  int cancel = 0;
+  Form_Unload(cancel);
+  if (trayIcon_) trayIcon_->hide();
+  event->accept();
+}
+
+void fmPellomar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawPixmap(0, 0, background_);
+}
+
+// "X": the login is saved when asked for, and the program ends without the unload path.
+void fmPellomar::Check2_Click() {
+  SaveLogin();
+  services_.endNow();
+}
+
+// "_": every click minimizes, whether it left the button pressed or raised.
+void fmPellomar::Check3_Click() { setWindowState(windowState() | Qt::WindowMinimized); }
+
+// The window has no title bar; where the desktop has a tray, it stays out of the task bar and
+// the tray icon brings it back. Elsewhere it keeps its task bar entry so that it can always be
+// brought back.
+void fmPellomar::setUpRestore() {
+  Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
+  if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    flags |= Qt::Tool;
+    trayIcon_ = new QSystemTrayIcon(windowIcon(), this);
+    trayIcon_->setToolTip(QStringLiteral("Vantreo"));
+    connect(trayIcon_, &QSystemTrayIcon::activated, this, [this] {
+      setWindowState(windowState() & ~Qt::WindowMinimized);
+      show();
+      raise();
+      activateWindow();
+    });
+    trayIcon_->show();
+  }
+  setWindowFlags(flags);
+  // A parentless tool window does not end the program when closed unless told to.
+  setAttribute(Qt::WA_QuitOnClose, true);
+}

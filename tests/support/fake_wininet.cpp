@@ -1,0 +1,133 @@
+// A scripted FTP library for the error paths a real server can't produce on demand.
+#include "support/fake_wininet.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace inet;
+
+int FakeWinInet::callCount(const std::string& function) const {
+  return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
+    return call == function || call.rfind(function + " ", 0) == 0;
+  }));
+}
+
+bool FakeWinInet::fail(DWORD error) {
+  lastError_ = error;
+  return false;
+}
+
+HINTERNET FakeWinInet::InternetOpenA(const std::string&, DWORD accessType, const std::string& proxy,
+                                     const std::string&, DWORD) {
+  calls.push_back("InternetOpenA " + std::to_string(accessType) + " " + proxy);
+  if (openError != 0) return fail(openError), 0;
+  lastError_ = 0;
+  sessions_.insert(nextHandle_);
+  return nextHandle_++;
+}
+
+HINTERNET FakeWinInet::InternetConnectA(HINTERNET hOpen, const std::string& serverName,
+                                        INTERNET_PORT, const std::string& userName,
+                                        const std::string& password, DWORD, DWORD flags,
+                                        DWORD_PTR) {
+  calls.push_back("InternetConnectA " + serverName + " " + userName + " " + password + " " +
+                  std::to_string(flags));
+  if (!sessions_.count(hOpen)) return fail(ERROR_INVALID_HANDLE), 0;
+  if (connectError != 0) return fail(connectError), 0;
+  lastError_ = 0;
+  currentDirectory = loginDirectory;
+  connections_.insert(nextHandle_);
+  return nextHandle_++;
+}
+
+BOOL FakeWinInet::FtpSetCurrentDirectoryA(HINTERNET hConnect, const std::string& directory) {
+  calls.push_back("FtpSetCurrentDirectoryA " + directory);
+  if (!connections_.count(hConnect)) return fail(ERROR_INVALID_HANDLE);
+  if (refusedDirectories.count(directory)) return fail(ERROR_INTERNET_EXTENDED_ERROR);
+  currentDirectory = directory;
+  lastError_ = 0;
+  return true;
+}
+
+void FakeWinInet::fill(WIN32_FIND_DATA* findData, const Entry& entry) {
+  findData->dwFileAttributes = entry.attributes;
+  const size_t length = std::min<size_t>(entry.name.size(), MAX_PATH - 1);
+  std::memcpy(findData->cFileName, entry.name.data(), length);
+  findData->cFileName[length] = '\0';
+}
+
+HINTERNET FakeWinInet::FtpFindFirstFileA(HINTERNET hConnect, const std::string& searchFile,
+                                         WIN32_FIND_DATA* findData, DWORD, DWORD_PTR) {
+  calls.push_back("FtpFindFirstFileA " + searchFile);
+  if (!connections_.count(hConnect)) return fail(ERROR_INVALID_HANDLE), 0;
+  const Listing listing = listings.count(currentDirectory) ? listings[currentDirectory] : Listing{};
+  if (listing.entries.empty()) return fail(listing.endError), 0;
+  fill(findData, listing.entries.front());
+  lastError_ = 0;
+  finds_[nextHandle_] = Find{listing, 1};
+  return nextHandle_++;
+}
+
+BOOL FakeWinInet::InternetFindNextFileA(HINTERNET hFind, WIN32_FIND_DATA* findData) {
+  calls.push_back("InternetFindNextFileA");
+  auto found = finds_.find(hFind);
+  if (found == finds_.end()) return fail(ERROR_INVALID_HANDLE);
+  Find& find = found->second;
+  if (find.next >= find.listing.entries.size()) return fail(find.listing.endError);
+  fill(findData, find.listing.entries[find.next++]);
+  lastError_ = 0;
+  return true;
+}
+
+BOOL FakeWinInet::FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile,
+                              const std::string& newFile, BOOL, DWORD, DWORD flags, DWORD_PTR) {
+  calls.push_back("FtpGetFileA " + remoteFile + " " + newFile + " " + std::to_string(flags));
+  if (!connections_.count(hConnect)) return fail(ERROR_INVALID_HANDLE);
+  if (getError != 0) return fail(getError);
+  lastError_ = 0;
+  return true;
+}
+
+BOOL FakeWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
+                              const std::string& newRemoteFile, DWORD flags, DWORD_PTR) {
+  calls.push_back("FtpPutFileA " + localFile + " " + newRemoteFile + " " + std::to_string(flags));
+  if (!connections_.count(hConnect)) return fail(ERROR_INVALID_HANDLE);
+  if (putError != 0) return fail(putError);
+  listings[currentDirectory].entries.push_back({newRemoteFile, FILE_ATTRIBUTE_NORMAL});
+  lastError_ = 0;
+  return true;
+}
+
+BOOL FakeWinInet::InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* bufferLength) {
+  calls.push_back("InternetGetLastResponseInfoA");
+  *error = 0;
+  const auto length = static_cast<DWORD>(lastResponse.size());
+  if (buffer == nullptr || *bufferLength < length) {
+    *bufferLength = length;
+    return fail(ERROR_INSUFFICIENT_BUFFER);
+  }
+  std::memcpy(buffer, lastResponse.data(), length);
+  *bufferLength = length;
+  lastError_ = 0;
+  return true;
+}
+
+BOOL FakeWinInet::InternetCloseHandle(HINTERNET handle) {
+  calls.push_back("InternetCloseHandle " + std::to_string(handle));
+  closedHandles.push_back(handle);
+  const bool known = sessions_.erase(handle) + connections_.erase(handle) + finds_.erase(handle);
+  return known ? (lastError_ = 0, true) : fail(ERROR_INVALID_HANDLE);
+}
+
+BOOL FakeWinInet::FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWORD* length) {
+  calls.push_back("FtpGetCurrentDirectoryA");
+  if (!connections_.count(hConnect)) return fail(ERROR_INVALID_HANDLE);
+  if (*length < currentDirectory.size() + 1) {
+    *length = static_cast<DWORD>(currentDirectory.size() + 1);
+    return fail(ERROR_INSUFFICIENT_BUFFER);
+  }
+  std::memcpy(buffer, currentDirectory.c_str(), currentDirectory.size() + 1);
+  *length = static_cast<DWORD>(currentDirectory.size());
+  lastError_ = 0;
+  return true;
+}

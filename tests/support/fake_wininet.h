@@ -1,0 +1,78 @@
+// A scripted FTP library for the error paths a real server can't produce on demand.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/inet/wininet.h"
+
+class FakeWinInet : public inet::WinInet {
+ public:
+  struct Entry {
+    std::string name;
+    inet::DWORD attributes = inet::FILE_ATTRIBUTE_NORMAL;
+  };
+  struct Listing {
+    std::vector<Entry> entries;
+    // The error that ends the listing after its entries; 18 is a normal end.
+    inet::DWORD endError = inet::ERROR_NO_MORE_FILES;
+  };
+
+  // Script.
+  inet::DWORD openError = 0;     // InternetOpenA fails with it when not 0
+  inet::DWORD connectError = 0;  // InternetConnectA fails with it when not 0
+  std::string loginDirectory = "/";
+  std::map<std::string, Listing> listings;       // by current directory
+  std::set<std::string> refusedDirectories;      // FtpSetCurrentDirectoryA fails with 12003
+  inet::DWORD getError = 0;                      // FtpGetFileA fails with it when not 0
+  inet::DWORD putError = 0;                      // FtpPutFileA fails with it when not 0
+  std::string lastResponse = "550 Failed to change directory.";
+
+  // Record: one line per call, the function's name and its text arguments.
+  std::vector<std::string> calls;
+  std::string currentDirectory = "/";
+  int callCount(const std::string& function) const;
+  std::vector<inet::HINTERNET> closedHandles;
+
+  inet::HINTERNET InternetOpenA(const std::string& agent, inet::DWORD accessType,
+                                const std::string& proxy, const std::string& proxyBypass,
+                                inet::DWORD flags) override;
+  inet::HINTERNET InternetConnectA(inet::HINTERNET hOpen, const std::string& serverName,
+                                   inet::INTERNET_PORT serverPort, const std::string& userName,
+                                   const std::string& password, inet::DWORD service,
+                                   inet::DWORD flags, inet::DWORD_PTR context) override;
+  inet::BOOL FtpSetCurrentDirectoryA(inet::HINTERNET hConnect,
+                                     const std::string& directory) override;
+  inet::HINTERNET FtpFindFirstFileA(inet::HINTERNET hConnect, const std::string& searchFile,
+                                    inet::WIN32_FIND_DATA* findData, inet::DWORD flags,
+                                    inet::DWORD_PTR context) override;
+  inet::BOOL InternetFindNextFileA(inet::HINTERNET hFind, inet::WIN32_FIND_DATA* findData) override;
+  inet::BOOL FtpGetFileA(inet::HINTERNET hConnect, const std::string& remoteFile,
+                         const std::string& newFile, inet::BOOL failIfExists,
+                         inet::DWORD flagsAndAttributes, inet::DWORD flags,
+                         inet::DWORD_PTR context) override;
+  inet::BOOL FtpPutFileA(inet::HINTERNET hConnect, const std::string& localFile,
+                         const std::string& newRemoteFile, inet::DWORD flags,
+                         inet::DWORD_PTR context) override;
+  inet::BOOL InternetGetLastResponseInfoA(inet::DWORD* error, char* buffer,
+                                          inet::DWORD* bufferLength) override;
+  inet::BOOL InternetCloseHandle(inet::HINTERNET handle) override;
+  inet::BOOL FtpGetCurrentDirectoryA(inet::HINTERNET hConnect, char* buffer,
+                                     inet::DWORD* length) override;
+  inet::DWORD GetLastError() override { return lastError_; }
+
+ private:
+  bool fail(inet::DWORD error);
+  void fill(inet::WIN32_FIND_DATA* findData, const Entry& entry);
+
+  inet::DWORD lastError_ = 0;
+  inet::HINTERNET nextHandle_ = 100;
+  std::set<inet::HINTERNET> sessions_, connections_;
+  struct Find {
+    Listing listing;
+    size_t next = 1;
+  };
+  std::map<inet::HINTERNET, Find> finds_;
+};

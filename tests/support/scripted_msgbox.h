@@ -1,0 +1,30 @@
+// A message box for tests: records every box and answers from a script.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+#include "platform/toolkit/message_box.h"
+
+class ScriptedMsgBox {
+ public:
+  struct Shown {
+    QString text;
+    toolkit::MsgButtons buttons;
+  };
+
+  // Answers for the coming Yes/No boxes, in order; when the script runs out the answer is No.
+  void answer(std::initializer_list<toolkit::MsgAnswer> answers);
+  toolkit::MsgBoxFunction function();
+  QStringList texts() const;
+  void clear() { shown.clear(); }
+
+  std::vector<Shown> shown;
+  // Called after each box is recorded, for tests that look at the world while a box is up.
+  std::function<void(const QString&)> onShow;
+
+ private:
+  std::deque<toolkit::MsgAnswer> script_;
+};

@@ -1,0 +1,35 @@
+// The real window, offscreen, in a fresh working directory, with a scripted message box.
+#pragma once
+
+#include <QStringList>
+#include <memory>
+
+#include "support/scripted_msgbox.h"
+#include "support/temp_workdir.h"
+#include "window/fmPellomar.h"
+
+class WindowHarness {
+ public:
+  // The window is built on `inet`; drives default to the working directory's folder alone.
+  explicit WindowHarness(inet::WinInet& inet, toolkit::DrivesProvider drives = {});
+  ~WindowHarness();
+
+  // Form_Load, then show, as the program starts.
+  void start();
+  fmPellomar& window() { return *window_; }
+  fmPellomar* operator->() { return window_.get(); }
+
+  // Types the login and presses Connect.
+  void connect(const QString& server, const QString& user, const QString& password);
+  // Selects the node keyed `path` and double-clicks it on the tree's viewport.
+  void doubleClickNode(const QString& path);
+  // Immediate children of the node keyed `path`, as "name:image".
+  QStringList childrenOf(const QString& path);
+
+  TempWorkDir workDir;
+  ScriptedMsgBox boxes;
+  int endNowCalls = 0;
+
+ private:
+  std::unique_ptr<fmPellomar> window_;
+};

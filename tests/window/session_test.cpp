@@ -1,0 +1,205 @@
+// The session spine: the control rules, opening and closing the session, and the error dialog.
+#include <gtest/gtest.h>
+
+#include "support/fake_wininet.h"
+#include "support/window_harness.h"
+
+using toolkit::MsgAnswer;
+using toolkit::MsgButtons;
+
+namespace {
+
+struct Row {
+  const char* name;
+  std::function<void(WindowHarness&)> reach;
+  // Enabled state of txtServer, txtUser, txtPassword, cmdConnect, cmdDisconnect, chkPassive,
+  // cmdClosehOpen, cmdInternetOpen, txtProxy, optBin, optAscii, cmdGet, cmdPut.
+  std::vector<bool> enabled;
+};
+
+std::vector<bool> sessionControls(fmPellomar& w) {
+  return {w.txtServer->isEnabled(),     w.txtUser->isEnabled(),       w.txtPassword->isEnabled(),
+          w.cmdConnect->isEnabled(),    w.cmdDisconnect->isEnabled(), w.chkPassive->isEnabled(),
+          w.cmdClosehOpen->isEnabled(), w.cmdInternetOpen->isEnabled(), w.txtProxy->isEnabled(),
+          w.optBin->isEnabled(),        w.optAscii->isEnabled(),      w.cmdGet->isEnabled(),
+          w.cmdPut->isEnabled()};
+}
+
+const std::vector<bool> kNoSession = {0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0};
+const std::vector<bool> kSessionOpen = {1, 1, 1, 1, 0, 1, 1, 0, 0, 1, 1, 0, 0};
+const std::vector<bool> kConnected = {1, 1, 1, 0, 1, 1, 1, 0, 0, 1, 1, 1, 1};
+
+class RuleTable : public testing::TestWithParam<Row> {};
+
+TEST_P(RuleTable, ShowsTheRowOfTheState) {
+  FakeWinInet library;
+  library.listings["/"].entries = {{"a.txt"}};
+  WindowHarness harness(library);
+  harness.start();
+  GetParam().reach(harness);
+  EXPECT_EQ(sessionControls(harness.window()), GetParam().enabled);
+  // The lists, the tree and the window's own buttons are never governed by the rules.
+  for (QWidget* always : std::initializer_list<QWidget*>{
+           harness->TreeView1, harness->Drive1, harness->Dir1, harness->File1, harness->Check1,
+           harness->Check2, harness->Check3})
+    EXPECT_TRUE(always->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RuleTable,
+    testing::Values(
+        Row{"NoSession", [](WindowHarness& h) { h->cmdClosehOpen_Click(); }, kNoSession},
+        Row{"SessionOpen", [](WindowHarness&) {}, kSessionOpen},
+        Row{"Connected", [](WindowHarness& h) { h.connect("srv", "u", "p"); }, kConnected},
+        Row{"DisconnectedAgain",
+            [](WindowHarness& h) {
+              h.connect("srv", "u", "p");
+              h->cmdDisconnect_Click();
+            },
+            kSessionOpen},
+        Row{"ReopenedAfterClose",
+            [](WindowHarness& h) {
+              h->cmdClosehOpen_Click();
+              h->cmdInternetOpen_Click();
+            },
+            kSessionOpen}),
+    [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+class FailedOpening : public testing::TestWithParam<MsgAnswer> {};
+
+TEST_P(FailedOpening, LeavesNoHandleAndConnectEnabled) {
+  FakeWinInet library;
+  library.openError = inet::ERROR_INTERNET_INTERNAL_ERROR;
+  WindowHarness harness(library);
+  harness.boxes.answer({GetParam()});
+  harness.start();
+  EXPECT_EQ(harness->hOpen, 0u);
+  EXPECT_EQ(sessionControls(harness.window()), kSessionOpen);
+  EXPECT_EQ(harness.boxes.texts(),
+            QStringList{"InternetOpen Err: 12004\r\nClose Connection and Session?"});
+  EXPECT_EQ(library.callCount("InternetCloseHandle"), 0);
+  // Connect now only gives way to the browser: no library call, no message.
+  const size_t callsBefore = library.calls.size();
+  harness->txtServer->setText("srv");
+  harness->cmdConnect->click();
+  EXPECT_EQ(library.calls.size(), callsBefore);
+  EXPECT_FALSE(harness->Picture1->isVisible());
+  EXPECT_FALSE(harness->bConnected);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAnswers, FailedOpening,
+                         testing::Values(MsgAnswer::Yes, MsgAnswer::No));
+
+TEST(StartUp, OpensADirectSessionWithBinaryAndPassive) {
+  FakeWinInet library;
+  WindowHarness harness(library);
+  harness.start();
+  EXPECT_NE(harness->hOpen, 0u);
+  EXPECT_EQ(library.calls.front(), "InternetOpenA 1 ");
+  EXPECT_EQ(harness->dwTransferType, inet::FTP_TRANSFER_TYPE_BINARY);
+  EXPECT_EQ(harness->chkPassive->value(), 1);
+  EXPECT_TRUE(harness->Picture1->isVisible());
+  EXPECT_TRUE(harness.boxes.shown.empty());
+}
+
+TEST(StartUp, AProxyTextOpensThroughTheProxy) {
+  FakeWinInet library;
+  WindowHarness harness(library);
+  harness.start();
+  harness->cmdClosehOpen_Click();
+  harness->txtProxy->setText("proxy.example:8080");
+  harness->cmdInternetOpen_Click();
+  EXPECT_EQ(library.calls.back(), "InternetOpenA 3 proxy.example:8080");
+}
+
+TEST(TransferType, AsciiThenBinary) {
+  FakeWinInet library;
+  WindowHarness harness(library);
+  harness.start();
+  harness->optAscii->setValue(true);
+  EXPECT_EQ(harness->dwTransferType, inet::FTP_TRANSFER_TYPE_ASCII);
+  harness->optBin->setValue(true);
+  EXPECT_EQ(harness->dwTransferType, inet::FTP_TRANSFER_TYPE_BINARY);
+}
+
+TEST(CloseInternetSession, WithBothHandlesZeroMakesNoCloseCallAndStillResets) {
+  FakeWinInet library;
+  library.openError = inet::ERROR_INTERNET_INTERNAL_ERROR;
+  WindowHarness harness(library);
+  harness.start();
+  harness->txtServer->setText("srv");
+  harness->txtUser->setText("u");
+  harness->txtPassword->setText("p");
+  harness->txtProxy->setText("x");
+  harness->colNames = {"a"};
+  harness->colAttrs = {16};
+  harness->TreeView1->add({}, toolkit::Relationship::First, "srv", "srv", "root");
+  harness->CloseInternetSession();
+  EXPECT_EQ(library.callCount("InternetCloseHandle"), 0);
+  for (auto* field : {harness->txtServer, harness->txtUser, harness->txtPassword, harness->txtProxy})
+    EXPECT_TRUE(field->text().isEmpty());
+  EXPECT_TRUE(harness->colNames.isEmpty());
+  EXPECT_TRUE(harness->colAttrs.isEmpty());
+  EXPECT_TRUE(harness->TreeView1->node("srv")) << "not connected: no node is removed";
+  EXPECT_EQ(sessionControls(harness.window()), kNoSession);
+}
+
+struct ErrorCase {
+  const char* name;
+  inet::DWORD code;
+  MsgAnswer answer;
+  QStringList expectedBoxes;
+  bool closed;
+};
+
+class ErrorOutDialog : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ErrorOutDialog, ShowsTheTextsAndClosesOnYes) {
+  const ErrorCase& c = GetParam();
+  FakeWinInet library;
+  library.lastResponse = "550 No such directory.\r\n550 Really.";
+  library.listings["/"].entries = {{"a.txt"}};
+  WindowHarness harness(library);
+  harness.start();
+  harness.connect("srv", "u", "p");
+  harness.boxes.clear();
+  harness.boxes.answer({c.answer});
+  harness->ErrorOut(c.code, "rcd");
+  EXPECT_EQ(harness.boxes.texts(), c.expectedBoxes);
+  EXPECT_EQ(harness.boxes.shown.back().buttons, MsgButtons::YesNo);
+  EXPECT_EQ(harness->hConnect == 0, c.closed);
+  EXPECT_EQ(harness->hOpen == 0, c.closed);
+  EXPECT_EQ(harness->bConnected, !c.closed);
+  EXPECT_EQ(bool(harness->TreeView1->node("srv")), !c.closed);
+  EXPECT_EQ(harness->txtServer->text().isEmpty(), c.closed);
+  EXPECT_EQ(library.callCount("InternetCloseHandle"), c.closed ? 2 : 0);
+  EXPECT_EQ(sessionControls(harness.window()), c.closed ? kNoSession : kConnected);
+}
+
+const QString kQuestion12003 = "rcd Err: 12003\r\nClose Connection and Session?";
+const QString kExtended = "rcd Extd Err: 0 550 No such directory.\r\n550 Really.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ErrorOutDialog,
+    testing::Values(
+        ErrorCase{"ExtendedYes", 12003, MsgAnswer::Yes, {kExtended, kQuestion12003}, true},
+        ErrorCase{"ExtendedNo", 12003, MsgAnswer::No, {kExtended, kQuestion12003}, false},
+        ErrorCase{"OtherYes", 12029, MsgAnswer::Yes,
+                  {"rcd Err: 12029\r\nClose Connection and Session?"}, true},
+        ErrorCase{"OtherNo", 12029, MsgAnswer::No,
+                  {"rcd Err: 12029\r\nClose Connection and Session?"}, false},
+        ErrorCase{"NegativeCode", 0xFFFFFFFF, MsgAnswer::No,
+                  {"rcd Err: -1\r\nClose Connection and Session?"}, false}),
+    [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+TEST(ErrorOutDialog, FetchesTheReplyWithTheTwoCallLengthProtocol) {
+  FakeWinInet library;
+  WindowHarness harness(library);
+  harness.start();
+  harness->ErrorOut(12003, "FtpGetFile");
+  EXPECT_EQ(library.callCount("InternetGetLastResponseInfoA"), 2);
+  EXPECT_EQ(harness.boxes.texts().front(),
+            "FtpGetFile Extd Err: 0 550 Failed to change directory.");
+}
+
+}  // namespace
