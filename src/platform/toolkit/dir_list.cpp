@@ -1,0 +1,137 @@
+// The folder list: ancestors indented down to the open folder, then its subfolders.
+#include "platform/toolkit/dir_list.h"
+
+#include <dirent.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+
+#include "platform/toolkit/drive_list.h"
+
+// Outside any namespace: the resource initialiser is declared at global scope.
+static void registerBuiltInArt() {
+  Q_INIT_RESOURCE(assets);
+}
+
+namespace toolkit {
+
+namespace {
+
+constexpr int kIndentPixels = 10;
+
+// Shifts each entry right by its level, so the ancestors read as a path going down.
+class IndentDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem shifted(option);
+    shifted.rect.setLeft(option.rect.left() + indent(index));
+    QStyledItemDelegate::paint(painter, shifted, index);
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return QStyledItemDelegate::sizeHint(option, index) + QSize(indent(index), 0);
+  }
+
+ private:
+  static int indent(const QModelIndex& index) {
+    return index.data(DirList::kLevelRole).toInt() * kIndentPixels;
+  }
+};
+
+// The folder pictures with their white ground made transparent, so a selected row stays whole.
+QIcon folderIcon(const QString& name) {
+  static const bool registered = (registerBuiltInArt(), true);
+  Q_UNUSED(registered);
+  QPixmap picture(QStringLiteral(":/assets/%1.bmp").arg(name));
+  if (!picture.isNull()) picture.setMask(picture.createMaskFromColor(Qt::white));
+  return QIcon(picture);
+}
+
+// A folder can be opened when it exists and its entries can be read. opendir asks the kernel
+// itself, which permission bits alone cannot answer (ACLs, root, network file systems).
+bool canRead(const QString& path) {
+  if (!QFileInfo(path).isDir()) return false;
+  DIR* handle = ::opendir(QFile::encodeName(path).constData());
+  if (handle == nullptr) return false;
+  ::closedir(handle);
+  return true;
+}
+
+QString absoluteClean(const QString& base, const QString& path) {
+  return QDir::cleanPath(QDir(base).absoluteFilePath(systemDriveFor(path)));
+}
+
+}  // namespace
+
+DirList::DirList(QWidget* parent)
+    : QListWidget(parent), path_(QDir::cleanPath(QDir::currentPath())) {
+  setItemDelegate(new IndentDelegate(this));
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  connect(this, &QListWidget::itemDoubleClicked, this, &DirList::openItem);
+  fill();
+}
+
+QString DirList::path() const {
+  return path_;
+}
+
+bool DirList::setPath(const QString& path) {
+  const QString target = absoluteClean(path_, path);
+  if (!canRead(target)) return false;
+  path_ = target;
+  fill();
+  if (onChange) onChange();
+  return true;
+}
+
+void DirList::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && currentItem() != nullptr) {
+    openItem(currentItem());
+    return;
+  }
+  QListWidget::keyPressEvent(event);
+}
+
+void DirList::openItem(QListWidgetItem* item) {
+  if (item == nullptr) return;
+  // A folder that vanished or was locked since it was listed simply stays closed.
+  setPath(item->data(kPathRole).toString());
+}
+
+void DirList::fill() {
+  const QIcon open = folderIcon(QStringLiteral("open"));
+  const QIcon closed = folderIcon(QStringLiteral("closed"));
+  clear();
+  const QStringList parts = path_.split('/', Qt::SkipEmptyParts);
+  QString walked = QStringLiteral("/");
+  auto add = [this](const QIcon& icon, const QString& text, const QString& full, int level) {
+    auto* item = new QListWidgetItem(icon, text, this);
+    item->setData(kPathRole, full);
+    item->setData(kLevelRole, level);
+    item->setToolTip(full);
+  };
+  add(open, walked, walked, 0);
+  for (int level = 0; level < parts.size(); ++level) {
+    walked = QDir::cleanPath(walked + '/' + parts[level]);
+    add(open, parts[level], walked, level + 1);
+  }
+  QListWidgetItem* current = item(count() - 1);
+  const QDir folder(path_);
+  const QStringList children =
+      folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+  for (const QString& child : children) {
+    add(closed, child, folder.absoluteFilePath(child), int(parts.size()) + 1);
+  }
+  setCurrentItem(current);
+  scrollToItem(current);
+}
+
+}  // namespace toolkit

@@ -1,0 +1,43 @@
+// The folder list: the open folder's ancestors and subfolders, read synchronously with QDir.
+#pragma once
+
+#include <QListWidget>
+#include <QString>
+#include <functional>
+
+namespace toolkit {
+
+class DirList : public QListWidget {
+  Q_OBJECT
+
+ public:
+  // Opens on the process's current folder.
+  explicit DirList(QWidget* parent = nullptr);
+
+  // The open folder: absolute and clean.
+  QString path() const;
+
+  // Opens the folder (a drive name such as "c:" means "/"; a relative path is taken from the
+  // open folder). Fails, changing nothing and raising nothing, when the folder does not exist
+  // or cannot be read. On success onChange runs at once, inside this call.
+  bool setPath(const QString& path);
+
+  // Raised when the user opens a folder or code sets one.
+  std::function<void()> onChange;
+
+  // Item data role holding each entry's full path.
+  static constexpr int kPathRole = Qt::UserRole;
+  // Item data role holding each entry's indentation level (0 for "/").
+  static constexpr int kLevelRole = Qt::UserRole + 1;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void fill();
+  void openItem(QListWidgetItem* item);
+
+  QString path_;
+};
+
+}  // namespace toolkit

@@ -1,0 +1,99 @@
+// The drive list: which drives the machine offers, and the combo box that picks one.
+#include "platform/toolkit/drive_list.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QStorageInfo>
+
+namespace toolkit {
+
+namespace {
+
+// Kernel and container bookkeeping mounts: nothing a user browses for files.
+const QSet<QByteArray> kPseudoFileSystems = {
+    "proc",       "sysfs",      "devtmpfs",  "devpts",          "cgroup",      "cgroup2",
+    "securityfs", "debugfs",    "tracefs",   "pstore",          "bpf",         "mqueue",
+    "hugetlbfs",  "configfs",   "fusectl",   "autofs",          "binfmt_misc", "efivarfs",
+    "nsfs",       "rpc_pipefs", "selinuxfs", "fuse.gvfsd-fuse", "fuse.portal", "ramfs"};
+
+// System areas whose mounts are runtime state, not user volumes (removable media under
+// /run/media are kept).
+bool isSystemArea(const QString& root) {
+  for (const char* area : {"/proc", "/sys", "/dev", "/run"}) {
+    const QString prefix = QString::fromLatin1(area);
+    if (root == prefix || root.startsWith(prefix + '/')) {
+      return !root.startsWith(QStringLiteral("/run/media/"));
+    }
+  }
+  return false;
+}
+
+bool isUserVolume(const QStorageInfo& volume) {
+  if (!volume.isValid() || !volume.isReady()) return false;
+  if (kPseudoFileSystems.contains(volume.fileSystemType())) return false;
+  const QString root = volume.rootPath();
+  // Containers bind single files such as /etc/hosts; only folders can be browsed.
+  return !isSystemArea(root) && QFileInfo(root).isDir();
+}
+
+}  // namespace
+
+QStringList systemDrives() {
+  QStringList drives = {QStringLiteral("/"), QDir::cleanPath(QDir::homePath())};
+  for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+    if (isUserVolume(volume)) drives << QDir::cleanPath(volume.rootPath());
+  }
+  drives.removeDuplicates();
+  return drives;
+}
+
+QString systemDriveFor(const QString& name) {
+  const QString lower = name.toLower();
+  if (lower == QLatin1String("c:") || lower == QLatin1String("c:/") ||
+      lower == QLatin1String("c:\\")) {
+    return QStringLiteral("/");
+  }
+  return name;
+}
+
+DriveList::DriveList(DrivesProvider drives, QWidget* parent) : QComboBox(parent) {
+  const QStringList names = drives ? drives() : QStringList();
+  addItems(names);
+  // Start on the drive holding the current folder: the one whose name is its longest prefix.
+  const QString current = QDir::cleanPath(QDir::currentPath());
+  int best = -1;
+  qsizetype bestLength = -1;
+  for (int i = 0; i < names.size(); ++i) {
+    const QString root = QDir::cleanPath(systemDriveFor(names[i]));
+    const bool holds =
+        current == root || root == QLatin1String("/") || current.startsWith(root + '/');
+    if (holds && root.size() > bestLength) {
+      best = i;
+      bestLength = root.size();
+    }
+  }
+  if (best >= 0) setCurrentIndex(best);
+  connect(this, &QComboBox::currentIndexChanged, this, &DriveList::raiseChange);
+}
+
+QString DriveList::drive() const {
+  return currentText();
+}
+
+void DriveList::setDrive(const QString& drive) {
+  const QString name = systemDriveFor(drive);
+  int index = findText(name, Qt::MatchExactly);
+  if (index < 0) {
+    // Adding to an empty list selects the new entry by itself and raises the change already.
+    addItem(name);
+    index = count() - 1;
+  }
+  setCurrentIndex(index);
+}
+
+void DriveList::raiseChange() {
+  if (onChange) onChange();
+}
+
+}  // namespace toolkit

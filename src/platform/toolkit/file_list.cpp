@@ -1,0 +1,49 @@
+// The file list: the visible files of one folder, read synchronously with QDir.
+#include "platform/toolkit/file_list.h"
+
+#include <dirent.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace toolkit {
+
+FileList::FileList(QWidget* parent)
+    : QListWidget(parent), path_(QDir::cleanPath(QDir::currentPath())) {
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  fill();
+}
+
+QString FileList::path() const {
+  return path_;
+}
+
+bool FileList::setPath(const QString& path) {
+  path_ = QDir::cleanPath(QDir(path_).absoluteFilePath(path));
+  return fill();
+}
+
+QString FileList::fileName() const {
+  const QList<QListWidgetItem*> selected = selectedItems();
+  return selected.isEmpty() ? QString() : selected.first()->text();
+}
+
+void FileList::refresh() {
+  const QString kept = fileName();
+  fill();
+  if (kept.isEmpty()) return;
+  const QList<QListWidgetItem*> same = findItems(kept, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (!same.isEmpty()) setCurrentItem(same.first());
+}
+
+bool FileList::fill() {
+  clear();
+  // QDir lists an unreadable folder as empty; opendir tells the two apart.
+  DIR* handle = ::opendir(QFile::encodeName(path_).constData());
+  if (handle == nullptr) return false;
+  ::closedir(handle);
+  addItems(QDir(path_).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+  return true;
+}
+
+}  // namespace toolkit

@@ -1,0 +1,36 @@
+// The file list: the visible files of one folder, one of which the user may select.
+#pragma once
+
+#include <QListWidget>
+#include <QString>
+
+namespace toolkit {
+
+class FileList : public QListWidget {
+  Q_OBJECT
+
+ public:
+  // Opens on the process's current folder.
+  explicit FileList(QWidget* parent = nullptr);
+
+  // The folder whose files are listed: absolute and clean.
+  QString path() const;
+
+  // Lists the folder's files (no folders, no hidden files), sorted by name. The path is taken
+  // either way, so it always names the folder the list stands for; when the folder cannot be
+  // read the list is emptied and false is returned.
+  bool setPath(const QString& path);
+
+  // The selected file's name without folder; empty when no file is selected.
+  QString fileName() const;
+
+  // Reads the folder again, keeping the selected file selected while it still exists.
+  void refresh();
+
+ private:
+  bool fill();
+
+  QString path_;
+};
+
+}  // namespace toolkit
