@@ -1,0 +1,142 @@
+// The tree view: nodes found by a unique key, light node handles, styles and the double-click.
+#pragma once
+
+#include <QHash>
+#include <QRect>
+#include <QString>
+#include <QTreeWidget>
+#include <functional>
+
+namespace toolkit {
+
+class ImageList;
+class TreeView;
+
+// Where a new node goes, relative to an existing one.
+enum class Relationship {
+  First = 0,     // before all siblings of the relative (or first at the top level)
+  Last = 1,      // after all siblings of the relative
+  Next = 2,      // right after the relative
+  Previous = 3,  // right before the relative
+  Child = 4      // last child of the relative
+};
+
+// A handle to a node, copied freely. It turns null once its node leaves the tree, so a handle
+// kept across a removal never reaches freed memory.
+class TreeNode {
+ public:
+  TreeNode() = default;
+
+  bool isNull() const { return item() == nullptr; }
+  explicit operator bool() const { return !isNull(); }
+
+  // Key, text and image are empty for a null handle.
+  QString key() const;
+  QString text() const;
+  QString image() const;
+  // Also changes the picture shown.
+  void setImage(const QString& imageKey);
+
+  TreeNode parent() const;  // null at the top level
+  TreeNode child() const;   // first child
+  TreeNode next() const;    // next sibling
+
+  // A number that names this node alone for as long as it lives: removing other nodes does not
+  // change it. 0 for a null handle.
+  int index() const;
+
+  bool expanded() const;
+  // Expands every ancestor and scrolls the view so the node shows.
+  void ensureVisible();
+
+  // The Qt item behind the node, for geometry (visualItemRect); null for a null handle.
+  QTreeWidgetItem* item() const;
+
+  // Same node, or both null.
+  bool operator==(const TreeNode& other) const { return item() == other.item(); }
+
+ private:
+  friend class TreeView;
+  TreeNode(TreeView* view, QTreeWidgetItem* item, int index)
+      : view_(view), item_(item), index_(index) {}
+
+  TreeView* view_ = nullptr;
+  QTreeWidgetItem* item_ = nullptr;
+  int index_ = 0;
+};
+
+// One column of nodes without header. Change nodes only through add/remove/removeAt/clear:
+// those keep the key and index tables in step with the items.
+class TreeView : public QTreeWidget {
+  Q_OBJECT
+
+ public:
+  explicit TreeView(QWidget* parent = nullptr);
+  ~TreeView() override;
+
+  // Adds a node and returns it. An empty relative means the top level, where First puts the
+  // node before all others and any other relationship after them. Adds nothing and returns a
+  // null node when the key is already in the tree or no node has the relative's key. An empty
+  // key makes a node that only its handle or index can reach.
+  TreeNode add(const QString& relative, Relationship relationship, const QString& key,
+               const QString& text, const QString& imageKey);
+
+  // Each takes the node's whole subtree with it; an unknown key or index does nothing.
+  // A removal that takes the selected node selects the removed node's parent instead.
+  void remove(const QString& key);
+  void removeAt(int index);
+  void clear();
+
+  TreeNode node(const QString& key) const;
+  TreeNode nodeAt(int index) const;
+  TreeNode selectedItem() const;
+  // Selects the node and makes it current; a null node clears the selection.
+  void select(const TreeNode& node);
+  int nodeCount() const;
+
+  // Pictures for the nodes' image keys; the list is not owned and must outlive its use here.
+  // Pictures are shown at the list's picture size.
+  void setImageList(ImageList* images);
+  ImageList* imageList() const { return images_; }
+
+  // Styles as a sum: 1 pictures, 2 plus/minus buttons, 4 tree lines (so 5 is lines and
+  // pictures without buttons, 7 everything). Without buttons the user cannot fold or unfold a
+  // node by clicking or double-clicking; code still can.
+  using QTreeWidget::setStyle;
+  void setStyle(int style);
+  int treeStyle() const { return style_; }
+
+  // Raised by every left double-click on the view, on a node or not; a double-click on a node
+  // has selected that node first. The handler may add and remove nodes.
+  std::function<void()> onDblClick;
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+
+ private:
+  friend class TreeNode;
+  class Item;
+
+  TreeNode handle(QTreeWidgetItem* item) const;
+  Item* liveItem(QTreeWidgetItem* item, int index) const;
+  QTreeWidgetItem* parentOrRoot(QTreeWidgetItem* item) const;
+  int rowOf(QTreeWidgetItem* item) const;
+  QTreeWidgetItem* nextSibling(QTreeWidgetItem* item) const;
+  bool placeFor(const QString& relative, Relationship relationship, QTreeWidgetItem** parent,
+                int* row) const;
+  void removeItem(QTreeWidgetItem* item);
+  void forgetSubtree(QTreeWidgetItem* item);
+  void moveSelectionOutOf(QTreeWidgetItem* item);
+  QIcon pictureFor(const QString& imageKey) const;
+  void drawConnector(QPainter* painter, const QRect& column, const QModelIndex& index) const;
+  void drawButton(QPainter* painter, QPoint centre, bool expanded) const;
+
+  QHash<QString, QTreeWidgetItem*> itemsByKey_;
+  QHash<int, QTreeWidgetItem*> itemsByIndex_;
+  int lastIndex_ = 0;
+  ImageList* images_ = nullptr;
+  int style_ = 0;
+};
+
+}  // namespace toolkit
