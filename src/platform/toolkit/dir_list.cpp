@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QStyledItemDelegate>
@@ -55,9 +54,9 @@ QIcon folderIcon(const QString& name) {
 }
 
 // A folder can be opened when it exists and its entries can be read. opendir asks the kernel
-// itself, which permission bits alone cannot answer (ACLs, root, network file systems).
+// itself, which permission bits alone cannot answer (ACLs, root, network file systems); it
+// also refuses anything that is not a folder.
 bool canRead(const QString& path) {
-  if (!QFileInfo(path).isDir()) return false;
   DIR* handle = ::opendir(QFile::encodeName(path).constData());
   if (handle == nullptr) return false;
   ::closedir(handle);
