@@ -241,6 +241,10 @@ TreeNode TreeView::nodeAt(int index) const {
   return handle(itemsByIndex_.value(index));
 }
 
+TreeNode TreeView::firstNode() const {
+  return handle(topLevelItem(0));
+}
+
 TreeNode TreeView::selectedItem() const {
   const QList<QTreeWidgetItem*> selected = selectedItems();
   return selected.isEmpty() ? TreeNode() : handle(selected.first());
@@ -277,6 +281,15 @@ void TreeView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !onDblClick) return;
   const std::function<void()> handler = onDblClick;  // it may be replaced while it runs
   handler();
+}
+
+// Qt clears the selection when a click on blank space is released; the classic tree keeps it,
+// and the double-click handler and the transfers act on the selected node.
+QItemSelectionModel::SelectionFlags TreeView::selectionCommand(const QModelIndex& index,
+                                                               const QEvent* event) const {
+  if (!index.isValid() && event && dynamic_cast<const QMouseEvent*>(event))
+    return QItemSelectionModel::NoUpdate;
+  return QTreeWidget::selectionCommand(index, event);
 }
 
 TreeNode TreeView::handle(QTreeWidgetItem* item) const {

@@ -89,6 +89,7 @@ class TreeView : public QTreeWidget {
 
   TreeNode node(const QString& key) const;
   TreeNode nodeAt(int index) const;
+  TreeNode firstNode() const;  // the first top-level node
   TreeNode selectedItem() const;
   // Selects the node and makes it current; a null node clears the selection.
   void select(const TreeNode& node);
@@ -107,11 +108,14 @@ class TreeView : public QTreeWidget {
   int treeStyle() const { return style_; }
 
   // Raised by every left double-click on the view, on a node or not; a double-click on a node
-  // has selected that node first. The handler may add and remove nodes.
+  // has selected that node first, while a click on blank space keeps the selection, as in the
+  // classic tree control. The handler may add and remove nodes.
   std::function<void()> onDblClick;
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override;
   void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
  private:

@@ -1,0 +1,427 @@
+// The tree view and image list controls on real Qt widgets, offscreen.
+#include "platform/toolkit/tree_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTest>
+#include <functional>
+
+#include "platform/toolkit/image_list.h"
+
+namespace {
+
+using toolkit::ImageList;
+using toolkit::Relationship;
+using toolkit::TreeNode;
+using toolkit::TreeView;
+
+QPixmap solid(QColor colour, int size = 12) {
+  QPixmap picture(size, size);
+  picture.fill(colour);
+  return picture;
+}
+
+// The colour in the middle of the picture a node shows, or an invalid colour when it shows none.
+QColor shownColour(const TreeNode& node) {
+  const QVariant decoration = node.item()->data(0, Qt::DecorationRole);
+  if (!decoration.isValid()) return {};
+  const QImage image = decoration.value<QIcon>().pixmap(12, 12).toImage();
+  return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+class TreeViewTest : public testing::Test {
+ protected:
+  TreeViewTest() {
+    view.resize(240, 180);
+    view.show();
+  }
+
+  // Adds each path under the path before its last "/"; a path without "/" goes to the top.
+  void addPaths(const QStringList& paths) {
+    for (const QString& path : paths) {
+      const QString parent = path.contains('/') ? path.section('/', 0, -2) : QString();
+      const Relationship where = parent.isEmpty() ? Relationship::Last : Relationship::Child;
+      ASSERT_TRUE(view.add(parent, where, path, path, "closed")) << path.toStdString();
+    }
+  }
+
+  // The keys of the node's children in order; the top level for an empty key.
+  QStringList childKeys(const QString& key) const {
+    QStringList keys;
+    TreeNode child = key.isEmpty() ? view.firstNode() : view.node(key).child();
+    for (; child; child = child.next()) keys << child.key();
+    return keys;
+  }
+
+  // Every node as key|text|image with its depth, depth first: the whole state of the tree.
+  QStringList dump() const {
+    QStringList lines;
+    std::function<void(TreeNode, int)> walk = [&](TreeNode node, int depth) {
+      for (; node; node = node.next()) {
+        lines << QString(depth, ' ') + node.key() + '|' + node.text() + '|' + node.image();
+        walk(node.child(), depth + 1);
+      }
+    };
+    walk(view.firstNode(), 0);
+    return lines;
+  }
+
+  TreeView view;
+};
+
+const QStringList kSample = {"S", "S/a", "S/b", "S/c", "S/a/x", "S/a/y", "S/a/x/deep"};
+
+TEST_F(TreeViewTest, AddsNodesAtEveryLevel) {
+  addPaths(kSample);
+  const TreeNode leaf = view.add("S/b", Relationship::Child, "key", "text", "leaf");
+  EXPECT_EQ(leaf.key(), "key");
+  EXPECT_EQ(leaf.text(), "text");
+  EXPECT_EQ(leaf.image(), "leaf");
+  EXPECT_EQ(view.node("key"), leaf);
+  EXPECT_EQ(view.nodeCount(), 8);
+  EXPECT_EQ(childKeys("S"), (QStringList{"S/a", "S/b", "S/c"}));
+  EXPECT_EQ(childKeys("S/a"), (QStringList{"S/a/x", "S/a/y"}));
+  EXPECT_EQ(view.node("S/a/x/deep").parent().parent(), view.node("S/a"));
+  EXPECT_EQ(view.node("S/a/x").item()->parent(), view.node("S/a").item());
+  EXPECT_FALSE(view.node("S/c").child());
+  EXPECT_FALSE(view.node("S/c").next());
+  EXPECT_FALSE(view.node("S").parent());
+  EXPECT_FALSE(view.node("missing"));
+}
+
+struct RejectedAdd {
+  const char* name;
+  QString relative;
+  Relationship relationship;
+  QString key;
+};
+
+void PrintTo(const RejectedAdd& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class TreeViewRejectedAdd : public TreeViewTest, public testing::WithParamInterface<RejectedAdd> {};
+
+TEST_P(TreeViewRejectedAdd, AddsNothing) {
+  addPaths(kSample);
+  const QStringList before = dump();
+  const RejectedAdd& row = GetParam();
+  EXPECT_FALSE(view.add(row.relative, row.relationship, row.key, "other text", "leaf"));
+  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(view.nodeCount(), kSample.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TreeView, TreeViewRejectedAdd,
+    testing::Values(RejectedAdd{"DuplicateTopLevelKey", "", Relationship::First, "S"},
+                    RejectedAdd{"DuplicateKeyUnderAnotherParent", "S/b", Relationship::Child,
+                                "S/a/x"},
+                    RejectedAdd{"ChildOfAMissingParent", "S/zz", Relationship::Child, "S/zz/n"},
+                    RejectedAdd{"SiblingOfAMissingNode", "S/zz", Relationship::Next, "n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Placement {
+  const char* name;
+  QString relative;
+  Relationship relationship;
+  QString parent;  // whose children are checked; empty for the top level
+  QStringList expected;
+};
+
+void PrintTo(const Placement& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class TreeViewPlacement : public TreeViewTest, public testing::WithParamInterface<Placement> {};
+
+TEST_P(TreeViewPlacement, PutsTheNodeWhereAsked) {
+  addPaths({"A", "B", "A/1", "A/2", "A/3"});
+  const Placement& row = GetParam();
+  ASSERT_TRUE(view.add(row.relative, row.relationship, "N", "N", "leaf"));
+  EXPECT_EQ(childKeys(row.parent), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TreeView, TreeViewPlacement,
+    testing::Values(
+        Placement{"FirstAtTheTop", "", Relationship::First, "", {"N", "A", "B"}},
+        Placement{"OtherwiseLastAtTheTop", "", Relationship::Child, "", {"A", "B", "N"}},
+        Placement{"LastChild", "A", Relationship::Child, "A", {"A/1", "A/2", "A/3", "N"}},
+        Placement{"FirstSibling", "A/2", Relationship::First, "A", {"N", "A/1", "A/2", "A/3"}},
+        Placement{"LastSibling", "A/2", Relationship::Last, "A", {"A/1", "A/2", "A/3", "N"}},
+        Placement{"NextSibling", "A/2", Relationship::Next, "A", {"A/1", "A/2", "N", "A/3"}},
+        Placement{
+            "PreviousSibling", "A/2", Relationship::Previous, "A", {"A/1", "N", "A/2", "A/3"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TreeViewTest, RemovingANodeTakesItsSubtreeAndForgetsTheirKeys) {
+  addPaths(kSample);
+  const TreeNode deep = view.node("S/a/x/deep");
+  const int deepIndex = deep.index();
+  view.remove("S/a");
+  EXPECT_EQ(childKeys("S"), (QStringList{"S/b", "S/c"}));
+  EXPECT_EQ(view.nodeCount(), 3);
+  for (const char* key : {"S/a", "S/a/x", "S/a/y", "S/a/x/deep"}) EXPECT_FALSE(view.node(key));
+  EXPECT_FALSE(deep) << "a handle kept across the removal turns null";
+  EXPECT_FALSE(view.nodeAt(deepIndex));
+  addPaths({"S/a", "S/a/x", "S/a/x/deep"});
+  EXPECT_NE(view.node("S/a/x/deep").index(), deepIndex) << "indexes are never reused";
+  EXPECT_EQ(view.nodeCount(), 6);
+}
+
+struct NoOpRemoval {
+  const char* name;
+  std::function<void(TreeView&, int goneIndex)> remove;
+};
+
+void PrintTo(const NoOpRemoval& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class TreeViewNoOpRemoval : public TreeViewTest, public testing::WithParamInterface<NoOpRemoval> {};
+
+TEST_P(TreeViewNoOpRemoval, ChangesNothing) {
+  addPaths(kSample);
+  const int goneIndex = view.add("S", Relationship::Child, "gone", "gone", "leaf").index();
+  view.remove("gone");
+  const QStringList before = dump();
+  GetParam().remove(view, goneIndex);
+  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(view.nodeCount(), kSample.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TreeView, TreeViewNoOpRemoval,
+    testing::Values(NoOpRemoval{"MissingKey", [](TreeView& v, int) { v.remove("S/zz"); }},
+                    NoOpRemoval{"EmptyKey", [](TreeView& v, int) { v.remove(""); }},
+                    NoOpRemoval{"KeyRemovedBefore", [](TreeView& v, int) { v.remove("gone"); }},
+                    NoOpRemoval{"IndexZero", [](TreeView& v, int) { v.removeAt(0); }},
+                    NoOpRemoval{"NegativeIndex", [](TreeView& v, int) { v.removeAt(-1); }},
+                    NoOpRemoval{"IndexNeverGiven", [](TreeView& v, int) { v.removeAt(99999); }},
+                    NoOpRemoval{"IndexOfARemovedNode",
+                                [](TreeView& v, int gone) { v.removeAt(gone); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TreeViewTest, AnIndexStillNamesItsNodeAfterSiblingsWereRemoved) {
+  addPaths({"S", "S/1", "S/2", "S/3", "S/4", "S/5", "S/4/x"});
+  const int fourth = view.node("S/4").index();
+  view.remove("S/1");
+  view.remove("S/2");
+  view.removeAt(fourth);
+  EXPECT_EQ(childKeys("S"), (QStringList{"S/3", "S/5"}));
+  EXPECT_FALSE(view.node("S/4/x"));
+  EXPECT_EQ(view.nodeCount(), 3);
+}
+
+TEST_F(TreeViewTest, EmptyingAFolderChildByChildTakesEverySubtree) {
+  addPaths({"S", "S/1", "S/2", "S/3", "S/1/x", "S/3/y", "S/3/y/z", "T"});
+  // Take the next sibling, then remove the current child by its index.
+  for (TreeNode child = view.node("S").child(); child;) {
+    const TreeNode next = child.next();
+    view.removeAt(child.index());
+    child = next;
+  }
+  EXPECT_FALSE(view.node("S").child());
+  EXPECT_EQ(view.nodeCount(), 2);
+  for (const char* key : {"S/1", "S/1/x", "S/3/y/z"}) EXPECT_FALSE(view.node(key));
+  addPaths({"S/3", "S/3/y"});  // the forgotten keys can be added again
+}
+
+TEST_F(TreeViewTest, RemovingTheSelectedNodeSelectsItsParent) {
+  addPaths(kSample);
+  view.select(view.node("S/a/x"));
+  view.remove("S/a");
+  EXPECT_EQ(view.selectedItem(), view.node("S"));
+  view.remove("S");
+  EXPECT_FALSE(view.selectedItem());
+  EXPECT_EQ(view.nodeCount(), 0);
+}
+
+TEST_F(TreeViewTest, ANodeShowsThePictureOfItsImageKey) {
+  ImageList images;
+  images.add("closed", solid(Qt::red));
+  images.add("open", solid(Qt::green));
+  addPaths({"S"});
+  TreeNode node = view.node("S");
+  EXPECT_FALSE(shownColour(node).isValid()) << "no image list yet";
+  view.setImageList(&images);
+  EXPECT_EQ(view.iconSize(), QSize(12, 12));
+  EXPECT_EQ(shownColour(node), QColor(Qt::red));
+  node.setImage("open");
+  EXPECT_EQ(node.image(), "open");
+  EXPECT_EQ(shownColour(node), QColor(Qt::green));
+  node.setImage("nothing");
+  EXPECT_EQ(node.image(), "nothing");
+  EXPECT_FALSE(shownColour(node).isValid());
+}
+
+// Styles: what the branch column of an unfolded folder S/a (below the top-level S) shows and
+// whether a click on it folds S/a.
+struct StyleRow {
+  int style;
+  bool pictures;
+  bool lines;
+  bool button;
+  bool clickFolds;
+};
+
+void PrintTo(const StyleRow& row, std::ostream* out) {
+  *out << "style " << row.style;
+}
+
+class TreeViewStyle : public TreeViewTest, public testing::WithParamInterface<StyleRow> {
+ protected:
+  // Dark pixels on the line from the column's centre to the node, beyond a button's reach.
+  int linePixels(const QImage& image, QPoint centre, int right) const {
+    const QRgb dark = view.palette().color(QPalette::Dark).rgb();
+    int count = 0;
+    for (int x = centre.x() + 5; x < right; ++x) count += image.pixel(x, centre.y()) == dark;
+    return count;
+  }
+};
+
+TEST_P(TreeViewStyle, DrawsLinesButtonsAndPicturesAsAsked) {
+  const StyleRow& row = GetParam();
+  ImageList images;
+  images.add("closed", solid(Qt::red));
+  view.setImageList(&images);
+  view.setStyle(row.style);
+  addPaths({"S", "S/a", "S/b", "S/a/x"});
+  view.node("S/a/x").ensureVisible();
+  const QRect rect = view.visualItemRect(view.node("S/a").item());
+  const QPoint centre(rect.left() - view.indentation() / 2, rect.top() + rect.height() / 2);
+  const QImage image = view.viewport()->grab().toImage();
+  const QRgb dark = view.palette().color(QPalette::Dark).rgb();
+
+  EXPECT_EQ(shownColour(view.node("S/a")).isValid(), row.pictures);
+  EXPECT_EQ(linePixels(image, centre, rect.left()) > 0, row.lines);
+  EXPECT_EQ(image.pixel(centre.x() - 4, centre.y()) == dark, row.button);
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre);
+  EXPECT_EQ(view.node("S/a").expanded(), !row.clickFolds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TreeView, TreeViewStyle,
+    testing::Values(StyleRow{5, true, true, false, false}, StyleRow{7, true, true, true, true},
+                    StyleRow{4, false, true, false, false}, StyleRow{1, true, false, false, false}),
+    [](const auto& info) { return "Style" + std::to_string(info.param.style); });
+
+TEST_F(TreeViewTest, ALargeListingIsAddedWholeAndItsLastNodeShown) {
+  constexpr int kEntries = 32766;
+  addPaths({"S"});
+  bool eventLoopRan = false;
+  QMetaObject::invokeMethod(
+      &view, [&] { eventLoopRan = true; }, Qt::QueuedConnection);
+  TreeNode last;
+  int added = 0;
+  for (int i = 0; i < kEntries; ++i) {
+    const QString path = "S/f" + QString::number(i);
+    last = view.add("S", Relationship::Child, path, path, "leaf");
+    added += last ? 1 : 0;
+  }
+  last.ensureVisible();
+  EXPECT_FALSE(eventLoopRan) << "adding and showing never runs the event loop";
+
+  EXPECT_EQ(added, kEntries);
+  EXPECT_EQ(view.nodeCount(), kEntries + 1);
+  EXPECT_TRUE(view.node("S").expanded());
+  const QRect viewport = view.viewport()->rect();
+  EXPECT_TRUE(viewport.intersects(view.visualItemRect(last.item())));
+  EXPECT_FALSE(viewport.intersects(view.visualItemRect(view.node("S/f0").item())));
+  int walked = 0;
+  TreeNode child = view.node("S").child();
+  for (; child.next(); child = child.next()) ++walked;
+  EXPECT_EQ(walked + 1, kEntries);
+  EXPECT_EQ(child, last);
+  QApplication::processEvents();
+  EXPECT_TRUE(eventLoopRan);
+}
+
+// A double-click on a node: the handler runs once with that node selected, and the node keeps
+// its folding.
+class TreeViewDoubleClick : public TreeViewTest, public testing::WithParamInterface<const char*> {
+ protected:
+  TreeViewDoubleClick() {
+    addPaths({"S", "S/a", "S/b", "S/a/x"});
+    view.node("S/b").ensureVisible();
+    view.onDblClick = [this] {
+      ++calls;
+      selectedInHandler = view.selectedItem().key();
+    };
+  }
+
+  void doubleClick(QPoint point) {
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, point);
+  }
+
+  bool editorOpen() const {
+    for (const QLineEdit* editor : view.viewport()->findChildren<QLineEdit*>())
+      if (editor->isVisible()) return true;
+    return false;
+  }
+
+  int calls = 0;
+  QString selectedInHandler;
+};
+
+TEST_P(TreeViewDoubleClick, RaisesTheHandlerWithTheNodeSelected) {
+  const TreeNode target = view.node(GetParam());
+  const bool wasExpanded = target.expanded();
+  doubleClick(view.visualItemRect(target.item()).center());
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(selectedInHandler, GetParam());
+  EXPECT_EQ(target.expanded(), wasExpanded) << "the view folds nothing by itself";
+  EXPECT_FALSE(editorOpen());
+  QTest::keyClick(&view, Qt::Key_F2);
+  EXPECT_FALSE(editorOpen()) << "node text is never edited in place";
+}
+
+INSTANTIATE_TEST_SUITE_P(TreeView, TreeViewDoubleClick,
+                         testing::Values("S", "S/a", "S/b"),  // open, folded with a child, leaf
+                         [](const auto& info) {
+                           return QString(info.param).replace('/', '_').toStdString();
+                         });
+
+TEST_F(TreeViewDoubleClick, ADoubleClickBelowTheNodesActsOnTheSelectedNode) {
+  view.select(view.node("S/a"));
+  doubleClick(QPoint(10, view.viewport()->height() - 5));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(selectedInHandler, "S/a");
+}
+
+TEST_F(TreeViewDoubleClick, TheHandlerMayRemoveTheClickedNodesAncestors) {
+  view.onDblClick = [this] {
+    ++calls;
+    view.remove("S");
+  };
+  doubleClick(view.visualItemRect(view.node("S/a").item()).center());
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(view.nodeCount(), 0);
+  EXPECT_FALSE(view.selectedItem());
+}
+
+TEST(TreeViewImageList, KeepsPicturesByKeyInTheOrderAdded) {
+  ImageList images;
+  EXPECT_FALSE(images.pictureSize().isValid());
+  const std::vector<std::pair<QString, QColor>> pictures = {
+      {"open", Qt::yellow}, {"closed", Qt::blue}, {"leaf", Qt::white}, {"root", Qt::black}};
+  for (const auto& [key, colour] : pictures) images.add(key, solid(colour, 16));
+  images.add("open", solid(Qt::red, 8));  // a second picture under a key is ignored
+
+  EXPECT_EQ(images.count(), 4);
+  EXPECT_EQ(images.keys(), (QStringList{"open", "closed", "leaf", "root"}));
+  EXPECT_EQ(images.pictureSize(), QSize(16, 16));
+  for (const auto& [key, colour] : pictures) {
+    EXPECT_TRUE(images.contains(key));
+    EXPECT_EQ(images.picture(key).toImage().pixelColor(3, 3), colour) << key.toStdString();
+  }
+  EXPECT_FALSE(images.contains("Open")) << "keys are case-sensitive";
+  EXPECT_TRUE(images.picture("missing").isNull());
+  EXPECT_TRUE(images.icon("missing").isNull());
+}
+
+}  // namespace
