@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPixmap>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +80,25 @@ void showOffscreen(QWidget& widget) {
   widget.resize(240, 400);
   widget.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+}
+
+// --- built-in art ------------------------------------------------------------------------
+
+// The folder list draws from these, and so do the window and the tree when the working
+// directory lacks its own copies; a broken resource list or an unreadable format shows here.
+TEST(BuiltInArt, EveryPictureLoadsAtItsSize) {
+  toolkit::DirList touchesTheResources;  // the lists register the built-in art
+  const std::vector<std::tuple<QString, int, int>> rows = {
+      {":/assets/open.bmp", 16, 16},         {":/assets/closed.bmp", 16, 16},
+      {":/assets/leaf.bmp", 16, 16},         {":/assets/root.bmp", 16, 16},
+      {":/assets/background.bmp", 563, 250}, {":/assets/vantreo.ico", 32, 32},
+  };
+  for (const auto& [path, width, height] : rows) {
+    const QPixmap picture(path);
+    EXPECT_EQ(picture.size(), QSize(width, height)) << path.toStdString();
+  }
+  EXPECT_EQ(QImage(":/assets/vantreo.ico").pixelColor(0, 0).alpha(), 0);  // the mask works
+  EXPECT_FALSE(touchesTheResources.item(0)->icon().isNull());
 }
 
 // --- drive names ------------------------------------------------------------------------
