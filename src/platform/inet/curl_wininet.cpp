@@ -1,0 +1,335 @@
+// The WinInet boundary of the libcurl engine: checks the caller's input, finds handles, and
+// sets the thread's last error and last response from each step's outcome.
+#include "platform/inet/curl_wininet.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <mutex>
+
+#include "platform/inet/find_data.h"
+#include "platform/inet/handle_table.h"
+#include "platform/inet/input_check.h"
+
+namespace inet {
+
+namespace {
+
+thread_local DWORD t_lastError = ERROR_SUCCESS;
+thread_local std::string t_lastResponse;
+
+bool succeed() {
+  t_lastError = ERROR_SUCCESS;
+  return true;
+}
+
+bool fail(DWORD error) {
+  t_lastError = error;
+  return false;
+}
+
+// The server's reply becomes the last response; the outcome's code the last error.
+bool report(const Outcome& outcome) {
+  t_lastResponse = outcome.reply;
+  return outcome.ok() ? succeed() : fail(outcome.error);
+}
+
+bool allSafe(std::initializer_list<const std::string*> texts) {
+  return std::all_of(texts.begin(), texts.end(),
+                     [](const std::string* t) { return isSafeText(*t); });
+}
+
+int replyCodeOf(const std::string& reply) {
+  if (reply.size() < 3) return 0;
+  int code = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (reply[i] < '0' || reply[i] > '9') return 0;
+    code = code * 10 + (reply[i] - '0');
+  }
+  return code;
+}
+
+std::optional<ProxySetting> proxySetting(DWORD accessType, const std::string& proxy) {
+  using Mode = ProxySetting::Mode;
+  if (accessType == INTERNET_OPEN_TYPE_DIRECT) return ProxySetting{Mode::Direct, {}};
+  if (accessType == INTERNET_OPEN_TYPE_PROXY && !proxy.empty()) {
+    return ProxySetting{Mode::Given, proxy};
+  }
+  if (accessType == INTERNET_OPEN_TYPE_PRECONFIG ||
+      accessType == INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY) {
+    return ProxySetting{Mode::FromEnvironment, {}};
+  }
+  return std::nullopt;
+}
+
+class CurlWinInet final : public WinInet {
+ public:
+  CurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer)
+      : timeouts_(timeouts), observer_(std::move(observer)) {}
+
+  HINTERNET InternetOpenA(const std::string& agent, DWORD accessType, const std::string& proxy,
+                          const std::string& proxyBypass, DWORD) override;
+  HINTERNET InternetConnectA(HINTERNET hOpen, const std::string& serverName,
+                             INTERNET_PORT serverPort, const std::string& userName,
+                             const std::string& password, DWORD service, DWORD flags,
+                             DWORD_PTR) override;
+  BOOL FtpSetCurrentDirectoryA(HINTERNET hConnect, const std::string& directory) override;
+  HINTERNET FtpFindFirstFileA(HINTERNET hConnect, const std::string& searchFile,
+                              WIN32_FIND_DATA* findData, DWORD, DWORD_PTR) override;
+  BOOL InternetFindNextFileA(HINTERNET hFind, WIN32_FIND_DATA* findData) override;
+  BOOL FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile, const std::string& newFile,
+                   BOOL failIfExists, DWORD flagsAndAttributes, DWORD flags, DWORD_PTR) override;
+  BOOL FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
+                   const std::string& newRemoteFile, DWORD flags, DWORD_PTR) override;
+  BOOL InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* bufferLength) override;
+  BOOL InternetCloseHandle(HINTERNET handle) override;
+  BOOL FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWORD* length) override;
+  DWORD GetLastError() override { return t_lastError; }
+
+ private:
+  template <typename Object>
+  std::shared_ptr<Object> lookUp(HINTERNET handle);
+  std::shared_ptr<ConnectionObject> idleConnection(HINTERNET handle);
+  std::optional<ConnectionSettings> connectionSettings(HINTERNET hOpen, const std::string& server,
+                                                       INTERNET_PORT port, const std::string& user,
+                                                       const std::string& password, DWORD flags);
+
+  EngineTimeouts timeouts_;
+  CommandObserver observer_;
+  HandleTable handles_;
+};
+
+// Null, with the last error set, for an unknown handle (6) or one of another kind (12018).
+template <typename Object>
+std::shared_ptr<Object> CurlWinInet::lookUp(HINTERNET handle) {
+  const std::shared_ptr<HandleObject> object = handles_.find(handle);
+  if (!object) {
+    fail(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  auto typed = std::dynamic_pointer_cast<Object>(object);
+  if (!typed) fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
+  return typed;
+}
+
+// A connection free for a new command: not while one of its listings is still open.
+std::shared_ptr<ConnectionObject> CurlWinInet::idleConnection(HINTERNET handle) {
+  auto connection = lookUp<ConnectionObject>(handle);
+  if (connection && handles_.hasFindOn(handle)) {
+    fail(ERROR_FTP_TRANSFER_IN_PROGRESS);
+    return nullptr;
+  }
+  return connection;
+}
+
+HINTERNET CurlWinInet::InternetOpenA(const std::string& agent, DWORD accessType,
+                                     const std::string& proxy, const std::string& proxyBypass,
+                                     DWORD) {
+  const auto setting = proxySetting(accessType, proxy);
+  if (!allSafe({&agent, &proxy, &proxyBypass}) || !setting) {
+    fail(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  auto session = std::make_shared<SessionObject>();
+  session->proxy = *setting;
+  const HINTERNET handle = handles_.add(std::move(session));
+  handle != 0 ? succeed() : fail(ERROR_INTERNET_OUT_OF_HANDLES);
+  return handle;
+}
+
+std::optional<ConnectionSettings> CurlWinInet::connectionSettings(
+    HINTERNET hOpen, const std::string& server, INTERNET_PORT port, const std::string& user,
+    const std::string& password, DWORD flags) {
+  const auto session = lookUp<SessionObject>(hOpen);
+  if (!session) return std::nullopt;
+  const auto address = parseServerAddress(server, port);
+  if (!address) {
+    fail(ERROR_INTERNET_NAME_NOT_RESOLVED);
+    return std::nullopt;
+  }
+  ConnectionSettings settings;
+  settings.address = *address;
+  settings.user = user;
+  settings.password = password;
+  if (settings.user.empty()) {
+    settings.user = "anonymous";  // what users expect of an FTP client
+    if (settings.password.empty()) settings.password = "anonymous@";
+  }
+  settings.dataConnection =
+      (flags & INTERNET_FLAG_PASSIVE) != 0 ? DataConnection::Passive : DataConnection::Active;
+  settings.proxy = session->proxy;
+  settings.timeouts = timeouts_;
+  settings.observer = observer_;
+  return settings;
+}
+
+HINTERNET CurlWinInet::InternetConnectA(HINTERNET hOpen, const std::string& serverName,
+                                        INTERNET_PORT serverPort, const std::string& userName,
+                                        const std::string& password, DWORD service, DWORD flags,
+                                        DWORD_PTR) {
+  if (!allSafe({&serverName, &userName, &password}) || service != INTERNET_SERVICE_FTP) {
+    fail(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  auto settings = connectionSettings(hOpen, serverName, serverPort, userName, password, flags);
+  if (!settings) return 0;
+  auto connection = std::make_shared<ConnectionObject>();
+  connection->parent = hOpen;
+  connection->ftp = std::make_unique<FtpConnection>(std::move(*settings));
+  if (!report(connection->ftp->logIn())) return 0;
+  const HINTERNET handle = handles_.add(std::move(connection));
+  if (handle == 0) fail(ERROR_INVALID_HANDLE);  // the session was closed meanwhile
+  return handle;
+}
+
+BOOL CurlWinInet::FtpSetCurrentDirectoryA(HINTERNET hConnect, const std::string& directory) {
+  if (!isSafeText(directory) || directory.empty()) return fail(ERROR_INVALID_PARAMETER);
+  const auto connection = idleConnection(hConnect);
+  if (!connection) return false;
+  std::lock_guard lock(connection->busy);
+  return report(connection->ftp->changeDirectory(directory));
+}
+
+HINTERNET CurlWinInet::FtpFindFirstFileA(HINTERNET hConnect, const std::string& searchFile,
+                                         WIN32_FIND_DATA* findData, DWORD, DWORD_PTR) {
+  if (!isSafeText(searchFile) || findData == nullptr) {
+    fail(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const auto connection = idleConnection(hConnect);
+  if (!connection) return 0;
+  ListingResult listing;
+  {
+    std::lock_guard lock(connection->busy);
+    listing = connection->ftp->list();
+  }
+  auto find = std::make_shared<FindObject>();
+  find->parent = hConnect;
+  std::copy_if(listing.entries.begin(), listing.entries.end(), std::back_inserter(find->entries),
+               [&](const ListingEntry& entry) { return matchesPattern(searchFile, entry.name); });
+  find->end = std::move(listing.end);
+  t_lastResponse = find->end.reply;
+  if (find->entries.empty()) {
+    // An empty directory is no failure of the server, but no handle either.
+    if (find->end.ok())
+      fail(ERROR_NO_MORE_FILES);
+    else
+      fail(find->end.error);
+    return 0;
+  }
+  fillFindData(find->entries[0], *findData);
+  find->next = 1;
+  const HINTERNET handle = handles_.add(std::move(find));
+  handle != 0 ? succeed() : fail(ERROR_INVALID_HANDLE);  // 0: the connection closed meanwhile
+  return handle;
+}
+
+BOOL CurlWinInet::InternetFindNextFileA(HINTERNET hFind, WIN32_FIND_DATA* findData) {
+  if (findData == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  const auto find = lookUp<FindObject>(hFind);
+  if (!find) return false;
+  std::lock_guard lock(find->busy);
+  if (find->next < find->entries.size()) {
+    fillFindData(find->entries[find->next++], *findData);
+    return succeed();
+  }
+  if (find->end.ok()) return fail(ERROR_NO_MORE_FILES);
+  return report(find->end);
+}
+
+BOOL CurlWinInet::FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile,
+                              const std::string& newFile, BOOL failIfExists,
+                              DWORD flagsAndAttributes, DWORD flags, DWORD_PTR) {
+  if (!allSafe({&remoteFile, &newFile}) || remoteFile.empty() || newFile.empty()) {
+    return fail(ERROR_INVALID_PARAMETER);
+  }
+  const auto connection = idleConnection(hConnect);
+  if (!connection) return false;
+  DownloadTarget target;
+  const Durability durability = (flagsAndAttributes & FILE_FLAG_WRITE_THROUGH) != 0
+                                    ? Durability::WriteThrough
+                                    : Durability::Normal;
+  const Outcome opened = target.open(
+      newFile, failIfExists ? ExistingTarget::Keep : ExistingTarget::Replace, durability);
+  if (!opened.ok()) return fail(opened.error);
+  const TransferType type =
+      (flags & 3) == FTP_TRANSFER_TYPE_ASCII ? TransferType::Ascii : TransferType::Binary;
+  std::lock_guard lock(connection->busy);
+  return report(connection->ftp->retrieve(remoteFile, target, type));
+}
+
+BOOL CurlWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
+                              const std::string& newRemoteFile, DWORD flags, DWORD_PTR) {
+  if (!allSafe({&localFile, &newRemoteFile}) || localFile.empty() || newRemoteFile.empty()) {
+    return fail(ERROR_INVALID_PARAMETER);
+  }
+  const auto connection = idleConnection(hConnect);
+  if (!connection) return false;
+  const TransferType type =
+      (flags & 3) == FTP_TRANSFER_TYPE_ASCII ? TransferType::Ascii : TransferType::Binary;
+  UploadSource source;
+  const Outcome opened = source.open(localFile, type);
+  if (!opened.ok()) return fail(opened.error);
+  std::lock_guard lock(connection->busy);
+  return report(connection->ftp->store(source, newRemoteFile, type));
+}
+
+BOOL CurlWinInet::InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* bufferLength) {
+  if (bufferLength == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  if (error != nullptr) *error = static_cast<DWORD>(replyCodeOf(t_lastResponse));
+  const auto length = static_cast<DWORD>(t_lastResponse.size());
+  if (buffer == nullptr || *bufferLength < length) {
+    *bufferLength = length;
+    return fail(ERROR_INSUFFICIENT_BUFFER);
+  }
+  std::memcpy(buffer, t_lastResponse.data(), length);
+  if (*bufferLength > length) buffer[length] = '\0';  // never past the given length
+  *bufferLength = length;
+  return succeed();
+}
+
+BOOL CurlWinInet::InternetCloseHandle(HINTERNET handle) {
+  const auto removed = handles_.remove(handle);
+  if (removed.empty()) return fail(ERROR_INVALID_HANDLE);
+  return succeed();  // `removed` goes now: connections say goodbye to their servers
+}
+
+BOOL CurlWinInet::FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWORD* length) {
+  if (length == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  const auto connection = idleConnection(hConnect);
+  if (!connection) return false;
+  std::lock_guard lock(connection->busy);
+  const std::string& directory = connection->ftp->currentDirectory();
+  const auto needed = static_cast<DWORD>(directory.size() + 1);
+  if (buffer == nullptr || *length < needed) {
+    *length = needed;
+    return fail(ERROR_INSUFFICIENT_BUFFER);
+  }
+  std::memcpy(buffer, directory.c_str(), needed);
+  *length = needed - 1;
+  return succeed();
+}
+
+void initializeCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+std::unique_ptr<WinInet> makeCurlWinInet() {
+  return makeCurlWinInet(EngineTimeouts{});
+}
+
+std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts) {
+  return makeCurlWinInet(timeouts, nullptr);
+}
+
+std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer) {
+  initializeCurlOnce();
+  return std::make_unique<CurlWinInet>(timeouts, std::move(observer));
+}
+
+}  // namespace inet

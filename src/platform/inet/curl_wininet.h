@@ -1,0 +1,28 @@
+// The production FTP library: the WinInet interface implemented on libcurl.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/inet/wininet.h"
+
+namespace inet {
+
+// How long the engine waits before a silent server ends an operation with
+// ERROR_INTERNET_TIMEOUT (12002). Tests shorten them.
+struct EngineTimeouts {
+  long connectSeconds = 15;   // TCP connect, greeting and log-in
+  long responseSeconds = 30;  // any one reply on the control connection
+  long lowSpeedSeconds = 30;  // a data transfer that moves nothing for this long
+};
+
+// Sees every command the engine sends, without its CR LF ("PASS" is shown as "PASS ****").
+// Called on the thread that runs the operation.
+using CommandObserver = std::function<void(const std::string& command)>;
+
+std::unique_ptr<WinInet> makeCurlWinInet();
+std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts);
+std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer);
+
+}  // namespace inet

@@ -1,0 +1,96 @@
+// One logged-in FTP connection on a libcurl easy handle, and the operations it runs.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/inet/curl_wininet.h"
+#include "platform/inet/engine_outcome.h"
+#include "platform/inet/error_table.h"
+#include "platform/inet/ftp_transcript.h"
+#include "platform/inet/listing_parser.h"
+#include "platform/inet/local_files.h"
+#include "platform/inet/server_address.h"
+
+namespace inet {
+
+struct ProxySetting {
+  enum class Mode { Direct, Given, FromEnvironment };
+  Mode mode = Mode::Direct;
+  std::string text;  // for Given
+};
+
+enum class DataConnection { Passive, Active };
+
+struct ConnectionSettings {
+  ServerAddress address;
+  std::string user;
+  std::string password;
+  DataConnection dataConnection = DataConnection::Passive;
+  ProxySetting proxy;
+  EngineTimeouts timeouts;
+  CommandObserver observer;
+};
+
+struct [[nodiscard]] ListingResult {
+  std::vector<ListingEntry> entries;  // what arrived, also when the listing broke off
+  Outcome end;                        // success, or why the listing broke off
+};
+
+// Keeps one libcurl easy handle (and so one control connection) for its life. libcurl
+// reconnects silently when the control connection died; every list, get and put therefore
+// starts with a CWD to the directory this class remembers, so nothing lands elsewhere.
+class FtpConnection {
+ public:
+  explicit FtpConnection(ConnectionSettings settings);
+  FtpConnection(const FtpConnection&) = delete;
+  FtpConnection& operator=(const FtpConnection&) = delete;
+  ~FtpConnection();
+
+  Outcome logIn();
+  Outcome changeDirectory(const std::string& directory);
+  ListingResult list();
+  Outcome retrieve(const std::string& remoteName, DownloadTarget& target, TransferType type);
+  Outcome store(UploadSource& source, const std::string& remoteName, TransferType type);
+  const std::string& currentDirectory() const { return directory_; }
+
+ private:
+  struct Request {
+    std::vector<std::string> quote;
+    std::string path = "/";  // percent-encoded, after the host
+    bool noBody = true;
+    const char* customRequest = nullptr;
+    TransferType type = TransferType::Binary;
+    std::function<bool(std::string_view)> onData;
+    UploadSource* source = nullptr;
+  };
+
+  Outcome perform(Request request, Stage stage);
+  void applyConnectionOptions();
+  void applyRequestOptions(const Request& request);
+  std::vector<std::string> quoteStartingInDirectory(std::vector<std::string> commands) const;
+  Outcome tryChangeDirectory(const std::string& directory, bool fromRemembered);
+  Outcome resolveLinks(std::vector<ListingEntry>& entries);
+  std::string pathInDirectory(const std::string& name) const;
+  Outcome lastReplyOutcome() const;
+
+  static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
+  static int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self);
+  static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
+  static std::size_t onRead(char* data, std::size_t size, std::size_t count, void* self);
+
+  CURL* curl_;
+  ConnectionSettings settings_;
+  Transcript transcript_;
+  const Request* active_ = nullptr;
+  std::string directory_ = "/";
+  ServerFeatures features_;
+  bool utf8NeedsRenewal_ = false;  // libcurl reconnected since OPTS UTF8 ON was sent
+  curl_slist* quoteList_ = nullptr;
+};
+
+}  // namespace inet

@@ -1,0 +1,98 @@
+// The FTP operations that move data: listing (with links resolved), download, upload.
+#include <ctime>
+
+#include "platform/inet/ftp_connection.h"
+#include "platform/inet/input_check.h"
+
+namespace inet {
+
+std::vector<std::string> FtpConnection::quoteStartingInDirectory(
+    std::vector<std::string> commands) const {
+  commands.insert(commands.begin(), "CWD " + directory_);
+  return commands;
+}
+
+ListingResult FtpConnection::list() {
+  const ListingFormat format = features_.mlst ? ListingFormat::Mlsd : ListingFormat::List;
+  const std::int64_t now = std::time(nullptr);
+  LineSplitter splitter;
+  std::vector<std::string> lines;
+  ListingResult result;
+  auto take = [&] {
+    for (const std::string& line : lines) {
+      if (auto entry = parseListingLine(line, format, now)) result.entries.push_back(*entry);
+    }
+    lines.clear();
+  };
+  Request request;
+  request.quote = quoteStartingInDirectory({});
+  request.noBody = false;
+  // Never a path or pattern after LIST: vsftpd answers 226 with nothing for a missing one.
+  request.customRequest = format == ListingFormat::Mlsd ? "MLSD" : nullptr;
+  request.onData = [&](std::string_view bytes) {
+    splitter.feed(bytes, lines);
+    take();
+    return true;
+  };
+  result.end = perform(std::move(request), Stage::Operation);
+  if (!result.end.ok()) return result;  // a cut last line may be a cut name: leave it out
+  splitter.finish(lines);
+  take();
+  result.end = resolveLinks(result.entries);
+  return result;
+}
+
+// A link is shown as a folder when the server lets us into it, so a link to a folder can be
+// browsed; pyftpdlib already reports those as type=dir, vsftpd shows `l` entries. One CWD
+// per link, all in one request, then back to our directory.
+Outcome FtpConnection::resolveLinks(std::vector<ListingEntry>& entries) {
+  Request request;
+  std::vector<ListingEntry*> links;
+  for (ListingEntry& entry : entries) {
+    if (entry.kind != EntryKind::Link) continue;
+    entry.kind = EntryKind::File;  // unless the server lets us in
+    if (!isSafeText(entry.name)) continue;
+    links.push_back(&entry);
+    request.quote.push_back("*CWD " + pathInDirectory(entry.name));
+  }
+  if (links.empty()) return lastReplyOutcome();
+  request.quote.push_back("CWD " + directory_);
+  Outcome outcome = perform(std::move(request), Stage::Operation);
+  for (ListingEntry* link : links) {
+    const Reply* reply = transcript_.replyTo("CWD " + pathInDirectory(link->name));
+    if (reply != nullptr && reply->code / 100 == 2) link->kind = EntryKind::Directory;
+  }
+  return outcome;
+}
+
+Outcome FtpConnection::retrieve(const std::string& remoteName, DownloadTarget& target,
+                                TransferType type) {
+  Request request;
+  request.quote = quoteStartingInDirectory({});
+  request.path = "/" + percentEncode(remoteName);  // NOCWD: RETR <name>, relative
+  request.noBody = false;
+  request.type = type;
+  request.onData = [&target](std::string_view bytes) {
+    return target.write(bytes.data(), bytes.size());
+  };
+  Outcome outcome = perform(std::move(request), Stage::Operation);
+  if (target.failure()) return Outcome::failure(target.failure()->error, outcome.reply);
+  if (!outcome.ok()) return outcome;
+  const Outcome committed = target.commit();
+  return committed.ok() ? outcome : Outcome::failure(committed.error, outcome.reply);
+}
+
+Outcome FtpConnection::store(UploadSource& source, const std::string& remoteName,
+                             TransferType type) {
+  Request request;
+  request.quote = quoteStartingInDirectory({});
+  request.path = "/" + percentEncode(remoteName);  // NOCWD: STOR <name>, relative
+  request.noBody = false;
+  request.type = type;
+  request.source = &source;
+  Outcome outcome = perform(std::move(request), Stage::Operation);
+  if (source.failure()) return Outcome::failure(source.failure()->error, outcome.reply);
+  return outcome;
+}
+
+}  // namespace inet

@@ -1,0 +1,49 @@
+// Directory listings as FTP servers send them (MLSD, Unix `ls -l`, DOS/IIS) -> entries.
+// Pure functions: no network, no libcurl.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace inet {
+
+enum class EntryKind { File, Directory, Link };
+
+struct ListingEntry {
+  std::string name;  // verbatim, spaces included
+  EntryKind kind = EntryKind::File;
+  std::uint64_t size = 0;
+  std::optional<std::int64_t> modified;  // seconds since 1970, as the server shows it
+  std::string linkTarget;                // for links shown as `name -> target`
+
+  bool operator==(const ListingEntry&) const = default;
+};
+
+// Cuts a listing arriving in pieces into lines; a line ends with LF or CR LF.
+class LineSplitter {
+ public:
+  void feed(std::string_view bytes, std::vector<std::string>& lines);
+  void finish(std::vector<std::string>& lines);  // the last line when it has no line end
+
+ private:
+  std::string pending_;
+};
+
+// Each returns nullopt for lines that are no entry: ".", "..", "total 12", the directory
+// itself (MLSD cdir/pdir), and anything it cannot read.
+std::optional<ListingEntry> parseMlsdLine(std::string_view line);
+// `now` decides the year of recent entries, which `ls -l` shows with a time instead.
+std::optional<ListingEntry> parseUnixLine(std::string_view line, std::int64_t now);
+std::optional<ListingEntry> parseDosLine(std::string_view line);
+
+enum class ListingFormat { Mlsd, List };
+
+// A LIST line: Unix or DOS, whichever reads it.
+std::optional<ListingEntry> parseListLine(std::string_view line, std::int64_t now);
+std::optional<ListingEntry> parseListingLine(std::string_view line, ListingFormat format,
+                                             std::int64_t now);
+
+}  // namespace inet

@@ -1,0 +1,176 @@
+// Download targets (temporary file, write-through, rename) and upload sources.
+#include "platform/inet/local_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "platform/inet/error_table.h"
+
+namespace inet {
+
+namespace {
+
+// Start writing back to disk every so often while the download runs (write-through).
+constexpr std::uint64_t kWriteBackStep = 8u << 20;
+
+std::string folderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The mode a newly created file gets: 0666 less the umask, read without changing it.
+mode_t newFileMode() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0)
+      return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  return 0644;
+}
+
+Outcome syncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Outcome::failure(errorForLocalFile(errno, LocalAccess::CreateTarget));
+  ::fsync(fd);  // some file systems refuse fsync on folders; the rename itself is done
+  ::close(fd);
+  return Outcome::success();
+}
+
+}  // namespace
+
+DownloadTarget::~DownloadTarget() {
+  discard();
+}
+
+Outcome DownloadTarget::fail(int errnoValue) {
+  failure_ = Outcome::failure(errorForLocalFile(errnoValue, LocalAccess::CreateTarget));
+  return *failure_;
+}
+
+Outcome DownloadTarget::open(const std::string& path, ExistingTarget existing,
+                             Durability durability) {
+  target_ = path;
+  folder_ = folderOf(path);
+  existing_ = existing;
+  durability_ = durability;
+  struct stat info {};
+  if (::stat(folder_.c_str(), &info) != 0) return fail(errno);
+  if (!S_ISDIR(info.st_mode)) return fail(ENOTDIR);
+  const bool exists = ::stat(path.c_str(), &info) == 0;
+  if (exists && S_ISDIR(info.st_mode)) return fail(EISDIR);
+  if (exists && existing == ExistingTarget::Keep) return fail(EEXIST);
+  std::string pattern = folder_ + "/.vantreo-download-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd_ < 0) return fail(errno);
+  temporary_ = name.data();
+  ::fchmod(fd_, exists ? (info.st_mode & 07777) : newFileMode());
+  return Outcome::success();
+}
+
+void DownloadTarget::startWriteBack() {
+  if (durability_ != Durability::WriteThrough || written_ - flushed_ < kWriteBackStep) return;
+  ::sync_file_range(fd_, static_cast<off64_t>(flushed_), static_cast<off64_t>(written_ - flushed_),
+                    SYNC_FILE_RANGE_WRITE);
+  flushed_ = written_;
+}
+
+bool DownloadTarget::write(const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t done = ::write(fd_, data, length);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      (void)fail(done < 0 ? errno : ENOSPC);
+      return false;
+    }
+    data += done;
+    length -= static_cast<std::size_t>(done);
+    written_ += static_cast<std::uint64_t>(done);
+  }
+  startWriteBack();
+  return true;
+}
+
+Outcome DownloadTarget::commit() {
+  if (::fdatasync(fd_) != 0) return fail(errno);
+  ::close(fd_);
+  fd_ = -1;
+  const unsigned flags = existing_ == ExistingTarget::Keep ? RENAME_NOREPLACE : 0;
+  if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), flags) != 0) {
+    return fail(errno);
+  }
+  temporary_.clear();
+  return syncFolder(folder_);
+}
+
+void DownloadTarget::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+UploadSource::~UploadSource() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Outcome UploadSource::open(const std::string& path, TransferType type) {
+  type_ = type;
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
+    return Outcome::failure(errorForLocalFile(errno, LocalAccess::ReadSource));
+  }
+  if (S_ISDIR(info.st_mode)) return Outcome::failure(ERROR_ACCESS_DENIED);
+  size_ = static_cast<std::uint64_t>(info.st_size);
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return Outcome::success();
+}
+
+std::optional<std::uint64_t> UploadSource::wireSize() const {
+  if (type_ == TransferType::Ascii) return std::nullopt;
+  return size_;
+}
+
+std::optional<std::size_t> UploadSource::readRaw(char* buffer, std::size_t capacity) {
+  for (;;) {
+    const ssize_t done = ::read(fd_, buffer, capacity);
+    if (done >= 0) return static_cast<std::size_t>(done);
+    if (errno == EINTR) continue;
+    failure_ = Outcome::failure(errorForLocalFile(errno, LocalAccess::ReadSource));
+    return std::nullopt;
+  }
+}
+
+std::optional<std::size_t> UploadSource::read(char* buffer, std::size_t capacity) {
+  if (type_ == TransferType::Binary) return readRaw(buffer, capacity);
+  while (convertedOffset_ == converted_.size() && !endReached_) {
+    raw_.resize(capacity);
+    const auto got = readRaw(raw_.data(), raw_.size());
+    if (!got) return std::nullopt;
+    converted_.clear();
+    convertedOffset_ = 0;
+    if (*got == 0) {
+      endReached_ = true;
+      remover_.finish(converted_);
+    } else {
+      remover_.convert(std::string_view(raw_.data(), *got), converted_);
+    }
+  }
+  const std::size_t count = std::min(capacity, converted_.size() - convertedOffset_);
+  std::copy_n(converted_.data() + convertedOffset_, count, buffer);
+  convertedOffset_ += count;
+  return count;
+}
+
+}  // namespace inet

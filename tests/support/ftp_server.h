@@ -1,0 +1,83 @@
+// Real FTP servers for the tests: pyftpdlib and vsftpd on free loopback ports, or an external
+// server named by VANTREO_TEST_FTP.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+enum class ServerKind { Pyftpdlib, Vsftpd, External };
+std::string serverKindName(ServerKind kind);  // "pyftpdlib", "vsftpd", "external"
+
+struct ServerOptions {
+  // false: the login directory is the root folder's absolute path (vsftpd local_root without
+  // chroot); pyftpdlib cannot do that and ignores it.
+  bool chroot = true;
+  std::vector<std::string> readOnlySubfolders;  // relative folders where uploads are refused
+  // pyftpdlib only: the server process ends after sending this many lines of a listing
+  // (0: never), which leaves the client with some entries and a dead connection.
+  int dieAfterListingLines = 0;
+};
+
+class FtpServer {
+ public:
+  // Starts a server serving `root` (a local folder that exists) and returns once it has
+  // logged a client in. Returns nullptr when the kind is unavailable here (External without
+  // VANTREO_TEST_FTP, vsftpd when not root), with the reason in *whyNot.
+  // vsftpd serves as a system user of its own: the folder tree is handed to that user at
+  // start (and restart), so build the tree before starting the server.
+  static std::unique_ptr<FtpServer> start(ServerKind kind, const std::filesystem::path& root,
+                                          const ServerOptions& options = {},
+                                          std::string* whyNot = nullptr);
+  FtpServer(const FtpServer&) = delete;
+  FtpServer& operator=(const FtpServer&) = delete;
+  ~FtpServer();  // stops the server
+
+  ServerKind kind() const { return kind_; }
+  std::string serverText() const;  // what a user types: "127.0.0.1:PORT"
+  std::string user() const { return user_; }
+  std::string password() const { return password_; }
+  std::string loginDirectory() const { return loginDirectory_; }  // PWD right after login
+  std::filesystem::path root() const { return root_; }            // empty for External
+  // Where tests may create and delete things: the login directory, or for External the
+  // URL's folder below it. Absolute, without a trailing "/" (except the root "/").
+  std::string testDirectory() const;
+  std::string log() const;  // the server's own output, for failure messages
+
+  // Signals go to the server's whole process group (vsftpd runs one process per session).
+  // They do nothing for External.
+  void freeze();   // SIGSTOP
+  void thaw();     // SIGCONT
+  void kill();     // SIGKILL now
+  void restart();  // same port, same root; throws std::runtime_error when it fails
+
+ private:
+  FtpServer() = default;
+  bool launch(std::string* whyNot);
+  bool waitUntilServing(std::string* whyNot);
+  std::vector<std::string> commandLine() const;
+
+  ServerKind kind_ = ServerKind::Pyftpdlib;
+  std::filesystem::path root_;
+  ServerOptions options_;
+  std::filesystem::path privateFolder_;  // config, log, empty folder
+  std::string host_ = "127.0.0.1";
+  int port_ = 0;
+  int passiveFirst_ = 0;
+  int passiveLast_ = 0;
+  std::string user_;
+  std::string password_;
+  std::string loginDirectory_ = "/";
+  std::string folder_;  // External: the URL's folder, relative to the login directory
+  pid_t pid_ = -1;
+};
+
+// Pyftpdlib, Vsftpd, and External when VANTREO_TEST_FTP is set.
+std::vector<ServerKind> serverKindsUnderTest();
+
+}  // namespace testsupport

@@ -1,0 +1,75 @@
+#!/usr/bin/python3
+"""Runs pyftpdlib for the tests: one user on one folder, read-only subfolders, a dying listing."""
+import argparse
+import logging
+import os
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+WRITE_PERMS = 'elradfmwMT'
+READ_PERMS = 'elr'
+
+
+class DyingProducer:
+    """Hands out the first lines of a listing, then ends the whole server process, the way a
+    server that crashes mid-listing leaves a client: some entries, then a dead connection."""
+
+    def __init__(self, iterator, lines):
+        self.iterator = iterator
+        self.lines = lines
+        self.sent = False
+
+    def more(self):
+        if self.sent:
+            os._exit(0)
+        self.sent = True
+        chunk = []
+        for line in self.iterator:
+            chunk.append(line)
+            if len(chunk) == self.lines:
+                break
+        return b''.join(chunk)
+
+
+def make_handler(die_after_listing_lines):
+    class Handler(FTPHandler):
+        auth_failed_timeout = 0  # a wrong password answers at once
+
+        def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
+            if die_after_listing_lines and isproducer and cmd in ('MLSD', 'LIST'):
+                data = DyingProducer(data.iterator, die_after_listing_lines)
+            super().push_dtp_data(data, isproducer, file, cmd)
+
+    return Handler
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--port', type=int, required=True)
+    parser.add_argument('--root', required=True)
+    parser.add_argument('--user', required=True)
+    parser.add_argument('--password', required=True)
+    parser.add_argument('--passive-ports', required=True, help='FIRST-LAST')
+    parser.add_argument('--read-only', action='append', default=[])
+    parser.add_argument('--die-after-listing-lines', type=int, default=0)
+    args = parser.parse_args()
+
+    logging.basicConfig(stream=sys.stderr, level=logging.INFO)
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, args.root, perm=WRITE_PERMS)
+    for folder in args.read_only:
+        authorizer.override_perm(args.user, os.path.join(args.root, folder), perm=READ_PERMS,
+                                 recursive=True)
+    handler = make_handler(args.die_after_listing_lines)
+    handler.authorizer = authorizer
+    first, last = (int(port) for port in args.passive_ports.split('-'))
+    handler.passive_ports = list(range(first, last + 1))
+    server = FTPServer(('127.0.0.1', args.port), handler)
+    server.serve_forever(handle_exit=False)
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,244 @@
+// Listing lines of every format -> entries, line by line and as whole listings cut anywhere.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "platform/inet/listing_parser.h"
+
+namespace inet {
+namespace {
+
+std::int64_t utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+  std::tm parts{};
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  parts.tm_hour = hour;
+  parts.tm_min = minute;
+  parts.tm_sec = second;
+  return timegm(&parts);
+}
+
+// Mid-June: "Jan 31 12:00" is this year, "Dec 31 12:00" would be in the future: last year.
+const std::int64_t kNow = utc(2024, 6, 15, 12, 0);
+
+ListingEntry file(std::string name, std::uint64_t size, std::int64_t modified) {
+  return {std::move(name), EntryKind::File, size, modified, {}};
+}
+ListingEntry folder(std::string name, std::uint64_t size, std::int64_t modified) {
+  return {std::move(name), EntryKind::Directory, size, modified, {}};
+}
+ListingEntry link(std::string name, std::string target, std::uint64_t size, std::int64_t modified) {
+  return {std::move(name), EntryKind::Link, size, modified, std::move(target)};
+}
+
+struct LineRow {
+  const char* label;
+  ListingFormat format;
+  std::string line;
+  std::optional<ListingEntry> expected;
+};
+
+void PrintTo(const LineRow& row, std::ostream* out) {
+  *out << row.label;
+}
+
+class ListingLineTest : public testing::TestWithParam<LineRow> {};
+
+TEST_P(ListingLineTest, ReadsTheEntry) {
+  const LineRow& row = GetParam();
+  const auto entry = parseListingLine(row.line, row.format, kNow);
+  ASSERT_EQ(entry.has_value(), row.expected.has_value()) << row.line;
+  if (!entry) return;
+  EXPECT_EQ(entry->name, row.expected->name);
+  EXPECT_EQ(entry->kind, row.expected->kind);
+  EXPECT_EQ(entry->size, row.expected->size);
+  EXPECT_EQ(entry->modified, row.expected->modified);
+  EXPECT_EQ(entry->linkTarget, row.expected->linkTarget);
+}
+
+constexpr auto kList = ListingFormat::List;
+constexpr auto kMlsd = ListingFormat::Mlsd;
+
+INSTANTIATE_TEST_SUITE_P(
+    Unix, ListingLineTest,
+    testing::Values(
+        LineRow{"vsftpd_file", kList,
+                "-rw-r--r--    1 1000     1000         4096 Jan 31 12:00 a.txt",
+                file("a.txt", 4096, utc(2024, 1, 31, 12, 0))},
+        LineRow{"folder", kList, "drwxr-xr-x    2 1000     1000         4096 Mar 01 09:05 sub",
+                folder("sub", 4096, utc(2024, 3, 1, 9, 5))},
+        LineRow{"year_instead_of_time", kList,
+                "-rw-r--r--    1 1000     1000            5 Jan 31  2020 old.txt",
+                file("old.txt", 5, utc(2020, 1, 31))},
+        LineRow{"time_after_now_is_last_year", kList,
+                "-rw-r--r--    1 1000     1000            5 Dec 31 23:59 late.txt",
+                file("late.txt", 5, utc(2023, 12, 31, 23, 59))},
+        LineRow{"without_group", kList, "-rw-r--r-- 1 owner 1234 Feb 02 10:00 nogroup.txt",
+                file("nogroup.txt", 1234, utc(2024, 2, 2, 10, 0))},
+        LineRow{"named_owner_and_group", kList,
+                "-rw-r--r--   1 alice    staff          7 Feb  2 10:00 named.txt",
+                file("named.txt", 7, utc(2024, 2, 2, 10, 0))},
+        LineRow{"link_split_at_arrow", kList,
+                "lrwxrwxrwx    1 1000     1000            3 Jan 31 12:00 link -> sub",
+                link("link", "sub", 3, utc(2024, 1, 31, 12, 0))},
+        LineRow{"link_with_spaces", kList,
+                "lrwxrwxrwx    1 1000     1000            3 Jan 31 12:00 a b -> c d",
+                link("a b", "c d", 3, utc(2024, 1, 31, 12, 0))},
+        LineRow{"arrow_in_a_plain_file_stays", kList,
+                "-rw-r--r--    1 1000     1000            1 Jan 31 12:00 x -> y",
+                file("x -> y", 1, utc(2024, 1, 31, 12, 0))},
+        LineRow{"total_line", kList, "total 12", std::nullopt},
+        LineRow{"device", kList, "crw-rw-rw-    1 root     root       1,   3 Jan 31 12:00 null",
+                file("null", 3, utc(2024, 1, 31, 12, 0))},
+        LineRow{"leading_trailing_and_double_spaces", kList,
+                "drwxr-xr-x    2 1000     1000         4096 Jan 31 12:00  two  spaces ",
+                folder(" two  spaces ", 4096, utc(2024, 1, 31, 12, 0))},
+        LineRow{"name_looking_like_a_date", kList,
+                "-rw-r--r--    1 1000     1000            9 Jan 31 12:00 Feb 02 10:00 x",
+                file("Feb 02 10:00 x", 9, utc(2024, 1, 31, 12, 0))},
+        LineRow{"long_iso_time", kList, "-rw-r--r-- 1 user group 10 2020-01-31 12:00 iso.txt",
+                file("iso.txt", 10, utc(2020, 1, 31, 12, 0))},
+        LineRow{"dot", kList, "drwxr-xr-x    2 1000     1000         4096 Jan 31 12:00 .",
+                std::nullopt},
+        LineRow{"dot_dot", kList, "drwxr-xr-x    2 1000     1000         4096 Jan 31 12:00 ..",
+                std::nullopt},
+        LineRow{"dot_file_kept", kList,
+                "-rw-r--r--    1 1000     1000            1 Jan 31 12:00 .hidden",
+                file(".hidden", 1, utc(2024, 1, 31, 12, 0))},
+        LineRow{"garbage", kList, "this is no listing line", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Dos, ListingLineTest,
+    testing::Values(
+        LineRow{"folder_pm", kList, "01-31-20  03:04PM       <DIR>          a folder",
+                folder("a folder", 0, utc(2020, 1, 31, 15, 4))},
+        LineRow{"midnight_12am", kList, "01-31-20  12:00AM                 1234 a file.txt",
+                file("a file.txt", 1234, utc(2020, 1, 31, 0, 0))},
+        LineRow{"noon_12pm", kList, "01-31-20  12:30PM                    5 noon.txt",
+                file("noon.txt", 5, utc(2020, 1, 31, 12, 30))},
+        LineRow{"morning_am", kList, "12-01-99  09:15AM                    5 old.txt",
+                file("old.txt", 5, utc(1999, 12, 1, 9, 15))},
+        LineRow{"iis_leading_space_kept", kList, "01-31-20  03:04PM       <DIR>           lead",
+                folder(" lead", 0, utc(2020, 1, 31, 15, 4))},
+        LineRow{"file_trailing_spaces_kept", kList,
+                "01-31-20  03:04PM                    7 trail  ",
+                file("trail  ", 7, utc(2020, 1, 31, 15, 4))},
+        LineRow{"four_digit_year_narrow_layout", kList, "01-31-2020  01:00AM <DIR> x",
+                folder("x", 0, utc(2020, 1, 31, 1, 0))},
+        LineRow{"twenty_four_hour", kList, "01-31-20  23:59 42 late",
+                file("late", 42, utc(2020, 1, 31, 23, 59))},
+        LineRow{"thirteen_pm_is_no_time", kList, "01-31-20  13:00PM 1 x", std::nullopt},
+        LineRow{"dot_dot", kList, "01-31-20  03:04PM       <DIR>          ..", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Mlsd, ListingLineTest,
+    testing::Values(
+        LineRow{"pyftpdlib_file", kMlsd,
+                "modify=20201231235959;perm=radfwMT;size=3;type=file;unique=fe00ga72227; a.txt",
+                file("a.txt", 3, utc(2020, 12, 31, 23, 59, 59))},
+        LineRow{"folder", kMlsd, "modify=20200101000000;perm=el;size=4096;type=dir; sub",
+                folder("sub", 4096, utc(2020, 1, 1))},
+        LineRow{"facts_in_any_case", kMlsd, "Type=DIR;Size=0;Modify=20200101000000; Up",
+                folder("Up", 0, utc(2020, 1, 1))},
+        LineRow{"name_with_spaces", kMlsd, "type=file;size=1;  sp  x ",
+                ListingEntry{" sp  x ", EntryKind::File, 1, std::nullopt, {}}},
+        LineRow{"name_with_semicolon", kMlsd, "type=file;size=1; a;b=c",
+                ListingEntry{"a;b=c", EntryKind::File, 1, std::nullopt, {}}},
+        LineRow{"fraction_of_seconds", kMlsd, "modify=20201231235959.123;type=file; f",
+                file("f", 0, utc(2020, 12, 31, 23, 59, 59))},
+        LineRow{"cdir", kMlsd, "type=cdir;modify=20200101000000; /home/x", std::nullopt},
+        LineRow{"pdir", kMlsd, "type=pdir;modify=20200101000000; ..", std::nullopt},
+        LineRow{"cdir_upper_case", kMlsd, "Type=CDir; .", std::nullopt},
+        LineRow{"proftpd_symlink", kMlsd, "type=OS.unix=slink:/srv/target;size=6; ln",
+                ListingEntry{"ln", EntryKind::Link, 6, std::nullopt, "/srv/target"}},
+        LineRow{"no_name", kMlsd, "type=file;size=1;", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A whole listing, fed in two pieces cut at every byte, with CR LF and with LF.
+struct ListingRow {
+  const char* label;
+  ListingFormat format;
+  std::vector<std::string> lines;
+  std::vector<ListingEntry> expected;
+};
+
+void PrintTo(const ListingRow& row, std::ostream* out) {
+  *out << row.label;
+}
+
+class WholeListingTest : public testing::TestWithParam<ListingRow> {};
+
+std::vector<ListingEntry> parseInTwoPieces(const std::string& text, std::size_t cut,
+                                           ListingFormat format) {
+  LineSplitter splitter;
+  std::vector<std::string> lines;
+  splitter.feed(std::string_view(text).substr(0, cut), lines);
+  splitter.feed(std::string_view(text).substr(cut), lines);
+  splitter.finish(lines);
+  std::vector<ListingEntry> entries;
+  for (const std::string& line : lines) {
+    if (auto entry = parseListingLine(line, format, kNow)) entries.push_back(*entry);
+  }
+  return entries;
+}
+
+TEST_P(WholeListingTest, SameEntriesWhereverTheListingIsCut) {
+  const ListingRow& row = GetParam();
+  for (const std::string lineEnd : {"\r\n", "\n"}) {
+    std::string text;
+    for (const std::string& line : row.lines) text += line + lineEnd;
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      ASSERT_EQ(parseInTwoPieces(text, cut, row.format), row.expected)
+          << "cut at " << cut << (lineEnd.size() == 2 ? " with CR LF" : " with LF");
+    }
+  }
+}
+
+TEST(LineSplitterTest, LastLineWithoutLineEndComesAtFinish) {
+  LineSplitter splitter;
+  std::vector<std::string> lines;
+  splitter.feed("a\r\nb", lines);
+  EXPECT_EQ(lines, std::vector<std::string>{"a"});
+  splitter.finish(lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(LineSplitterTest, CrInsideALineStays) {
+  LineSplitter splitter;
+  std::vector<std::string> lines;
+  splitter.feed("a\rb\r\r\n", lines);
+  EXPECT_EQ(lines, std::vector<std::string>{"a\rb\r"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, WholeListingTest,
+    testing::Values(
+        ListingRow{
+            "unix",
+            kList,
+            {"total 8", "drwxr-xr-x    2 1000     1000         4096 Jan 31 12:00 .",
+             "drwxr-xr-x    2 1000     1000         4096 Jan 31 12:00 ..",
+             "drwxr-xr-x    2 1000     1000         4096 Jan 31 12:00  a dir ",
+             "-rw-r--r--    1 1000     1000            5 Jan 31  2020 f.txt",
+             "lrwxrwxrwx    1 1000     1000            3 Jan 31 12:00 ln -> sub"},
+            {folder(" a dir ", 4096, utc(2024, 1, 31, 12, 0)), file("f.txt", 5, utc(2020, 1, 31)),
+             link("ln", "sub", 3, utc(2024, 1, 31, 12, 0))}},
+        ListingRow{"dos",
+                   kList,
+                   {"01-31-20  03:04PM       <DIR>          a folder",
+                    "01-31-20  12:00AM                 1234 b.txt"},
+                   {folder("a folder", 0, utc(2020, 1, 31, 15, 4)),
+                    file("b.txt", 1234, utc(2020, 1, 31, 0, 0))}},
+        ListingRow{
+            "mlsd",
+            kMlsd,
+            {"type=cdir;modify=20200101000000; .", "type=pdir;modify=20200101000000; ..",
+             "type=dir;modify=20200101000000; x y", "type=file;size=2;modify=20200101000000; z"},
+            {folder("x y", 0, utc(2020, 1, 1)), file("z", 2, utc(2020, 1, 1))}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace inet
