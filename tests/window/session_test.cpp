@@ -164,6 +164,7 @@ TEST_P(ErrorOutDialog, ShowsTheTextsAndClosesOnYes) {
   harness.connect("srv", "u", "p");
   harness.boxes.clear();
   harness.boxes.answer({c.answer});
+  const int closesBefore = library.callCount("InternetCloseHandle");
   harness->ErrorOut(c.code, "rcd");
   EXPECT_EQ(harness.boxes.texts(), c.expectedBoxes);
   EXPECT_EQ(harness.boxes.shown.back().buttons, MsgButtons::YesNo);
@@ -172,7 +173,7 @@ TEST_P(ErrorOutDialog, ShowsTheTextsAndClosesOnYes) {
   EXPECT_EQ(harness->bConnected, !c.closed);
   EXPECT_EQ(bool(harness->TreeView1->node("srv")), !c.closed);
   EXPECT_EQ(harness->txtServer->text().isEmpty(), c.closed);
-  EXPECT_EQ(library.callCount("InternetCloseHandle"), c.closed ? 2 : 0);
+  EXPECT_EQ(library.callCount("InternetCloseHandle") - closesBefore, c.closed ? 2 : 0);
   EXPECT_EQ(sessionControls(harness.window()), c.closed ? kNoSession : kConnected);
 }
 
