@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "platform/toolkit/drive_list.h"
 
@@ -20,9 +21,11 @@ namespace toolkit {
 
 namespace {
 
-constexpr int kIndentPixels = 10;
+constexpr int kIndentPixels = 8;
+constexpr int kSubfolderRole = DirList::kLevelRole + 1;
 
-// Shifts each entry right by its level, so the ancestors read as a path going down.
+// Shifts each entry right by its level, so the ancestors read as a path going down. Deep
+// paths stop shifting at a quarter of the list's width, so names keep room to be read.
 class IndentDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -30,17 +33,23 @@ class IndentDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
     QStyleOptionViewItem shifted(option);
-    shifted.rect.setLeft(option.rect.left() + indent(index));
+    shifted.rect.setLeft(option.rect.left() + indent(option, index));
     QStyledItemDelegate::paint(painter, shifted, index);
   }
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return QStyledItemDelegate::sizeHint(option, index) + QSize(indent(index), 0);
+    return QStyledItemDelegate::sizeHint(option, index) + QSize(indent(option, index), 0);
   }
 
  private:
-  static int indent(const QModelIndex& index) {
-    return index.data(DirList::kLevelRole).toInt() * kIndentPixels;
+  static int indent(const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const int level = index.data(DirList::kLevelRole).toInt();
+    const int room = option.widget != nullptr ? option.widget->width() / 4 : level * kIndentPixels;
+    // Subfolders stay one step right of the open folder, however deep it is.
+    const bool subfolder = index.data(kSubfolderRole).toBool();
+    const int ancestorLevel = subfolder ? level - 1 : level;
+    const int shown = std::min(ancestorLevel * kIndentPixels, room);
+    return shown + (subfolder ? kIndentPixels : 0);
   }
 };
 
@@ -73,6 +82,9 @@ DirList::DirList(QWidget* parent)
     : QListWidget(parent), path_(QDir::cleanPath(QDir::currentPath())) {
   setItemDelegate(new IndentDelegate(this));
   setSelectionMode(QAbstractItemView::SingleSelection);
+  // The list is narrow: a long name is cut short with an ellipsis rather than scrolled to.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setTextElideMode(Qt::ElideRight);
   connect(this, &QListWidget::itemDoubleClicked, this, &DirList::openItem);
   fill();
 }
@@ -99,6 +111,13 @@ void DirList::keyPressEvent(QKeyEvent* event) {
   QListWidget::keyPressEvent(event);
 }
 
+// The list gets its size after it is filled: bring the open folder into view once it has one.
+void DirList::resizeEvent(QResizeEvent* event) {
+  QListWidget::resizeEvent(event);
+  scrollToTop();
+  if (QListWidgetItem* open = item(openRow_)) scrollToItem(open);
+}
+
 void DirList::openItem(QListWidgetItem* item) {
   if (item == nullptr) return;
   // A folder that vanished or was locked since it was listed simply stays closed.
@@ -116,20 +135,24 @@ void DirList::fill() {
     item->setData(kPathRole, full);
     item->setData(kLevelRole, level);
     item->setToolTip(full);
+    return item;
   };
   add(open, walked, walked, 0);
   for (int level = 0; level < parts.size(); ++level) {
     walked = QDir::cleanPath(walked + '/' + parts[level]);
     add(open, parts[level], walked, level + 1);
   }
-  QListWidgetItem* current = item(count() - 1);
+  openRow_ = count() - 1;
+  QListWidgetItem* current = item(openRow_);
   const QDir folder(path_);
   const QStringList children =
       folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
   for (const QString& child : children) {
-    add(closed, child, folder.absoluteFilePath(child), int(parts.size()) + 1);
+    add(closed, child, folder.absoluteFilePath(child), int(parts.size()) + 1)
+        ->setData(kSubfolderRole, true);
   }
   setCurrentItem(current);
+  scrollToTop();
   scrollToItem(current);
 }
 

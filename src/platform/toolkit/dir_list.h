@@ -32,12 +32,14 @@ class DirList : public QListWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void fill();
   void openItem(QListWidgetItem* item);
 
   QString path_;
+  int openRow_ = 0;  // the open folder's entry, below its ancestors
 };
 
 }  // namespace toolkit

@@ -11,6 +11,9 @@ namespace toolkit {
 FileList::FileList(QWidget* parent)
     : QListWidget(parent), path_(QDir::cleanPath(QDir::currentPath())) {
   setSelectionMode(QAbstractItemView::SingleSelection);
+  // The list is narrow: a long name is cut short with an ellipsis rather than scrolled to.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setTextElideMode(Qt::ElideRight);
   fill();
 }
 
