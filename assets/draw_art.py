@@ -1,12 +1,14 @@
 #!/usr/bin/python3
-"""Draws Vantreo's pictures (tree bitmaps, window background, icon) as BMP and ICO files.
+"""Draws Vantreo's pictures (tree bitmaps, window background, icon) as BMP, ICO and PNG files.
 
-Standard library only: every file is written byte by byte with struct. Run it from anywhere;
-it writes next to itself.
+Standard library only: every file is written byte by byte with struct (and zlib for PNG).
+Run it from anywhere; it writes next to itself, and the same program always writes the same
+bytes.
 """
 
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -85,6 +87,21 @@ def write_ico4(name, indices, opaque, palette):
     directory = struct.pack("<HHH", 0, 1, 1)
     entry = struct.pack("<BBBBHHII", width, height, 16, 0, 1, 4, len(image), 6 + 16)
     save(name, directory + entry + image)
+
+
+def write_png(name, indices, opaque, palette):
+    """The icon again as an RGBA PNG: desktop icon themes take PNG, not ICO."""
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body
+                + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    raw = bytearray()
+    for row, solid in zip(indices, opaque):
+        raw.append(0)  # no filter
+        for index, shown in zip(row, solid):
+            raw += bytes(palette[index]) + bytes((255 if shown else 0,))
+    header = struct.pack(">IIBBBBB", len(indices[0]), len(indices), 8, 6, 0, 0, 0)
+    save(name, b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+         + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
 
 
 def save(name, data):
@@ -326,6 +343,7 @@ def main():
     write_bmp24("background.bmp", background())
     pixels, opaque = icon()
     write_ico4("vantreo.ico", pixels, opaque, VGA)
+    write_png("vantreo.png", pixels, opaque, VGA)
 
 
 if __name__ == "__main__":
