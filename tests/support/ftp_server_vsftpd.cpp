@@ -24,11 +24,11 @@ constexpr const char* kUser = "vantreo-test-ftp";
 const fs::path kHome = "/var/lib/vantreo-test-ftp";
 const fs::path kPasswordFile = kHome / "password";
 constexpr const char* kPamService = "vantreo-test-ftp";
-// Only pam_unix: Debian's stock vsftpd service also wants a shell from /etc/shells and a
-// user missing from /etc/ftpusers.
+// Only pam_unix, without its two-second delay after a wrong password. Debian's stock vsftpd
+// service also wants a shell from /etc/shells and a user missing from /etc/ftpusers.
 constexpr const char* kPamRules =
     "# PAM service of the Vantreo test FTP server: password check only.\n"
-    "auth required pam_unix.so\n"
+    "auth required pam_unix.so nodelay\n"
     "account required pam_unix.so\n"
     "session required pam_unix.so\n";
 
@@ -67,7 +67,7 @@ bool setPassword(const std::string& password) {
 bool createUser() {
   std::error_code ignored;
   fs::create_directories(kHome, ignored);
-  ::chmod(kHome.c_str(), 0700);
+  ::chmod(kHome.c_str(), 0711);  // vsftpd enters it at log-in, before local_root
   if (::getpwnam(kUser) == nullptr &&
       !run(std::string("useradd --system --no-create-home --home-dir ") + kHome.string() +
            " --shell /usr/sbin/nologin " + kUser + " >/dev/null 2>&1")) {

@@ -1,0 +1,101 @@
+// Changing and reading the current directory through the FTP library.
+#include "inet_fixture.h"
+
+namespace inettest {
+namespace {
+
+using namespace inet;
+
+class InetDirectoryTest : public InetTest {
+ protected:
+  void prepareServerFolder(const fs::path& root) override {
+    fs::create_directories(root / "sub" / "deeper");
+    fs::create_directories(root / " two  spaces ");
+    fs::create_directories(root / "quote\"inside");
+    writeFile(root / "sub" / "in-sub.txt", "s");
+    writeFile(root / "top.txt", "t");
+  }
+  std::string login() const { return server_->loginDirectory(); }
+  std::string below(const std::string& name) const {
+    return (login().ends_with('/') ? login() : login() + "/") + name;
+  }
+};
+
+TEST_P(InetDirectoryTest, AbsoluteRelativeAndParentChanges) {
+  EXPECT_EQ(currentDirectory(connection_), login());
+  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, below("sub")));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(currentDirectory(connection_), below("sub"));
+  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, "deeper"));
+  EXPECT_EQ(currentDirectory(connection_), below("sub/deeper"));
+  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, ".."));
+  EXPECT_EQ(currentDirectory(connection_), below("sub"));
+  const Listed listed = list(connection_);
+  EXPECT_EQ(listed.entries,
+            (std::vector<std::pair<std::string, DWORD>>{{"deeper", FILE_ATTRIBUTE_DIRECTORY},
+                                                        {"in-sub.txt", FILE_ATTRIBUTE_NORMAL}}));
+}
+
+TEST_P(InetDirectoryTest, NamesWithSpacesAndQuotesAreKeptWhole) {
+  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, below(" two  spaces ")));
+  EXPECT_EQ(currentDirectory(connection_), below(" two  spaces "));
+  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, below("quote\"inside")));
+  EXPECT_EQ(currentDirectory(connection_), below("quote\"inside"));
+}
+
+TEST_P(InetDirectoryTest, RefusedChangeKeepsTheConnectionAndTheDirectory) {
+  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, below("sub")));
+  commands_.clear();
+  EXPECT_FALSE(inet_->FtpSetCurrentDirectoryA(connection_, "missing"));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_INTERNET_EXTENDED_ERROR);
+  EXPECT_EQ(lastResponse().substr(0, 4), "550 ");
+  EXPECT_EQ(currentDirectory(connection_), below("sub"));
+  const Listed listed = list(connection_);
+  EXPECT_EQ(listed.endError, ERROR_NO_MORE_FILES);
+  EXPECT_EQ(listed.entries.size(), 2u);
+  // The same control connection all along: no second log-in.
+  EXPECT_EQ(std::count(commands_.begin(), commands_.end(), "PASS ****"), 0);
+}
+
+TEST_P(InetDirectoryTest, CurrentDirectoryBufferTooSmallTellsTheSizeNeeded) {
+  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, below("sub")));
+  const std::string expected = below("sub");
+  char buffer[64];
+  DWORD length = static_cast<DWORD>(expected.size());  // no room for the NUL
+  EXPECT_FALSE(inet_->FtpGetCurrentDirectoryA(connection_, buffer, &length));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(length, expected.size() + 1);
+  EXPECT_TRUE(inet_->FtpGetCurrentDirectoryA(connection_, buffer, &length));
+  EXPECT_EQ(length, expected.size());
+  EXPECT_EQ(std::string(buffer), expected);
+}
+
+INSTANTIATE_FOR_EVERY_SERVER(InetDirectoryTest);
+
+// vsftpd without chroot logs in to the served folder's absolute path.
+class InetLoginDirectoryTest : public InetDirectoryTest {
+ protected:
+  testsupport::ServerOptions serverOptions() const override {
+    testsupport::ServerOptions options;
+    options.chroot = false;
+    return options;
+  }
+};
+
+TEST_P(InetLoginDirectoryTest, LoginDirectoryBelowTheRootIsWhereThingsHappen) {
+  if (GetParam() == ServerKind::Vsftpd) {
+    EXPECT_EQ(login(), serverRoot_.string());
+  }
+  EXPECT_EQ(currentDirectory(connection_), login());
+  writeFile(localFolder_ / "up.txt", "u");
+  ASSERT_TRUE(inet_->FtpPutFileA(connection_, (localFolder_ / "up.txt").string(), "up.txt",
+                                 FTP_TRANSFER_TYPE_BINARY, 0));
+  EXPECT_EQ(readFile(serverRoot_ / "up.txt"), "u");
+  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, below("sub")));
+  EXPECT_EQ(list(connection_).entries.size(), 2u);
+}
+
+INSTANTIATE_FOR_EVERY_SERVER(InetLoginDirectoryTest);
+
+}  // namespace
+}  // namespace inettest

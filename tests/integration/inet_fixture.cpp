@@ -1,0 +1,133 @@
+// The integration fixture: temporary folders, server start, log-in, listing and file helpers.
+#include "inet_fixture.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace inettest {
+
+namespace {
+
+fs::path makeTemporaryFolder(const char* what) {
+  std::string pattern =
+      (fs::temp_directory_path() / (std::string("vantreo-") + what + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+void removeFolder(const fs::path& folder) {
+  if (folder.empty()) return;
+  std::error_code ignored;
+  // Read-only folders would stop the removal when not running as root.
+  for (const auto& item : fs::recursive_directory_iterator(folder, ignored)) {
+    if (item.is_directory(ignored) && !item.is_symlink(ignored)) {
+      fs::permissions(item.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+  }
+  fs::remove_all(folder, ignored);
+}
+
+}  // namespace
+
+std::string kindName(const testing::TestParamInfo<ServerKind>& info) {
+  return testsupport::serverKindName(info.param);
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<std::string> folderNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& item : fs::directory_iterator(folder)) names.push_back(item.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void InetTest::SetUp() {
+  if (external() && needsLocalServerFolder()) {
+    GTEST_SKIP() << "needs the served folder on this machine";
+  }
+  localFolder_ = makeTemporaryFolder("local");
+  if (!external()) {
+    serverRoot_ = makeTemporaryFolder("served");
+    prepareServerFolder(serverRoot_);
+  }
+  std::string whyNot;
+  server_ = testsupport::FtpServer::start(GetParam(), serverRoot_, serverOptions(), &whyNot);
+  if (!server_) GTEST_SKIP() << "no " << testsupport::serverKindName(GetParam()) << ": " << whyNot;
+  inet_ = inet::makeCurlWinInet(
+      testTimeouts(), [this](const std::string& command) { commands_.push_back(command); });
+  session_ = inet_->InternetOpenA("Vantreo", inet::INTERNET_OPEN_TYPE_DIRECT, "", "", 0);
+  ASSERT_NE(session_, 0u);
+  connection_ = connect();
+  ASSERT_NE(connection_, 0u) << "error " << inet_->GetLastError() << ": " << lastResponse();
+  if (external()) {
+    ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, server_->testDirectory()));
+  }
+}
+
+void InetTest::TearDown() {
+  if (inet_ && session_ != 0) inet_->InternetCloseHandle(session_);
+  inet_.reset();
+  server_.reset();
+  removeFolder(serverRoot_);
+  removeFolder(localFolder_);
+}
+
+HINTERNET InetTest::connect(DWORD flags) {
+  return inet_->InternetConnectA(session_, server_->serverText(),
+                                 inet::INTERNET_INVALID_PORT_NUMBER, server_->user(),
+                                 server_->password(), inet::INTERNET_SERVICE_FTP, flags, 0);
+}
+
+Listed InetTest::list(HINTERNET connection) {
+  Listed listed;
+  inet::WIN32_FIND_DATA record;
+  const HINTERNET find = inet_->FtpFindFirstFileA(connection, "*.*", &record, 0, 0);
+  if (find == 0) {
+    listed.firstError = inet_->GetLastError();
+    return listed;
+  }
+  do {
+    listed.entries.emplace_back(record.cFileName, record.dwFileAttributes);
+  } while (inet_->InternetFindNextFileA(find, &record));
+  listed.endError = inet_->GetLastError();
+  inet_->InternetCloseHandle(find);
+  std::sort(listed.entries.begin(), listed.entries.end());
+  return listed;
+}
+
+std::string InetTest::lastResponse() {
+  DWORD code = 0;
+  DWORD length = 0;
+  inet_->InternetGetLastResponseInfoA(&code, nullptr, &length);
+  std::string text(length + 1, '\0');
+  inet_->InternetGetLastResponseInfoA(&code, text.data(), &length);
+  text.resize(length);
+  return text;
+}
+
+std::string InetTest::currentDirectory(HINTERNET connection) {
+  char buffer[inet::MAX_PATH] = {};
+  DWORD length = sizeof buffer;
+  if (!inet_->FtpGetCurrentDirectoryA(connection, buffer, &length)) return "<error>";
+  return std::string(buffer, length);
+}
+
+std::string InetTest::remotePath(const std::string& name) const {
+  const std::string base = server_->testDirectory();
+  return (base.ends_with('/') ? base : base + "/") + name;
+}
+
+}  // namespace inettest

@@ -1,0 +1,73 @@
+// The fixture of the FTP library's integration tests: a real server on a fresh folder, the
+// libcurl engine logged in to it, and helpers to read listings and files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/inet/curl_wininet.h"
+#include "support/ftp_server.h"
+
+namespace inettest {
+
+namespace fs = std::filesystem;
+using inet::DWORD;
+using inet::HINTERNET;
+using testsupport::ServerKind;
+
+// Short enough that a frozen server fails a test quickly, long enough for a loaded machine.
+inline inet::EngineTimeouts testTimeouts() {
+  return {10, 10, 10};
+}
+
+std::string readFile(const fs::path& path);
+void writeFile(const fs::path& path, const std::string& bytes);
+std::vector<std::string> folderNames(const fs::path& folder);  // sorted
+
+struct Listed {
+  std::vector<std::pair<std::string, DWORD>> entries;  // name, attributes; sorted
+  DWORD firstError = 0;                                // error of FtpFindFirstFileA, else 0
+  DWORD endError = 0;                                  // error that ended the listing
+};
+
+class InetTest : public testing::TestWithParam<ServerKind> {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Overridden by suites that need files on the server before it starts.
+  virtual void prepareServerFolder(const fs::path& /*root*/) {}
+  virtual testsupport::ServerOptions serverOptions() const { return {}; }
+  // Suites that look at the served folder directly cannot run against an external server.
+  virtual bool needsLocalServerFolder() const { return true; }
+
+  bool external() const { return GetParam() == ServerKind::External; }
+  // A new connection in passive mode; 0 with the error in the engine otherwise.
+  HINTERNET connect(DWORD flags = inet::INTERNET_FLAG_PASSIVE);
+  Listed list(HINTERNET connection);
+  std::string lastResponse();
+  std::string currentDirectory(HINTERNET connection);
+  // Absolute server path of `name` below the folder the tests work in.
+  std::string remotePath(const std::string& name) const;
+
+  fs::path serverRoot_;   // served folder (own servers)
+  fs::path localFolder_;  // the client's side
+  std::unique_ptr<testsupport::FtpServer> server_;
+  std::vector<std::string> commands_;  // what the engine sent
+  std::unique_ptr<inet::WinInet> inet_;
+  HINTERNET session_ = 0;
+  HINTERNET connection_ = 0;  // logged in and in the test folder
+};
+
+std::string kindName(const testing::TestParamInfo<ServerKind>& info);
+
+}  // namespace inettest
+
+#define INSTANTIATE_FOR_EVERY_SERVER(Suite)                                                        \
+  INSTANTIATE_TEST_SUITE_P(Servers, Suite, testing::ValuesIn(testsupport::serverKindsUnderTest()), \
+                           inettest::kindName)
