@@ -21,8 +21,8 @@ enum class Relationship {
   Child = 4      // last child of the relative
 };
 
-// A handle to a node, copied freely. It turns null once its node leaves the tree, so a handle
-// kept across a removal never reaches freed memory.
+// A handle to a node, copied freely, valid for the life of its view. It turns null once its
+// node leaves the tree, so a handle kept across a removal never reaches freed memory.
 class TreeNode {
  public:
   TreeNode() = default;
@@ -101,8 +101,8 @@ class TreeView : public QTreeWidget {
   ImageList* imageList() const { return images_; }
 
   // Styles as a sum: 1 pictures, 2 plus/minus buttons, 4 tree lines (so 5 is lines and
-  // pictures without buttons, 7 everything). Without buttons the user cannot fold or unfold a
-  // node by clicking or double-clicking; code still can.
+  // pictures without buttons, 7 everything; 7 until set). Without buttons the user cannot fold
+  // or unfold a node by clicking beside it; code still can. A double-click never folds.
   using QTreeWidget::setStyle;
   void setStyle(int style);
   int treeStyle() const { return style_; }
