@@ -8,7 +8,7 @@ packages=(
   libcurl4-openssl-dev libsodium-dev
   googletest libgtest-dev libgmock-dev
   python3-pyftpdlib vsftpd
-  xvfb xauth imagemagick fonts-dejavu-core
+  xvfb xauth imagemagick fonts-dejavu-core fonts-liberation2 xdotool
 )
 
 missing=()

@@ -10,9 +10,10 @@ using toolkit::placeTwips;
 
 namespace {
 
-// "MS Sans Serif" is not on Linux; the closest look is the desktop's own sans font.
+// "MS Sans Serif" is not on Linux; Liberation Sans has Arial's metrics, the closest fit to
+// its widths, so captions fit the places they were measured for.
 QFont sansFont(double points) {
-  QFont font(QStringLiteral("Sans Serif"));
+  QFont font(QStringLiteral("Liberation Sans"));
   font.setStyleHint(QFont::SansSerif);
   font.setPointSizeF(points);
   return font;
@@ -23,6 +24,9 @@ void setTab(QWidget* control, int tab) { control->setProperty("tabIndex", tab); 
 }  // namespace
 
 void fmPellomar::createControls() {
+  // The toolkit's default font was 8-point "MS Sans Serif", a bitmap font narrower than any
+  // scalable sans at that size; half a point less gives the same widths.
+  setFont(sansFont(7.5));
   // Created back to front: a control created later lies above the ones before it.
   createBrowser();
   createLoginPanel();
