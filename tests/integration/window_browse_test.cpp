@@ -1,0 +1,141 @@
+// Connecting and browsing in the real window against real servers.
+#include <QTreeWidget>
+#include <fstream>
+
+#include "integration/window_fixture.h"
+
+namespace windowtest {
+namespace {
+
+using toolkit::MsgAnswer;
+
+class Browse : public ServerWindow {
+ protected:
+  void prepare(const fs::path& root) override {
+    writeBytes(root / "docs/old/deep.txt", "deep");
+    writeBytes(root / "docs/plan.txt", "plan");
+    fs::create_directories(root / "docs/empty");
+    writeBytes(root / "a b.txt", "spaces");
+    fs::create_directories(root / "pictures");
+  }
+};
+
+TEST_P(Browse, ConnectShowsTheLoginDirectoryUnderTheRoot) {
+  connect();
+  WindowHarness& h = *harness_;
+  EXPECT_TRUE(h.boxes.shown.empty()) << h.boxes.texts().join("|").toStdString();
+  EXPECT_EQ(sorted(h.childrenOf(server())),
+            (QStringList{"a b.txt:leaf", "docs:closed", "pictures:closed"}));
+  EXPECT_FALSE(h->Picture1->isVisible());
+  EXPECT_FALSE(h->cmdConnect->isEnabled());
+  EXPECT_TRUE(h->cmdDisconnect->isEnabled());
+  EXPECT_TRUE(h->cmdGet->isEnabled());
+  EXPECT_TRUE(h->cmdPut->isEnabled());
+}
+
+TEST_P(Browse, DoubleClickOpensAndFoldsAFolder) {
+  connect();
+  WindowHarness& h = *harness_;
+  h.doubleClickNode(node("docs"));
+  EXPECT_EQ(h->TreeView1->node(node("docs")).image(), "open");
+  EXPECT_EQ(sorted(h.childrenOf(node("docs"))),
+            (QStringList{"empty:closed", "old:closed", "plan.txt:leaf"}));
+  h.doubleClickNode(node("docs/old"));
+  EXPECT_EQ(h.childrenOf(node("docs/old")), QStringList{"deep.txt:leaf"});
+  h.doubleClickNode(node("docs/empty"));
+  EXPECT_EQ(h.boxes.texts(), QStringList{"This directory is empty!"});
+  h.doubleClickNode(node("docs"));
+  EXPECT_EQ(h->TreeView1->node(node("docs")).image(), "closed");
+  EXPECT_FALSE(h->TreeView1->node(node("docs/old/deep.txt")));
+  EXPECT_FALSE(h->TreeView1->node(node("docs/old")));
+  // Opening it again lists it afresh, its subfolders closed.
+  h.doubleClickNode(node("docs"));
+  EXPECT_EQ(h->TreeView1->node(node("docs/old")).image(), "closed");
+}
+
+TEST_P(Browse, DisconnectThenConnectAgain) {
+  connect();
+  WindowHarness& h = *harness_;
+  h->cmdDisconnect_Click();
+  EXPECT_EQ(h->TreeView1->nodeCount(), 0);
+  EXPECT_TRUE(h->cmdConnect->isEnabled());
+  h->cmdConnect_Click();
+  EXPECT_EQ(h.childrenOf(server()).size(), 3);
+  h.doubleClickNode(node("pictures"));
+  EXPECT_EQ(h.boxes.texts(), QStringList{"This directory is empty!"});
+}
+
+class WrongPassword : public ServerWindow {};
+
+TEST_P(WrongPassword, IsReportedAndThePanelGivesWay) {
+  for (MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
+    WindowHarness harness(*library_);
+    harness.start();
+    harness.boxes.answer({answer});
+    harness.connect(server(), QString::fromStdString(server_->user()), "wrong");
+    EXPECT_EQ(harness.boxes.texts(),
+              QStringList{"InternetConnect Err: 12015\r\nClose Connection and Session?"});
+    EXPECT_FALSE(harness->Picture1->isVisible());
+    EXPECT_FALSE(harness->bConnected);
+  }
+}
+
+class EmptyLogin : public ServerWindow {};
+
+TEST_P(EmptyLogin, KeepsThePanelWithTheRootAlone) {
+  connect();
+  WindowHarness& h = *harness_;
+  EXPECT_EQ(h.boxes.texts(), QStringList{"This directory is empty!"});
+  EXPECT_TRUE(h->TreeView1->node(server()));
+  EXPECT_EQ(h->TreeView1->nodeCount(), 1);
+  EXPECT_TRUE(h->Picture1->isVisible());
+  EXPECT_TRUE(h->cmdDisconnect->isEnabled());
+}
+
+class NotAtRoot : public Browse {
+ protected:
+  testsupport::ServerOptions options() const override {
+    testsupport::ServerOptions o;
+    o.chroot = false;
+    return o;
+  }
+};
+
+TEST_P(NotAtRoot, BrowsesBelowTheLoginDirectory) {
+  if (server_->loginDirectory() == "/") GTEST_SKIP() << "this server always logs in at /";
+  connect();
+  WindowHarness& h = *harness_;
+  h.doubleClickNode(node("docs"));
+  h.doubleClickNode(node("docs/old"));
+  EXPECT_TRUE(h.boxes.shown.empty()) << h.boxes.texts().join("|").toStdString();
+  EXPECT_EQ(h.childrenOf(node("docs/old")), QStringList{"deep.txt:leaf"});
+}
+
+class ManyEntries : public ServerWindow {
+ protected:
+  void prepare(const fs::path& root) override {
+    fs::create_directories(root / "many");
+    for (int i = 0; i < 32766; ++i) std::ofstream(root / "many" / ("f" + std::to_string(i)));
+  }
+};
+
+TEST_P(ManyEntries, AFolderOf32766EntriesExpandsWhole) {
+  connect();
+  WindowHarness& h = *harness_;
+  h.doubleClickNode(node("many"));
+  EXPECT_EQ(h.childrenOf(node("many")).size(), 32766);
+  EXPECT_TRUE(h.boxes.shown.empty());
+  QTreeWidgetItem* last = h->TreeView1->node(node("many"))
+                              .item()
+                              ->child(h->TreeView1->node(node("many")).item()->childCount() - 1);
+  EXPECT_TRUE(h->TreeView1->viewport()->rect().intersects(h->TreeView1->visualItemRect(last)));
+}
+
+INSTANTIATE_FOR_LOCAL_SERVERS(Browse);
+INSTANTIATE_FOR_LOCAL_SERVERS(WrongPassword);
+INSTANTIATE_FOR_LOCAL_SERVERS(EmptyLogin);
+INSTANTIATE_FOR_LOCAL_SERVERS(NotAtRoot);
+INSTANTIATE_FOR_LOCAL_SERVERS(ManyEntries);
+
+}  // namespace
+}  // namespace windowtest

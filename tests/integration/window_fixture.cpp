@@ -1,0 +1,79 @@
+// The real window on the libcurl library against a real server serving a fresh folder.
+#include "integration/window_fixture.h"
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace windowtest {
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string randomBytes(size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(generator());
+  return bytes;
+}
+
+QStringList sorted(QStringList list) {
+  list.sort();
+  return list;
+}
+
+std::string kindName(const testing::TestParamInfo<ServerKind>& info) {
+  return testsupport::serverKindName(info.param);
+}
+
+void ServerWindow::SetUp() {
+  serverRoot_ = fs::temp_directory_path() / ("vantreo-window-" + std::to_string(::getpid()) + "-" +
+                                             std::to_string(reinterpret_cast<uintptr_t>(this)));
+  fs::create_directories(serverRoot_);
+  prepare(serverRoot_);
+  std::string whyNot;
+  server_ = testsupport::FtpServer::start(GetParam(), serverRoot_, options(), &whyNot);
+  if (!server_) GTEST_SKIP() << "no " << testsupport::serverKindName(GetParam()) << ": " << whyNot;
+  library_ = inet::makeCurlWinInet({10, 10, 10});
+  harness_ = std::make_unique<WindowHarness>(*library_);
+}
+
+void ServerWindow::TearDown() {
+  harness_.reset();
+  library_.reset();
+  server_.reset();
+  std::error_code ignored;
+  fs::remove_all(serverRoot_, ignored);
+}
+
+void ServerWindow::connect() {
+  harness_->start();
+  harness_->connect(server(), QString::fromStdString(server_->user()),
+                    QString::fromStdString(server_->password()));
+}
+
+void ServerWindow::select(const QString& below) {
+  WindowHarness& h = *harness_;
+  h->TreeView1->select(h->TreeView1->node(node(below)));
+}
+
+void ServerWindow::selectLocalFile(const QString& name) {
+  WindowHarness& h = *harness_;
+  h->File1->refresh();
+  const auto found = h->File1->findItems(name, Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1) << name.toStdString();
+  h->File1->setCurrentItem(found.front());
+  ASSERT_EQ(h->File1->fileName(), name);
+}
+
+}  // namespace windowtest

@@ -1,0 +1,59 @@
+// The real window, offscreen, on the libcurl library against a real server serving a fresh
+// folder; the tests build the served folder before the server starts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/inet/curl_wininet.h"
+#include "support/ftp_server.h"
+#include "support/window_harness.h"
+
+namespace windowtest {
+
+namespace fs = std::filesystem;
+using testsupport::ServerKind;
+
+std::string readBytes(const fs::path& path);
+void writeBytes(const fs::path& path, const std::string& bytes);
+std::string randomBytes(size_t size, unsigned seed);
+QStringList sorted(QStringList list);
+
+class ServerWindow : public testing::TestWithParam<ServerKind> {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  virtual void prepare(const fs::path& /*root*/) {}
+  virtual testsupport::ServerOptions options() const { return {}; }
+
+  // Starts the window and connects it with the server's login.
+  void connect();
+  QString server() const { return QString::fromStdString(server_->serverText()); }
+  QString node(const QString& below) const { return below.isEmpty() ? server() : server() + "/" + below; }
+  void select(const QString& below);
+  // Makes `name` in the local folder the file list's selection.
+  void selectLocalFile(const QString& name);
+  fs::path localFolder() const { return harness_->workDir.path().toStdString(); }
+  fs::path serverFolder() const { return server_->root(); }
+
+  std::unique_ptr<testsupport::FtpServer> server_;
+  std::unique_ptr<inet::WinInet> library_;
+  std::unique_ptr<WindowHarness> harness_;
+
+ private:
+  fs::path serverRoot_;
+};
+
+std::string kindName(const testing::TestParamInfo<ServerKind>& info);
+
+}  // namespace windowtest
+
+// The window tests look at the served folder directly, so an external server is not used here.
+#define INSTANTIATE_FOR_LOCAL_SERVERS(Suite)                                                 \
+  INSTANTIATE_TEST_SUITE_P(Servers, Suite,                                                   \
+                           testing::Values(testsupport::ServerKind::Pyftpdlib,               \
+                                           testsupport::ServerKind::Vsftpd),                 \
+                           windowtest::kindName)

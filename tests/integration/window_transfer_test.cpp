@@ -1,0 +1,138 @@
+// Get and Put in the real window against real servers, with the bytes checked on disk.
+#include "integration/window_fixture.h"
+
+namespace windowtest {
+namespace {
+
+class Transfer : public ServerWindow {
+ protected:
+  void prepare(const fs::path& root) override {
+    writeBytes(root / "docs/old/deep.bin", randomBytes(300000, 1));
+    writeBytes(root / "top.txt", "top\r\n");
+    fs::create_directories(root / "incoming");
+    fs::create_directories(root / "locked");
+  }
+  testsupport::ServerOptions options() const override {
+    testsupport::ServerOptions o;
+    o.readOnlySubfolders = {"locked"};
+    return o;
+  }
+  void openDocsOld() {
+    harness_->doubleClickNode(node("docs"));
+    harness_->doubleClickNode(node("docs/old"));
+  }
+};
+
+TEST_P(Transfer, GetOfAFileTwoFoldersDown) {
+  connect();
+  openDocsOld();
+  WindowHarness& h = *harness_;
+  writeBytes(localFolder() / "deep.bin", "an older local file");
+  select("docs/old/deep.bin");
+  h->cmdGet_Click();
+  EXPECT_TRUE(h.boxes.shown.empty()) << h.boxes.texts().join("|").toStdString();
+  EXPECT_EQ(readBytes(localFolder() / "deep.bin"), readBytes(serverFolder() / "docs/old/deep.bin"));
+  EXPECT_EQ(h->File1->findItems("deep.bin", Qt::MatchExactly).size(), 1);
+}
+
+TEST_P(Transfer, AFailedGetLeavesTheLocalFileAndRefreshesFirst) {
+  connect();
+  WindowHarness& h = *harness_;
+  for (const char* below : {"docs", "missing.txt"}) {
+    SCOPED_TRACE(below);
+    const QString name = QString(below);
+    writeBytes(localFolder() / below, "keep me");
+    if (std::string(below) == "missing.txt")
+      h->TreeView1->add(server(), toolkit::Relationship::Child, node(name), node(name), "leaf");
+    select(name);
+    writeBytes(localFolder() / "appeared.txt", "x");
+    bool listedBeforeDialog = false;
+    h.boxes.onShow = [&](const QString&) {
+      listedBeforeDialog = !h->File1->findItems("appeared.txt", Qt::MatchExactly).isEmpty();
+    };
+    h.boxes.clear();
+    h->cmdGet_Click();
+    EXPECT_EQ(readBytes(localFolder() / below), "keep me");
+    EXPECT_TRUE(listedBeforeDialog);
+    ASSERT_FALSE(h.boxes.texts().isEmpty());
+    EXPECT_TRUE(h.boxes.texts().back().startsWith("FtpGetFile Err: "));
+    for (const auto& entry : fs::directory_iterator(localFolder()))
+      EXPECT_TRUE(entry.path().filename() == below || entry.path().filename() == "appeared.txt" ||
+                  entry.path().filename() == "data")
+          << entry.path();
+    h.boxes.onShow = {};
+    fs::remove(localFolder() / below);
+    fs::remove(localFolder() / "appeared.txt");
+  }
+}
+
+TEST_P(Transfer, GetOfTheRootAsksForADirectoryThenFails) {
+  connect();
+  WindowHarness& h = *harness_;
+  select("");
+  h->cmdGet_Click();
+  ASSERT_GE(h.boxes.texts().size(), 2);
+  EXPECT_EQ(h.boxes.texts().front(), "Please enter the directory to CD");
+  EXPECT_TRUE(h.boxes.texts().back().startsWith("FtpGetFile Err: "));
+}
+
+TEST_P(Transfer, PutIntoTheRootAClosedAndAnOpenFolder) {
+  connect();
+  WindowHarness& h = *harness_;
+  const std::string bytes = randomBytes(200000, 2);
+  writeBytes(localFolder() / "up.bin", bytes);
+  selectLocalFile("up.bin");
+
+  select("");
+  h->cmdPut_Click();
+  EXPECT_EQ(readBytes(serverFolder() / "up.bin"), bytes);
+  EXPECT_TRUE(sorted(h.childrenOf(server())).contains("up.bin:leaf"));
+  EXPECT_EQ(h->TreeView1->node(server()).image(), "root");
+
+  select("incoming");
+  h->cmdPut_Click();
+  EXPECT_EQ(readBytes(serverFolder() / "incoming/up.bin"), bytes);
+  EXPECT_EQ(h->TreeView1->node(node("incoming")).image(), "open");
+  EXPECT_EQ(h.childrenOf(node("incoming")), QStringList{"up.bin:leaf"});
+
+  select("incoming");
+  h->cmdPut_Click();  // already open: rebuilt, nothing twice
+  EXPECT_EQ(h.childrenOf(node("incoming")), QStringList{"up.bin:leaf"});
+  EXPECT_TRUE(h.boxes.shown.empty()) << h.boxes.texts().join("|").toStdString();
+}
+
+TEST_P(Transfer, AFailedPutLeavesTheNodeUnchanged) {
+  connect();
+  WindowHarness& h = *harness_;
+  writeBytes(localFolder() / "up.txt", "up");
+  selectLocalFile("up.txt");
+  select("locked");
+  h->cmdPut_Click();
+  EXPECT_FALSE(fs::exists(serverFolder() / "locked/up.txt"));
+  EXPECT_FALSE(fs::exists(serverFolder() / "up.txt")) << "never lands elsewhere";
+  EXPECT_EQ(h->TreeView1->node(node("locked")).image(), "closed");
+  EXPECT_TRUE(h.childrenOf(node("locked")).isEmpty());
+  ASSERT_FALSE(h.boxes.texts().isEmpty());
+  EXPECT_EQ(h.boxes.texts().back(), "FtpPutFile Err: 12003\r\nClose Connection and Session?");
+}
+
+TEST_P(Transfer, AHundredMebibytesGoDownAndUpByteForByte) {
+  const std::string bytes = randomBytes(100 << 20, 3);
+  writeBytes(serverFolder() / "big.bin", bytes);
+  connect();
+  WindowHarness& h = *harness_;
+  select("big.bin");
+  h->cmdGet_Click();
+  ASSERT_TRUE(h.boxes.shown.empty()) << h.boxes.texts().join("|").toStdString();
+  EXPECT_TRUE(readBytes(localFolder() / "big.bin") == bytes);
+  fs::rename(localFolder() / "big.bin", localFolder() / "big2.bin");
+  selectLocalFile("big2.bin");
+  select("incoming");
+  h->cmdPut_Click();
+  EXPECT_TRUE(readBytes(serverFolder() / "incoming/big2.bin") == bytes);
+}
+
+INSTANTIATE_FOR_LOCAL_SERVERS(Transfer);
+
+}  // namespace
+}  // namespace windowtest
