@@ -132,14 +132,14 @@ std::unique_ptr<FtpServer> FtpServer::start(ServerKind kind, const fs::path& roo
     server->port_ = freeLoopbackPort();
     std::tie(server->passiveFirst_, server->passiveLast_) = freePortRange(kPassivePorts);
     if (server->launch(whyNot) && server->waitUntilServing(whyNot)) return server;
-    killGroupAndReap(server->pid_);
+    killTreeAndReap(server->pid_);
     server->pid_ = -1;
   }
   return nullptr;
 }
 
 FtpServer::~FtpServer() {
-  killGroupAndReap(pid_);
+  killTreeAndReap(pid_);
   std::error_code ignored;
   if (!privateFolder_.empty()) {
     fs::permissions(privateFolder_ / "empty", fs::perms::owner_all, ignored);
@@ -222,15 +222,15 @@ std::string FtpServer::log() const {
 }
 
 void FtpServer::freeze() {
-  signalGroup(pid_, SIGSTOP);
+  signalTree(pid_, SIGSTOP);
 }
 
 void FtpServer::thaw() {
-  signalGroup(pid_, SIGCONT);
+  signalTree(pid_, SIGCONT);
 }
 
 void FtpServer::kill() {
-  killGroupAndReap(pid_);
+  killTreeAndReap(pid_);
   pid_ = -1;
 }
 

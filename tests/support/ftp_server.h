@@ -49,7 +49,7 @@ class FtpServer {
   std::string testDirectory() const;
   std::string log() const;  // the server's own output, for failure messages
 
-  // Signals go to the server's whole process group (vsftpd runs one process per session).
+  // Signals go to the server and every process below it (vsftpd runs processes per session).
   // They do nothing for External.
   void freeze();   // SIGSTOP
   void thaw();     // SIGCONT

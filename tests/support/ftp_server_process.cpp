@@ -6,7 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,34 +119,76 @@ std::pair<int, int> freePortRange(int count) {
 }
 
 pid_t spawnInOwnGroup(const std::vector<std::string>& argv, const std::filesystem::path& logFile) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                   0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
   std::vector<char*> arguments;
   for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);
-  pid_t pid = -1;
-  const int failed =
-      ::posix_spawn(&pid, arguments[0], &actions, &attributes, arguments.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  return failed == 0 ? pid : -1;
+  const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls here. The server goes when the test process goes, even
+    // when it dies without running destructors.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    ::setpgid(0, 0);
+    ::dup2(input, 0);
+    ::dup2(log, 1);
+    ::dup2(log, 2);
+    ::execve(arguments[0], arguments.data(), environ);
+    ::_exit(127);
+  }
+  ::close(log);
+  ::close(input);
+  return pid;
 }
 
-void signalGroup(pid_t leader, int signal) {
-  if (leader > 0) ::kill(-leader, signal);
+namespace {
+
+// /proc/PID/stat: "PID (name) STATE PPID ..."; the name may hold spaces and parentheses.
+pid_t parentOf(pid_t pid) {
+  const std::string stat = readTextFile("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string state;
+  pid_t parent = -1;
+  fields >> state >> parent;
+  return parent;
 }
 
-void killGroupAndReap(pid_t leader) {
+// The leader and everything below it. vsftpd's sessions make themselves session leaders, so
+// the leader's process group does not reach them.
+std::vector<pid_t> processTree(pid_t leader) {
+  std::vector<pid_t> tree{leader};
+  std::vector<std::pair<pid_t, pid_t>> all;  // pid, parent
+  for (const auto& item : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = item.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    all.emplace_back(pid, parentOf(pid));
+  }
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    for (const auto& [pid, parent] : all) {
+      if (parent == tree[i]) tree.push_back(pid);
+    }
+  }
+  return tree;
+}
+
+}  // namespace
+
+void signalTree(pid_t leader, int signal) {
   if (leader <= 0) return;
-  ::kill(-leader, SIGKILL);
+  ::kill(leader, signal);  // first, so that it starts no new session meanwhile
+  for (pid_t pid : processTree(leader)) ::kill(pid, signal);
+}
+
+void killTreeAndReap(pid_t leader) {
+  if (leader <= 0) return;
+  signalTree(leader, SIGSTOP);
+  const std::vector<pid_t> tree = processTree(leader);
+  for (pid_t pid : tree) ::kill(pid, SIGKILL);
   while (::waitpid(leader, nullptr, 0) < 0 && errno == EINTR) {
   }
 }

@@ -15,9 +15,11 @@ int freeLoopbackPort();
 std::pair<int, int> freePortRange(int count);
 
 // Starts `argv` in a process group of its own, output appended to `logFile`; -1 on failure.
+// The process is killed when the calling thread ends: start servers from the main thread.
 pid_t spawnInOwnGroup(const std::vector<std::string>& argv, const std::filesystem::path& logFile);
-void signalGroup(pid_t leader, int signal);
-void killGroupAndReap(pid_t leader);
+// Signals the process and all its descendants.
+void signalTree(pid_t leader, int signal);
+void killTreeAndReap(pid_t leader);
 bool hasExited(pid_t leader);  // reaps it when it has
 
 struct LoginProbe {

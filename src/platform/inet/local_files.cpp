@@ -129,7 +129,12 @@ Outcome UploadSource::open(const std::string& path, TransferType type) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info {};
   if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
-    return Outcome::failure(errorForLocalFile(errno, LocalAccess::ReadSource));
+    const int error = errno;
+    // As on Windows: a missing folder is "path not found", a missing file "file not found".
+    if (error == ENOENT && ::stat(folderOf(path).c_str(), &info) != 0) {
+      return Outcome::failure(ERROR_PATH_NOT_FOUND);
+    }
+    return Outcome::failure(errorForLocalFile(error, LocalAccess::ReadSource));
   }
   if (S_ISDIR(info.st_mode)) return Outcome::failure(ERROR_ACCESS_DENIED);
   size_ = static_cast<std::uint64_t>(info.st_size);

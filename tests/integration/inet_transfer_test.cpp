@@ -1,0 +1,235 @@
+// Downloads and uploads through the FTP library, checked byte for byte on disk, and what a
+// failed download leaves behind.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <random>
+#include <thread>
+
+#include "inet_fixture.h"
+
+namespace inettest {
+namespace {
+
+using namespace inet;
+
+std::string binaryBytes(std::size_t size) {
+  std::string bytes;
+  for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
+  std::mt19937 random(42);
+  while (bytes.size() < size) bytes += static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+bool hasCommandStartingWith(const std::vector<std::string>& commands, const std::string& start) {
+  return std::any_of(commands.begin(), commands.end(),
+                     [&](const std::string& command) { return command.starts_with(start); });
+}
+
+class InetTransferTest : public InetTest {
+ protected:
+  void prepareServerFolder(const fs::path& root) override {
+    writeFile(root / "binary.bin", binaryBytes(3 << 20));
+    writeFile(root / "text.txt", "l1\r\nl2\nl3\r\n");
+    fs::create_directories(root / "sub");
+    fs::create_directories(root / "readonly");
+    // Sparse: takes no room, and long enough to interrupt.
+    fs::resize_file((writeFile(root / "huge.bin", ""), root / "huge.bin"), 256ull << 20);
+  }
+  testsupport::ServerOptions serverOptions() const override {
+    testsupport::ServerOptions options;
+    options.readOnlySubfolders = {"readonly"};
+    return options;
+  }
+  bool get(const std::string& remote, const fs::path& local, bool failIfExists = false,
+           DWORD type = FTP_TRANSFER_TYPE_BINARY) {
+    return inet_->FtpGetFileA(connection_, remote, local.string(), failIfExists,
+                              FILE_FLAG_WRITE_THROUGH, type, 0);
+  }
+  bool put(const fs::path& local, const std::string& remote,
+           DWORD type = FTP_TRANSFER_TYPE_BINARY) {
+    return inet_->FtpPutFileA(connection_, local.string(), remote, type, 0);
+  }
+};
+
+TEST_P(InetTransferTest, BinaryDownloadIsByteForByteWithoutExtraRoundTrips) {
+  commands_.clear();
+  ASSERT_TRUE(get("binary.bin", localFolder_ / "binary.bin")) << inet_->GetLastError();
+  EXPECT_EQ(inet_->GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(readFile(localFolder_ / "binary.bin"), readFile(serverRoot_ / "binary.bin"));
+  EXPECT_EQ(folderNames(localFolder_), std::vector<std::string>{"binary.bin"});
+  ASSERT_FALSE(commands_.empty());
+  EXPECT_EQ(commands_.front(), "CWD " + server_->loginDirectory());  // after a reconnect too
+  EXPECT_FALSE(hasCommandStartingWith(commands_, "SIZE"));
+  EXPECT_EQ(commands_.back(), "RETR binary.bin");
+}
+
+TEST_P(InetTransferTest, AsciiDownloadEndsLinesWithLf) {
+  ASSERT_TRUE(get("text.txt", localFolder_ / "text.txt", false, FTP_TRANSFER_TYPE_ASCII));
+  EXPECT_EQ(readFile(localFolder_ / "text.txt"), "l1\nl2\nl3\n");
+}
+
+TEST_P(InetTransferTest, BinaryUploadIsByteForByte) {
+  const std::string bytes = binaryBytes(5 << 20);
+  writeFile(localFolder_ / "up.bin", bytes);
+  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, remotePath("sub")));
+  ASSERT_TRUE(put(localFolder_ / "up.bin", "up.bin"));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(readFile(serverRoot_ / "sub" / "up.bin"), bytes);
+}
+
+TEST_P(InetTransferTest, AsciiUploadSendsCrLfWithoutDoublingCr) {
+  writeFile(localFolder_ / "up.txt", "a\r\nb\nc\r\n");
+  ASSERT_TRUE(put(localFolder_ / "up.txt", "up.txt", FTP_TRANSFER_TYPE_ASCII));
+  // vsftpd stores the wire bytes; pyftpdlib turns CR LF into its own LF.
+  const std::string expected = GetParam() == ServerKind::Vsftpd ? "a\r\nb\r\nc\r\n" : "a\nb\nc\n";
+  EXPECT_EQ(readFile(serverRoot_ / "up.txt"), expected);
+}
+
+TEST_P(InetTransferTest, DownloadReplacesAnExistingFileWholeAndLeavesNothingElse) {
+  writeFile(localFolder_ / "text.txt", std::string(100000, 'o'));
+  ASSERT_TRUE(get("text.txt", localFolder_ / "text.txt"));
+  EXPECT_EQ(readFile(localFolder_ / "text.txt"), "l1\r\nl2\nl3\r\n");
+  EXPECT_EQ(folderNames(localFolder_), std::vector<std::string>{"text.txt"});
+}
+
+TEST_P(InetTransferTest, FailIfExistsKeepsTheFileAndFetchesNothing) {
+  writeFile(localFolder_ / "text.txt", "old");
+  commands_.clear();
+  EXPECT_FALSE(get("text.txt", localFolder_ / "text.txt", true));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_EQ(readFile(localFolder_ / "text.txt"), "old");
+  EXPECT_TRUE(commands_.empty());
+  EXPECT_TRUE(get("text.txt", localFolder_ / "new.txt", true));
+}
+
+TEST_P(InetTransferTest, LocalTargetProblemsAreReportedBeforeAnythingIsSent) {
+  commands_.clear();
+  EXPECT_FALSE(get("text.txt", localFolder_ / "missing" / "text.txt"));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_PATH_NOT_FOUND);
+  fs::create_directory(localFolder_ / "folder");
+  EXPECT_FALSE(get("text.txt", localFolder_ / "folder"));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_ACCESS_DENIED);
+  // Root may write anywhere but into sysfs.
+  fs::path unwritable = "/sys";
+  if (::geteuid() != 0) {
+    unwritable = localFolder_ / "locked";
+    fs::create_directory(unwritable);
+    fs::permissions(unwritable, fs::perms(0555));
+  }
+  EXPECT_FALSE(get("text.txt", unwritable / "text.txt"));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(commands_.empty());
+}
+
+TEST_P(InetTransferTest, MissingRemoteFileLeavesTheOldFileAndNoTemporaryFile) {
+  writeFile(localFolder_ / "keep.txt", "old");
+  EXPECT_FALSE(get("missing.txt", localFolder_ / "keep.txt"));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_INTERNET_EXTENDED_ERROR);
+  EXPECT_EQ(lastResponse().substr(0, 4), "550 ");
+  EXPECT_EQ(readFile(localFolder_ / "keep.txt"), "old");
+  EXPECT_EQ(folderNames(localFolder_), std::vector<std::string>{"keep.txt"});
+}
+
+TEST_P(InetTransferTest, ServerKilledMidDownloadLeavesTheOldFileAndNoTemporaryFile) {
+  writeFile(localFolder_ / "keep.bin", "old");
+  std::atomic<bool> done{false};
+  std::thread killer([&] {
+    // Stop the server once the first bytes are in the temporary file.
+    while (!done) {
+      for (const auto& item : fs::directory_iterator(localFolder_)) {
+        std::error_code ignored;
+        if (item.path().filename().string().starts_with(".vantreo-download-") &&
+            fs::file_size(item.path(), ignored) > 0) {
+          server_->freeze();
+          server_->kill();
+          return;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const bool fetched = get("huge.bin", localFolder_ / "keep.bin");
+  done = true;
+  killer.join();
+  EXPECT_FALSE(fetched);
+  const DWORD error = inet_->GetLastError();
+  EXPECT_TRUE(error == ERROR_INTERNET_CONNECTION_ABORTED ||
+              error == ERROR_INTERNET_CONNECTION_RESET)
+      << error;
+  EXPECT_EQ(readFile(localFolder_ / "keep.bin"), "old");
+  EXPECT_EQ(folderNames(localFolder_), std::vector<std::string>{"keep.bin"});
+}
+
+TEST_P(InetTransferTest, UploadSourceProblemsAreReportedBeforeAnythingIsSent) {
+  commands_.clear();
+  EXPECT_FALSE(put(localFolder_ / "missing.txt", "x.txt"));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(put(localFolder_ / "missing" / "x.txt", "x.txt"));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_FALSE(put(localFolder_, "x.txt"));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(commands_.empty());
+  EXPECT_FALSE(fs::exists(serverRoot_ / "x.txt"));
+}
+
+TEST_P(InetTransferTest, UploadRefusedByTheServerIsAnExtendedError) {
+  writeFile(localFolder_ / "up.txt", "u");
+  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, remotePath("readonly")));
+  EXPECT_FALSE(put(localFolder_ / "up.txt", "up.txt"));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_INTERNET_EXTENDED_ERROR);
+  EXPECT_EQ(lastResponse().substr(0, 2), "55");
+  EXPECT_FALSE(fs::exists(serverRoot_ / "readonly" / "up.txt"));
+}
+
+TEST_P(InetTransferTest, AfterTheServerCameBackAnUploadLandsInTheCurrentFolder) {
+  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, remotePath("sub")));
+  server_->kill();
+  server_->restart();
+  writeFile(localFolder_ / "after.txt", "a");
+  commands_.clear();
+  const bool stored = put(localFolder_ / "after.txt", "after.txt");
+  EXPECT_FALSE(fs::exists(serverRoot_ / "after.txt"));  // never in the login folder
+  if (stored) {
+    EXPECT_EQ(readFile(serverRoot_ / "sub" / "after.txt"), "a");
+    // libcurl logged in again, then the remembered folder came first.
+    const auto cwd = std::find(commands_.begin(), commands_.end(), "CWD " + remotePath("sub"));
+    const auto pass = std::find(commands_.begin(), commands_.end(), "PASS ****");
+    EXPECT_TRUE(pass < cwd && cwd != commands_.end());
+  }
+  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, ".."));
+  EXPECT_EQ(currentDirectory(connection_), server_->loginDirectory());
+}
+
+INSTANTIATE_FOR_EVERY_SERVER(InetTransferTest);
+
+// What works with any server, the external one too: there and back again.
+class InetRoundTripTest : public InetTest {
+ protected:
+  bool needsLocalServerFolder() const override { return false; }
+};
+
+TEST_P(InetRoundTripTest, BinaryAndAsciiFilesComeBackAsTheyWent) {
+  const std::string bytes = binaryBytes(1 << 20);
+  const std::string text = "one\ntwo\n\nthree\n";
+  writeFile(localFolder_ / "out.bin", bytes);
+  writeFile(localFolder_ / "out.txt", text);
+  ASSERT_TRUE(inet_->FtpPutFileA(connection_, (localFolder_ / "out.bin").string(),
+                                 "vantreo-round-trip.bin", FTP_TRANSFER_TYPE_BINARY, 0));
+  ASSERT_TRUE(inet_->FtpPutFileA(connection_, (localFolder_ / "out.txt").string(),
+                                 "vantreo-round-trip.txt", FTP_TRANSFER_TYPE_ASCII, 0));
+  ASSERT_TRUE(inet_->FtpGetFileA(connection_, "vantreo-round-trip.bin",
+                                 (localFolder_ / "in.bin").string(), false, FILE_FLAG_WRITE_THROUGH,
+                                 FTP_TRANSFER_TYPE_BINARY, 0));
+  ASSERT_TRUE(inet_->FtpGetFileA(connection_, "vantreo-round-trip.txt",
+                                 (localFolder_ / "in.txt").string(), false, FILE_FLAG_WRITE_THROUGH,
+                                 FTP_TRANSFER_TYPE_ASCII, 0));
+  EXPECT_EQ(readFile(localFolder_ / "in.bin"), bytes);
+  EXPECT_EQ(readFile(localFolder_ / "in.txt"), text);
+}
+
+INSTANTIATE_FOR_EVERY_SERVER(InetRoundTripTest);
+
+}  // namespace
+}  // namespace inettest
