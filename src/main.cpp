@@ -1,8 +1,24 @@
 // Starts Vantreo: the FTP library, the window, and its start-up before it is shown.
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
 
 #include "platform/inet/curl_wininet.h"
 #include "window/fmPellomar.h"
+
+namespace {
+
+// Start-up timing (bench/run.sh, VANTREO_EXIT_AFTER_SHOW=1): ends the program once the window
+// has painted its first frame.
+class QuitAfterFirstPaint : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    return false;
+  }
+};
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -12,6 +28,9 @@ int main(int argc, char* argv[]) {
   services.inet = library.get();
   fmPellomar window(std::move(services));
   window.Form_Load();
+  QuitAfterFirstPaint quitAfterFirstPaint;
+  if (qEnvironmentVariableIsSet("VANTREO_EXIT_AFTER_SHOW"))
+    window.installEventFilter(&quitAfterFirstPaint);
   window.show();
   return QApplication::exec();
 }

@@ -1,0 +1,75 @@
+// Times the double-click that opens a large remote folder in the real window, offscreen, on
+// the production FTP library: from the click to the painted tree with its last entry in view.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/inet/curl_wininet.h"
+#include "support/window_harness.h"
+
+namespace {
+
+struct Expanded {
+  double milliseconds = 0;
+  int entries = 0;
+  bool lastVisible = false;
+};
+
+int countChildren(const toolkit::TreeNode& parent, toolkit::TreeNode* last) {
+  int count = 0;
+  for (toolkit::TreeNode child = parent.child(); child; child = child.next()) {
+    *last = child;
+    ++count;
+  }
+  return count;
+}
+
+// The user's gesture: a click that selects, then the double-click; the clock stops once the
+// event loop has painted what the handler left.
+Expanded expand(WindowHarness& harness, const QString& key) {
+  toolkit::TreeView& tree = *harness->TreeView1;
+  toolkit::TreeNode node = tree.node(key);
+  node.ensureVisible();
+  QApplication::processEvents();
+  const QPoint point = tree.visualItemRect(node.item()).center();
+  QElapsedTimer clock;
+  clock.start();
+  QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, point);
+  QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, point);
+  QApplication::processEvents();
+  Expanded result;
+  result.milliseconds = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  toolkit::TreeNode last;
+  result.entries = countChildren(node, &last);
+  result.lastVisible = last && tree.viewport()->rect().intersects(tree.visualItemRect(last.item()));
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: bench_expand SERVER USER PASSWORD FOLDER\n");
+    return 2;
+  }
+  const QString server = QString::fromLocal8Bit(argv[1]);
+  const auto library = inet::makeCurlWinInet();
+  WindowHarness harness(*library);
+  harness.start();
+  harness.connect(server, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+  const QString key = server + QLatin1Char('/') + QString::fromLocal8Bit(argv[4]);
+  if (!harness->bConnected || !harness->TreeView1->node(key)) {
+    std::fprintf(stderr, "not connected, or no node %s: %s\n", qPrintable(key),
+                 qPrintable(harness.boxes.texts().join(QLatin1Char('|'))));
+    return 1;
+  }
+  const Expanded result = expand(harness, key);
+  std::printf("expand_ms=%.2f entries=%d last_visible=%d boxes=%zu\n", result.milliseconds,
+              result.entries, result.lastVisible ? 1 : 0, harness.boxes.shown.size());
+  return result.lastVisible && harness.boxes.shown.empty() ? 0 : 1;
+}

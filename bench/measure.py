@@ -1,0 +1,317 @@
+#!/usr/bin/python3
+"""Runs Vantreo's programs and curl/lftp side by side, interleaved, and prints ratios.
+
+Called by bench/run.sh once the programs are built, the folder is prepared and vsftpd serves it.
+Each round runs every contender of every case once (the order turns from round to round);
+round 0 is the warm-up, whose results are checked in full (bytes compared, entries counted).
+Every later round is checked by size and count, and figures are medians of those rounds.
+"""
+
+import argparse
+import filecmp
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+GIB = 1 << 30
+MIB = 1 << 20
+
+
+class Run:
+    def __init__(self, seconds, max_rss, stdout):
+        self.seconds = seconds
+        self.max_rss = max_rss  # bytes
+        self.stdout = stdout
+
+
+def timed(argv, cwd=None, env=None):
+    """Wall time and peak resident memory of one command, from start to exit.
+
+    The peak comes from /usr/bin/time, a small forking parent: a child that Python starts
+    itself inherits Python's own peak at exec, which would hide the command's.
+    """
+    out_path, err_path, rss_path = (os.path.join(ARGS.work, name)
+                                    for name in ("stdout.txt", "stderr.txt", "maxrss.txt"))
+    with open(out_path, "wb") as out, open(err_path, "wb") as err:
+        start = time.perf_counter()
+        status = subprocess.call(["/usr/bin/time", "-q", "-f", "%M", "-o", rss_path, *argv],
+                                 cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=out,
+                                 stderr=err)
+        seconds = time.perf_counter() - start
+    with open(out_path, "rb") as out:
+        stdout = out.read().decode(errors="replace")
+    if status != 0:
+        with open(err_path, "rb") as err:
+            detail = err.read().decode(errors="replace")
+        fail(f"{' '.join(argv)} exited with {status}\n{stdout}{detail}")
+    with open(rss_path) as rss:
+        max_rss = int(rss.read().split()[-1]) * 1024
+    return Run(seconds, max_rss, stdout)
+
+
+def fail(message):
+    print(f"FAILED: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def remove(path):
+    try:
+        os.unlink(path)
+    except FileNotFoundError:
+        pass
+
+
+def check_copy(path, warm_up):
+    size = os.path.getsize(path) if os.path.exists(path) else -1
+    if size != ARGS.bytes:
+        fail(f"{path} has {size} bytes, not {ARGS.bytes}")
+    if warm_up and not filecmp.cmp(path, ARGS.source, shallow=False):
+        fail(f"{path} differs from the served file")
+
+
+def count_entries(text):
+    lines = [line for line in text.splitlines() if line.strip()]
+    return len([line for line in lines if line.split()[-1] not in (".", "..")])
+
+
+def check_entries(count, what):
+    if count != ARGS.entries:
+        fail(f"{what} showed {count} entries, not {ARGS.entries}")
+
+
+# ---- the contenders ---------------------------------------------------------------------------
+
+def ftp_url(path):
+    return f"ftp://{ARGS.server}/{path}"
+
+
+def lftp(commands):
+    host, port = ARGS.server.rsplit(":", 1)
+    script = (f"set ftp:ssl-allow no; set net:max-retries 1; set xfer:clobber on; "
+              f"open -u {ARGS.user},{ARGS.password} -p {port} {host}; {commands}")
+    return ["lftp", "-c", script]
+
+
+def curl(*arguments):
+    return ["curl", "-sS", "--ftp-pasv", "-u", f"{ARGS.user}:{ARGS.password}", *arguments]
+
+
+def ours(mode, directory, name, local):
+    """The driver calls the library as the window does: change to the folder, then the file."""
+    return [os.path.join(ARGS.build, "bench", "bench_transfer"), mode, ARGS.server, ARGS.user,
+            ARGS.password, directory, name, local]
+
+
+def download(label, argv_for):
+    """A contender that fetches the 1 GiB file into a local file named after it."""
+    local = os.path.join(ARGS.work, "local", f"{label.split()[0]}.bin")
+
+    def run(warm_up):
+        remove(local)
+        os.sync()  # no earlier write-back competes with this run
+        result = timed(argv_for(local))
+        check_copy(local, warm_up)
+        remove(local)
+        return result
+    return label, run
+
+
+def upload(label, argv_for):
+    """A contender that stores the 1 GiB file in the served folder up/, under a name of its own."""
+    name = f"{label.split()[0]}.bin"
+    served = os.path.join(ARGS.root, "up", name)
+
+    def run(warm_up):
+        remove(served)
+        os.sync()
+        result = timed(argv_for(name))
+        check_copy(served, warm_up)
+        remove(served)
+        return result
+    return label, run
+
+
+def listing(label, argv, count):
+    def run(_warm_up):
+        result = timed(argv)
+        check_entries(count(result), label)
+        return result
+    return label, run
+
+
+def qt_environment():
+    runtime = os.path.join(ARGS.work, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    return dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime)
+
+
+def window_start(label, program):
+    env = dict(qt_environment(), VANTREO_EXIT_AFTER_SHOW="1",
+               XDG_DATA_HOME=os.path.join(ARGS.work, "data"))
+    home = os.path.join(ARGS.work, "home")
+    os.makedirs(home, exist_ok=True)
+    return label, lambda _warm_up: timed([program], cwd=home, env=env)
+
+
+def expand_in_window(warm_up):
+    argv = [os.path.join(ARGS.build, "bench", "bench_expand"), ARGS.server, ARGS.user,
+            ARGS.password, ARGS.folder]
+    result = timed(argv, env=qt_environment())
+    fields = dict(item.split("=") for item in result.stdout.split())
+    check_entries(int(fields["entries"]), "the window")
+    if fields["last_visible"] != "1":
+        fail("the window's last entry is not in view")
+    result.seconds = float(fields["expand_ms"]) / 1000  # the double-click alone
+    return result
+
+
+def cases():
+    source = ARGS.source
+    listed = os.path.join(ARGS.work, "listing.txt")
+
+    def listed_count(_result):
+        with open(listed, encoding="utf-8", errors="replace") as text:
+            return count_entries(text.read())
+
+    return [
+        ("download", 1, [
+            download("ours (fdatasync)", lambda out: ours("get", "/", "big.bin", out)),
+            download("lftp get", lambda out: lftp(f"get big.bin -o {out}")),
+            download("curl", lambda out: curl("-o", out, ftp_url("big.bin"))),
+            download("lftp get + sync -d",
+                     lambda out: ["sh", "-c", f'"$@" && sync -d {out}', "sh",
+                                  *lftp(f"get big.bin -o {out}")]),
+        ]),
+        ("upload", 1, [
+            upload("ours", lambda name: ours("put", "/up", name, source)),
+            upload("curl -T", lambda name: curl("-T", source, ftp_url("up/" + name))),
+            upload("lftp put", lambda name: lftp(f"put {source} -o up/{name}")),
+        ]),
+        ("expand", 1, [
+            ("ours (double-click to painted tree)", expand_in_window),
+            listing("curl LIST", curl("-o", listed, ftp_url(ARGS.folder + "/")), listed_count),
+            listing("lftp cls -l", lftp(f"cls -l {ARGS.folder}/"),
+                    lambda result: count_entries(result.stdout)),
+        ]),
+        ("start-up", 3, [
+            window_start("ours", os.path.join(ARGS.build, "vantreo")),
+            window_start("bare Qt window", os.path.join(ARGS.build, "bench", "bench_bare_window")),
+        ]),
+        ("idle", 1, [
+            ("ours idle (log in, change folder)", lambda _w: timed(ours("idle", "/", "-", "-"))),
+        ]),
+    ]
+
+
+# ---- running and reporting --------------------------------------------------------------------
+
+def measure(all_cases):
+    results = {(case, label): [] for case, _, contenders in all_cases for label, _ in contenders}
+    for round_number in range(ARGS.runs + 1):
+        warm_up = round_number == 0
+        print(f"round {round_number}{' (warm-up, full checks)' if warm_up else ''}: "
+              f"load {load()}", file=sys.stderr, flush=True)
+        for case, repeat, contenders in all_cases:
+            for _ in range(repeat):
+                turn = round_number % len(contenders)
+                for label, run in contenders[turn:] + contenders[:turn]:
+                    result = run(warm_up)
+                    if not warm_up:
+                        results[(case, label)].append(result)
+    return results
+
+
+def load():
+    with open("/proc/loadavg") as text:
+        return " ".join(text.read().split()[:3])
+
+
+def median_seconds(runs):
+    return statistics.median(run.seconds for run in runs)
+
+
+def ratio_line(name, ours_runs, peer_label, peer_runs, target):
+    ratio = median_seconds(ours_runs) / median_seconds(peer_runs)
+    verdict = "" if target is None else (" ok" if ratio <= target else " MISSED")
+    goal = "" if target is None else f"  (target <= {target:.1f}x{verdict})"
+    print(f"  {name} / {peer_label}: {ratio:.2f}x{goal}")
+    return ratio
+
+
+def print_times(results, case, unit=1.0, suffix="s"):
+    for (name, label), runs in results.items():
+        if name != case:
+            continue
+        times = sorted(run.seconds * unit for run in runs)
+        shown = " ".join(f"{t:.3f}" if suffix == "s" else f"{t:.1f}" for t in times)
+        print(f"  {label:38s} median {median_seconds(runs) * unit:9.3f} {suffix}   "
+              f"[{shown}]   max RSS {max(r.max_rss for r in runs) / MIB:6.1f} MiB")
+
+
+def report(results):
+    r = lambda case, label: results[(case, label)]
+    print("\n== Download 1 GiB to a local file")
+    print("   ours makes the file durable (fdatasync, then rename); lftp and curl leave it in the"
+          " page cache")
+    print_times(results, "download")
+    ratio_line("ours", r("download", "ours (fdatasync)"), "lftp get",
+               r("download", "lftp get"), 1.0)
+    ratio_line("ours", r("download", "ours (fdatasync)"), "curl", r("download", "curl"), None)
+    ratio_line("ours", r("download", "ours (fdatasync)"), "lftp get + sync -d",
+               r("download", "lftp get + sync -d"), None)
+    print("\n== Upload 1 GiB")
+    print_times(results, "upload")
+    ratio_line("ours", r("upload", "ours"), "curl -T", r("upload", "curl -T"), 1.0)
+    ratio_line("ours", r("upload", "ours"), "lftp put", r("upload", "lftp put"), None)
+    print(f"\n== Expand a folder of {ARGS.entries} entries (ours: in the window, offscreen;"
+          " peers: whole command)")
+    print_times(results, "expand", 1000, "ms")
+    ours_expand = r("expand", "ours (double-click to painted tree)")
+    ratio_line("ours", ours_expand, "curl LIST", r("expand", "curl LIST"), 1.0)
+    ratio_line("ours", ours_expand, "lftp cls -l", r("expand", "lftp cls -l"), None)
+    print("\n== Start-up to the window's first paint (process start to exit right after it,"
+          " offscreen)")
+    print_times(results, "start-up", 1000, "ms")
+    ratio_line("ours", r("start-up", "ours"), "bare Qt window",
+               r("start-up", "bare Qt window"), 1.3)
+    report_memory(results)
+
+
+def report_memory(results):
+    idle = max(run.max_rss for run in results[("idle", "ours idle (log in, change folder)")])
+    print("\n== Peak memory (max RSS) of our transfer program")
+    print(f"  idle (logged in, no transfer): {idle / MIB:.1f} MiB")
+    for case, label in (("download", "ours (fdatasync)"), ("upload", "ours")):
+        peak = max(run.max_rss for run in results[(case, label)])
+        extra = (peak - idle) / MIB
+        verdict = "ok" if extra <= 16 else "MISSED"
+        print(f"  {case}: {peak / MIB:.1f} MiB = idle + {extra:.1f} MiB"
+              f"  (target <= idle + 16 MiB {verdict})")
+    window = max(run.max_rss for run in results[("start-up", "ours")])
+    print(f"  the window program at start-up: {window / MIB:.1f} MiB")
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__)
+    for name in ("build", "work", "root", "source", "server", "user", "password", "folder"):
+        parser.add_argument(f"--{name}", required=True)
+    parser.add_argument("--entries", type=int, required=True)
+    parser.add_argument("--bytes", type=int, default=GIB, help="size of the served file")
+    parser.add_argument("--runs", type=int, default=5)
+    ARGS = parser.parse_args()
+    os.makedirs(os.path.join(ARGS.work, "local"), exist_ok=True)
+    before = load()
+    results = measure(cases())
+    print(f"\nVantreo benchmarks: vsftpd on {ARGS.server}, {ARGS.runs} interleaved runs after a"
+          f" checked warm-up, medians; {os.cpu_count()} cores")
+    print(f"load average (1, 5, 15 min): {before} before, {load()} after")
+    report(results)
+
+
+ARGS = None
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Benchmarks Vantreo side by side with curl and lftp against vsftpd on loopback; prints ratios.
+#
+#   bench/run.sh
+#
+# Installs what is missing (apt), builds the programs in Release into build-bench/ (or
+# $VANTREO_BENCH_BUILD_DIR), prepares a served folder under /tmp (a 1 GiB file of random bytes,
+# a folder of 32,766 entries), serves it with vsftpd on 127.0.0.1 and measures. Needs root
+# (vsftpd serves as a system user of its own). Everything it makes under /tmp is removed and
+# the server stopped when it ends, however it ends.
+#
+# VANTREO_BENCH_RUNS       timed runs of each contender after the warm-up (default 5)
+# VANTREO_BENCH_MAX_LOAD   wait (up to 10 minutes) until the 1-minute load average is below this
+# VANTREO_BENCH_JOBS       parallel compile jobs (default 1: the machine is shared)
+set -euo pipefail
+
+top="$(cd "$(dirname "$0")/.." && pwd)"
+build="${VANTREO_BENCH_BUILD_DIR:-$top/build-bench}"
+runs="${VANTREO_BENCH_RUNS:-5}"
+entries=32766
+work=""
+server_pid=""
+
+install_packages() {
+  "$top/scripts/install-deps.sh"
+  local wanted=(lftp curl time coreutils) missing=()
+  for p in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -o DPkg::Lock::Timeout=600
+  apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}"
+}
+
+build_programs() {
+  # Warnings stay warnings here: GCC 12 at -O3 reports a false -Wrestrict in std::string.
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREO_WERROR=OFF >/dev/null
+  cmake --build "$build" --target bench -j"${VANTREO_BENCH_JOBS:-1}"
+}
+
+# Stops the server (and, should it not end, the vsftpd processes it started), removes /tmp files.
+cleanup() {
+  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
+    kill -TERM "$server_pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.2; done
+    if kill -0 "$server_pid" 2>/dev/null; then
+      for child in $(pgrep -P "$server_pid" || true); do kill -KILL -- "-$child" 2>/dev/null || true; done
+      kill -KILL "$server_pid" 2>/dev/null || true
+    fi
+    wait "$server_pid" 2>/dev/null || true
+  fi
+  [ -n "$work" ] && rm -rf "$work"
+}
+
+prepare_folder() {
+  local root="$1"
+  mkdir -p "$root/many" "$root/up"
+  echo "writing 1 GiB of random bytes and $entries entries under $root" >&2
+  head -c 1G /dev/urandom >"$root/big.bin"
+  (cd "$root/many" && seq -f 'entry-%05g.dat' 1 "$entries" | xargs touch)
+}
+
+start_server() {
+  local root="$1" login="$2"
+  "$build/bench/bench_serve" "$root" "$login" &
+  server_pid=$!
+  for _ in $(seq 300); do
+    [ -s "$login" ] && return 0
+    kill -0 "$server_pid" 2>/dev/null || { echo "vsftpd did not start" >&2; return 1; }
+    sleep 0.1
+  done
+  echo "vsftpd did not answer in time" >&2
+  return 1
+}
+
+wait_for_low_load() {
+  [ -n "${VANTREO_BENCH_MAX_LOAD:-}" ] || return 0
+  for _ in $(seq 60); do
+    awk -v max="$VANTREO_BENCH_MAX_LOAD" '{ exit !($1 < max) }' /proc/loadavg && return 0
+    echo "load $(cut -d' ' -f1-3 /proc/loadavg): waiting for it to fall below $VANTREO_BENCH_MAX_LOAD" >&2
+    sleep 10
+  done
+  echo "load stayed high; measuring anyway" >&2
+}
+
+main() {
+  [ "$(id -u)" -eq 0 ] || { echo "bench/run.sh needs root (vsftpd's test user)" >&2; exit 1; }
+  install_packages
+  build_programs
+  trap cleanup EXIT
+  trap 'exit 130' INT TERM
+  work="$(mktemp -d /tmp/vantreo-bench-XXXXXX)"
+  prepare_folder "$work/served"
+  start_server "$work/served" "$work/login"
+  local server user password _
+  read -r server user password _ <"$work/login"
+  wait_for_low_load
+  /usr/bin/python3 "$top/bench/measure.py" --build "$build" --work "$work" \
+    --root "$work/served" --source "$work/served/big.bin" --server "$server" \
+    --user "$user" --password "$password" --folder many --entries "$entries" --runs "$runs"
+}
+
+main "$@"

@@ -1,0 +1,85 @@
+// Moves one file with the production FTP library, calling it as the window's Get and Put do.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/inet/curl_wininet.h"
+
+namespace {
+
+using namespace inet;
+
+// get: server file -> local path; put: local path -> server file; idle: log in and change
+// directory only, the baseline for memory.
+struct Job {
+  std::string mode;
+  std::string server;  // "127.0.0.1:PORT", as typed in the window
+  std::string user;
+  std::string password;
+  std::string directory;
+  std::string remoteName;
+  std::string localPath;
+};
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: bench_transfer get|put|idle SERVER USER PASSWORD DIRECTORY REMOTE_NAME "
+               "LOCAL_PATH\n");
+  return 2;
+}
+
+int failed(WinInet& library, const char* call) {
+  const DWORD error = library.GetLastError();
+  char reply[1024] = {};
+  DWORD replyError = 0;
+  DWORD length = sizeof reply;
+  if (!library.InternetGetLastResponseInfoA(&replyError, reply, &length)) reply[0] = '\0';
+  std::fprintf(stderr, "%s failed: error %u\n%s\n", call, static_cast<unsigned>(error), reply);
+  return 1;
+}
+
+// The window's Get: change to the node's folder, then copy write-through in binary.
+// Put: the same change, then store under the local file's name.
+int transfer(WinInet& library, HINTERNET connection, const Job& job) {
+  if (!library.FtpSetCurrentDirectoryA(connection, job.directory))
+    return failed(library, "FtpSetCurrentDirectory");
+  if (job.mode == "get" &&
+      !library.FtpGetFileA(connection, job.remoteName, job.localPath, false,
+                           FILE_FLAG_WRITE_THROUGH, FTP_TRANSFER_TYPE_BINARY, 0)) {
+    return failed(library, "FtpGetFile");
+  }
+  if (job.mode == "put" && !library.FtpPutFileA(connection, job.localPath, job.remoteName,
+                                                FTP_TRANSFER_TYPE_BINARY, 0)) {
+    return failed(library, "FtpPutFile");
+  }
+  return 0;
+}
+
+int run(const Job& job) {
+  const std::unique_ptr<WinInet> library = makeCurlWinInet();
+  const HINTERNET session =
+      library->InternetOpenA("Vantreo", INTERNET_OPEN_TYPE_DIRECT, std::string(), std::string(), 0);
+  if (session == 0) return failed(*library, "InternetOpen");
+  const HINTERNET connection =
+      library->InternetConnectA(session, job.server, INTERNET_INVALID_PORT_NUMBER, job.user,
+                                job.password, INTERNET_SERVICE_FTP, INTERNET_FLAG_PASSIVE, 0);
+  if (connection == 0) {
+    failed(*library, "InternetConnect");
+    library->InternetCloseHandle(session);
+    return 1;
+  }
+  const int status = transfer(*library, connection, job);
+  library->InternetCloseHandle(connection);
+  library->InternetCloseHandle(session);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 8) return usage();
+  const Job job{argv[1], argv[2], argv[3], argv[4], argv[5], argv[6], argv[7]};
+  if (job.mode != "get" && job.mode != "put" && job.mode != "idle") return usage();
+  return run(job);
+}
