@@ -1,0 +1,198 @@
+// What the FTP library refuses to send (CR, LF, NUL in any text) and how it ends when the
+// server stops answering.
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "inet_fixture.h"
+
+namespace inettest {
+namespace {
+
+using namespace inet;
+
+class InetSafetyTest : public InetTest {
+ protected:
+  void prepareServerFolder(const fs::path& root) override {
+    writeFile(root / "keep.txt", "keep");
+    fs::create_directories(root / "sub");
+    fs::resize_file((writeFile(root / "huge.bin", ""), root / "huge.bin"), 256ull << 20);
+  }
+};
+
+struct Input {
+  const char* what;
+  std::function<bool(InetSafetyTest&, WinInet&, const std::string& bad)> call;
+};
+
+class InputTable : public InetSafetyTest {
+ public:
+  HINTERNET session() const { return session_; }
+  HINTERNET connection() const { return connection_; }
+  const testsupport::FtpServer& server() const { return *server_; }
+  fs::path local(const std::string& name) const { return localFolder_ / name; }
+};
+
+const std::vector<Input>& inputs() {
+  using T = InetSafetyTest;
+  static const std::vector<Input> table{
+      {"agent",
+       [](T&, WinInet& i, const std::string& bad) {
+         return i.InternetOpenA(bad, INTERNET_OPEN_TYPE_DIRECT, "", "", 0) != 0;
+       }},
+      {"proxy",
+       [](T&, WinInet& i, const std::string& bad) {
+         return i.InternetOpenA("a", INTERNET_OPEN_TYPE_PROXY, "127.0.0.1:1" + bad, "", 0) != 0;
+       }},
+      {"proxy bypass",
+       [](T&, WinInet& i, const std::string& bad) {
+         return i.InternetOpenA("a", INTERNET_OPEN_TYPE_PROXY, "127.0.0.1:1", bad, 0) != 0;
+       }},
+      {"server",
+       [](T& t, WinInet& i, const std::string& bad) {
+         auto& s = static_cast<InputTable&>(t);
+         return i.InternetConnectA(s.session(), s.server().serverText() + bad, 0, s.server().user(),
+                                   s.server().password(), INTERNET_SERVICE_FTP, 0, 0) != 0;
+       }},
+      {"user",
+       [](T& t, WinInet& i, const std::string& bad) {
+         auto& s = static_cast<InputTable&>(t);
+         return i.InternetConnectA(s.session(), s.server().serverText(), 0, s.server().user() + bad,
+                                   s.server().password(), INTERNET_SERVICE_FTP, 0, 0) != 0;
+       }},
+      {"password",
+       [](T& t, WinInet& i, const std::string& bad) {
+         auto& s = static_cast<InputTable&>(t);
+         return i.InternetConnectA(s.session(), s.server().serverText(), 0, s.server().user(),
+                                   s.server().password() + bad, INTERNET_SERVICE_FTP, 0, 0) != 0;
+       }},
+      {"directory",
+       [](T& t, WinInet& i, const std::string& bad) {
+         return i.FtpSetCurrentDirectoryA(static_cast<InputTable&>(t).connection(), "sub" + bad);
+       }},
+      {"search pattern",
+       [](T& t, WinInet& i, const std::string& bad) {
+         WIN32_FIND_DATA record;
+         return i.FtpFindFirstFileA(static_cast<InputTable&>(t).connection(), "*" + bad, &record, 0,
+                                    0) != 0;
+       }},
+      {"remote name to get",
+       [](T& t, WinInet& i, const std::string& bad) {
+         auto& s = static_cast<InputTable&>(t);
+         return i.FtpGetFileA(s.connection(), "keep.txt" + bad, s.local("got").string(), false, 0,
+                              FTP_TRANSFER_TYPE_BINARY, 0);
+       }},
+      {"local name to get",
+       [](T& t, WinInet& i, const std::string& bad) {
+         auto& s = static_cast<InputTable&>(t);
+         return i.FtpGetFileA(s.connection(), "keep.txt", s.local("got").string() + bad, false, 0,
+                              FTP_TRANSFER_TYPE_BINARY, 0);
+       }},
+      {"local name to put",
+       [](T& t, WinInet& i, const std::string& bad) {
+         auto& s = static_cast<InputTable&>(t);
+         return i.FtpPutFileA(s.connection(), s.local("source").string() + bad, "put",
+                              FTP_TRANSFER_TYPE_BINARY, 0);
+       }},
+      {"remote name to put",
+       [](T& t, WinInet& i, const std::string& bad) {
+         auto& s = static_cast<InputTable&>(t);
+         return i.FtpPutFileA(s.connection(), s.local("source").string(), "put" + bad,
+                              FTP_TRANSFER_TYPE_BINARY, 0);
+       }},
+  };
+  return table;
+}
+
+TEST_P(InputTable, CrLfOrNulInAnyTextIsRefusedBeforeAnythingIsSent) {
+  writeFile(localFolder_ / "source", "s");
+  const std::vector<std::pair<std::string, std::string>> badTexts{
+      {"CR", "\r"},
+      {"LF", "\n"},
+      {"NUL", std::string(1, '\0')},
+      {"CR LF DELE", "\r\nDELE keep.txt"}};
+  for (const Input& input : inputs()) {
+    for (const auto& [name, bad] : badTexts) {
+      SCOPED_TRACE(std::string(input.what) + " with " + name);
+      commands_.clear();
+      EXPECT_FALSE(input.call(*this, *inet_, bad));
+      EXPECT_EQ(inet_->GetLastError(), ERROR_INVALID_PARAMETER);
+      EXPECT_TRUE(commands_.empty());
+    }
+  }
+  EXPECT_EQ(readFile(serverRoot_ / "keep.txt"), "keep");
+  EXPECT_EQ(folderNames(serverRoot_), (std::vector<std::string>{"huge.bin", "keep.txt", "sub"}));
+  EXPECT_EQ(folderNames(localFolder_), std::vector<std::string>{"source"});
+}
+
+INSTANTIATE_FOR_EVERY_SERVER(InputTable);
+
+// A server that stops answering ends each call in a timeout, with short timeouts here.
+class InetFrozenServerTest : public InetSafetyTest {
+ protected:
+  void SetUp() override {
+    InetSafetyTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    quick_ = makeCurlWinInet({2, 2, 2});
+    quickSession_ = quick_->InternetOpenA("Vantreo", INTERNET_OPEN_TYPE_DIRECT, "", "", 0);
+    quickConnection_ = quick_->InternetConnectA(quickSession_, server_->serverText(), 0,
+                                                server_->user(), server_->password(),
+                                                INTERNET_SERVICE_FTP, INTERNET_FLAG_PASSIVE, 0);
+    ASSERT_NE(quickConnection_, 0u);
+  }
+  void TearDown() override {
+    if (server_) server_->thaw();
+    if (quick_) quick_->InternetCloseHandle(quickSession_);
+    InetSafetyTest::TearDown();
+  }
+
+  std::unique_ptr<WinInet> quick_;
+  HINTERNET quickSession_ = 0;
+  HINTERNET quickConnection_ = 0;
+};
+
+TEST_P(InetFrozenServerTest, CommandsListingsAndLogInsTimeOut) {
+  server_->freeze();
+  EXPECT_FALSE(quick_->FtpSetCurrentDirectoryA(quickConnection_, "sub"));
+  EXPECT_EQ(quick_->GetLastError(), ERROR_INTERNET_TIMEOUT);
+  WIN32_FIND_DATA record;
+  EXPECT_EQ(quick_->FtpFindFirstFileA(quickConnection_, "*.*", &record, 0, 0), 0u);
+  EXPECT_EQ(quick_->GetLastError(), ERROR_INTERNET_TIMEOUT);
+  EXPECT_EQ(
+      quick_->InternetConnectA(quickSession_, server_->serverText(), 0, server_->user(),
+                               server_->password(), INTERNET_SERVICE_FTP, INTERNET_FLAG_PASSIVE, 0),
+      0u);
+  EXPECT_EQ(quick_->GetLastError(), ERROR_INTERNET_TIMEOUT);
+}
+
+TEST_P(InetFrozenServerTest, DownloadThatStopsMovingTimesOutAndKeepsTheOldFile) {
+  writeFile(localFolder_ / "keep.bin", "old");
+  std::atomic<bool> done{false};
+  std::thread freezer([&] {
+    while (!done) {
+      for (const auto& item : fs::directory_iterator(localFolder_)) {
+        std::error_code ignored;
+        if (item.path().filename().string().starts_with(".vantreo-download-") &&
+            fs::file_size(item.path(), ignored) > 0) {
+          server_->freeze();
+          return;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const bool fetched =
+      quick_->FtpGetFileA(quickConnection_, "huge.bin", (localFolder_ / "keep.bin").string(), false,
+                          FILE_FLAG_WRITE_THROUGH, FTP_TRANSFER_TYPE_BINARY, 0);
+  done = true;
+  freezer.join();
+  EXPECT_FALSE(fetched);
+  EXPECT_EQ(quick_->GetLastError(), ERROR_INTERNET_TIMEOUT);
+  EXPECT_EQ(readFile(localFolder_ / "keep.bin"), "old");
+  EXPECT_EQ(folderNames(localFolder_), std::vector<std::string>{"keep.bin"});
+}
+
+INSTANTIATE_FOR_EVERY_SERVER(InetFrozenServerTest);
+
+}  // namespace
+}  // namespace inettest
