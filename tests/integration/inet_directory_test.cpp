@@ -1,4 +1,6 @@
 // Changing and reading the current directory through the FTP library.
+#include <algorithm>
+
 #include "inet_fixture.h"
 
 namespace inettest {
@@ -10,6 +12,7 @@ class InetDirectoryTest : public InetTest {
  protected:
   void prepareServerFolder(const fs::path& root) override {
     fs::create_directories(root / "sub" / "deeper");
+    fs::create_directories(root / "deeper");  // where a relative change from the wrong place lands
     fs::create_directories(root / " two  spaces ");
     fs::create_directories(root / "quote\"inside");
     writeFile(root / "sub" / "in-sub.txt", "s");
@@ -68,6 +71,17 @@ TEST_P(InetDirectoryTest, CurrentDirectoryBufferTooSmallTellsTheSizeNeeded) {
   EXPECT_TRUE(inet_->FtpGetCurrentDirectoryA(connection_, buffer, &length));
   EXPECT_EQ(length, expected.size());
   EXPECT_EQ(std::string(buffer), expected);
+}
+
+TEST_P(InetDirectoryTest, RelativeChangeAfterTheServerCameBackStartsFromTheCurrentDirectory) {
+  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, below("sub")));
+  server_->kill();
+  server_->restart();
+  commands_.clear();
+  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, "deeper")) << inet_->GetLastError();
+  EXPECT_EQ(currentDirectory(connection_), below("sub/deeper"));
+  EXPECT_EQ(std::count(commands_.begin(), commands_.end(), "PASS ****"), 1);  // it reconnected
+  EXPECT_EQ(list(connection_).entries.size(), 0u);
 }
 
 INSTANTIATE_FOR_EVERY_SERVER(InetDirectoryTest);

@@ -34,7 +34,12 @@ class InetListingTest : public InetTest {
 };
 
 TEST_P(InetListingTest, NamesAndAttributesExactlyAsOnTheServer) {
+  commands_.clear();
   const Listed listed = list(connection_);
+  // MLSD where FEAT offered MLST, plain LIST elsewhere; never a pattern after either.
+  const std::string listing = GetParam() == ServerKind::Pyftpdlib ? "MLSD" : "LIST";
+  EXPECT_EQ(std::count(commands_.begin(), commands_.end(), listing), 1) << listing;
+  EXPECT_EQ(std::count(commands_.begin(), commands_.end(), "FEAT"), 0);
   EXPECT_EQ(listed.firstError, ERROR_SUCCESS);
   EXPECT_EQ(listed.endError, ERROR_NO_MORE_FILES);
   const DWORD file = FILE_ATTRIBUTE_NORMAL;
@@ -110,6 +115,33 @@ TEST_P(InetListingTest, WhileAListingIsOpenTheConnectionTakesNoOtherCommand) {
 }
 
 INSTANTIATE_FOR_EVERY_SERVER(InetListingTest);
+
+// Servers without EPSV: the library falls back to PASV, once per connection.
+class InetPassiveFallbackTest : public InetTest {
+ protected:
+  void SetUp() override {
+    if (GetParam() != ServerKind::Pyftpdlib) GTEST_SKIP() << "only pyftpdlib can refuse EPSV";
+    InetTest::SetUp();
+  }
+  void prepareServerFolder(const fs::path& root) override { writeFile(root / "f.txt", "f"); }
+  testsupport::ServerOptions serverOptions() const override {
+    testsupport::ServerOptions options;
+    options.refuseEpsv = true;
+    return options;
+  }
+};
+
+TEST_P(InetPassiveFallbackTest, ListingAndDownloadUsePasv) {
+  commands_.clear();
+  EXPECT_EQ(list(connection_).entries, (Entries{{"f.txt", FILE_ATTRIBUTE_NORMAL}}));
+  ASSERT_TRUE(inet_->FtpGetFileA(connection_, "f.txt", (localFolder_ / "f.txt").string(), false, 0,
+                                 FTP_TRANSFER_TYPE_BINARY, 0));
+  EXPECT_EQ(readFile(localFolder_ / "f.txt"), "f");
+  EXPECT_EQ(std::count(commands_.begin(), commands_.end(), "EPSV"), 1);
+  EXPECT_EQ(std::count(commands_.begin(), commands_.end(), "PASV"), 2);
+}
+
+INSTANTIATE_FOR_EVERY_SERVER(InetPassiveFallbackTest);
 
 // A server that dies while sending the listing: the entries that came, then the error.
 class InetBrokenListingTest : public InetTest {

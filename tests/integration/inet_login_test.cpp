@@ -34,6 +34,10 @@ TEST_P(InetLoginTest, LogsInWithUserPassPwdAndKnowsTheLoginDirectory) {
   EXPECT_EQ(commands_[1], "PASS ****");
   EXPECT_EQ(commands_[2], "PWD");
   EXPECT_EQ(commands_[3], "FEAT");
+  if (!external()) {
+    ASSERT_EQ(commands_.size(), 5u);  // both servers list UTF8 among their features
+    EXPECT_EQ(commands_[4], "OPTS UTF8 ON");
+  }
   EXPECT_EQ(currentDirectory(connection), server_->loginDirectory());
   EXPECT_EQ(lastResponse().substr(0, 3), "230");
 }

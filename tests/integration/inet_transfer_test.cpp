@@ -189,16 +189,19 @@ TEST_P(InetTransferTest, AfterTheServerCameBackAnUploadLandsInTheCurrentFolder) 
   server_->restart();
   writeFile(localFolder_ / "after.txt", "a");
   commands_.clear();
-  const bool stored = put(localFolder_ / "after.txt", "after.txt");
+  ASSERT_TRUE(put(localFolder_ / "after.txt", "after.txt")) << inet_->GetLastError();
   EXPECT_FALSE(fs::exists(serverRoot_ / "after.txt"));  // never in the login folder
-  if (stored) {
+  {
     EXPECT_EQ(readFile(serverRoot_ / "sub" / "after.txt"), "a");
     // libcurl logged in again, then the remembered folder came first.
     const auto cwd = std::find(commands_.begin(), commands_.end(), "CWD " + remotePath("sub"));
     const auto pass = std::find(commands_.begin(), commands_.end(), "PASS ****");
     EXPECT_TRUE(pass < cwd && cwd != commands_.end());
   }
+  // The new control connection speaks UTF-8 too: the next command asks for it first.
+  commands_.clear();
   ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, ".."));
+  EXPECT_EQ(commands_.front(), "OPTS UTF8 ON");
   EXPECT_EQ(currentDirectory(connection_), server_->loginDirectory());
 }
 

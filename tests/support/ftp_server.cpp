@@ -165,6 +165,7 @@ std::vector<std::string> FtpServer::commandLine() const {
     command.insert(command.end(),
                    {"--die-after-listing-lines", std::to_string(options_.dieAfterListingLines)});
   }
+  if (options_.refuseEpsv) command.push_back("--refuse-epsv");
   return command;
 }
 

@@ -22,6 +22,7 @@ struct ServerOptions {
   // pyftpdlib only: the server process ends after sending this many lines of a listing
   // (0: never), which leaves the client with some entries and a dead connection.
   int dieAfterListingLines = 0;
+  bool refuseEpsv = false;  // pyftpdlib only: answers EPSV with 500, as PASV-only servers do
 };
 
 class FtpServer {

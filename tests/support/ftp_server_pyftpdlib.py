@@ -34,9 +34,12 @@ class DyingProducer:
         return b''.join(chunk)
 
 
-def make_handler(die_after_listing_lines):
+def make_handler(die_after_listing_lines, refuse_epsv):
     class Handler(FTPHandler):
         auth_failed_timeout = 0  # a wrong password answers at once
+        if refuse_epsv:  # like servers that only know PASV
+            proto_cmds = {name: value for name, value in FTPHandler.proto_cmds.items()
+                          if name != 'EPSV'}
 
         def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
             if die_after_listing_lines and isproducer and cmd in ('MLSD', 'LIST'):
@@ -55,6 +58,7 @@ def main():
     parser.add_argument('--passive-ports', required=True, help='FIRST-LAST')
     parser.add_argument('--read-only', action='append', default=[])
     parser.add_argument('--die-after-listing-lines', type=int, default=0)
+    parser.add_argument('--refuse-epsv', action='store_true')
     args = parser.parse_args()
 
     logging.basicConfig(stream=sys.stderr, level=logging.INFO)
@@ -63,7 +67,7 @@ def main():
     for folder in args.read_only:
         authorizer.override_perm(args.user, os.path.join(args.root, folder), perm=READ_PERMS,
                                  recursive=True)
-    handler = make_handler(args.die_after_listing_lines)
+    handler = make_handler(args.die_after_listing_lines, args.refuse_epsv)
     handler.authorizer = authorizer
     first, last = (int(port) for port in args.passive_ports.split('-'))
     handler.passive_ports = list(range(first, last + 1))

@@ -191,11 +191,13 @@ Outcome FtpConnection::tryChangeDirectory(const std::string& directory, bool fro
 }
 
 Outcome FtpConnection::changeDirectory(const std::string& directory) {
+  const std::string before = directory_;
   Outcome outcome = tryChangeDirectory(directory, false);
   // libcurl reconnected, so a relative change went from the login directory: redo it from
   // the remembered one.
   const bool exchanged = outcome.ok() || outcome.error == ERROR_INTERNET_EXTENDED_ERROR;
   if (exchanged && transcript_.sawGreeting() && !directory.starts_with('/')) {
+    directory_ = before;
     outcome = tryChangeDirectory(directory, true);
   }
   return outcome;
