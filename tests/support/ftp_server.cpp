@@ -99,43 +99,52 @@ std::unique_ptr<FtpServer> FtpServer::start(ServerKind kind, const fs::path& roo
   server->kind_ = kind;
   server->options_ = options;
   if (kind == ServerKind::External) {
-    const char* url = std::getenv("VANTREO_TEST_FTP");
-    const auto parsed = parseExternalUrl(url != nullptr ? url : "");
-    if (!parsed) {
-      setWhy(whyNot, "VANTREO_TEST_FTP is not set to ftp://user:password@host:port/folder/");
-      return nullptr;
-    }
-    server->user_ = parsed->user;
-    server->password_ = parsed->password;
-    server->host_ = parsed->host;
-    server->port_ = parsed->port;
-    server->folder_ = parsed->folder;
-    return server->waitUntilServing(whyNot) ? std::move(server) : nullptr;
+    return server->useExternal(whyNot) && server->waitUntilServing(whyNot) ? std::move(server)
+                                                                           : nullptr;
   }
-  server->root_ = fs::canonical(root);
-  server->privateFolder_ = makePrivateFolder();
-  if (kind == ServerKind::Vsftpd) {
-    const auto account = vsftpdAccount(whyNot);
-    if (!account ||
-        !handTreeToAccount(server->root_, *account, options.readOnlySubfolders, whyNot)) {
-      return nullptr;
-    }
-    server->user_ = account->user;
-    server->password_ = account->password;
-    fs::create_directory(server->privateFolder_ / "empty");
-    fs::permissions(server->privateFolder_ / "empty", fs::perms(0555));
-  } else {
-    server->user_ = "vantreo";
-    server->password_ = "vantreo-secret";
-  }
+  if (!server->prepareOwn(root, whyNot)) return nullptr;
   for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
     server->port_ = freeLoopbackPort();
     std::tie(server->passiveFirst_, server->passiveLast_) = freePortRange(kPassivePorts);
     if (server->launch(whyNot) && server->waitUntilServing(whyNot)) return server;
-    killTreeAndReap(server->pid_);
+    killTreeAndReap(server->pid_);  // the port may have been taken meanwhile: try others
     server->pid_ = -1;
   }
   return nullptr;
+}
+
+bool FtpServer::useExternal(std::string* whyNot) {
+  const char* url = std::getenv("VANTREO_TEST_FTP");
+  const auto parsed = parseExternalUrl(url != nullptr ? url : "");
+  if (!parsed) {
+    setWhy(whyNot, "VANTREO_TEST_FTP is not set to ftp://user:password@host:port/folder/");
+    return false;
+  }
+  user_ = parsed->user;
+  password_ = parsed->password;
+  host_ = parsed->host;
+  port_ = parsed->port;
+  folder_ = parsed->folder;
+  return true;
+}
+
+bool FtpServer::prepareOwn(const fs::path& root, std::string* whyNot) {
+  root_ = fs::canonical(root);
+  privateFolder_ = makePrivateFolder();
+  if (kind_ == ServerKind::Pyftpdlib) {
+    user_ = "vantreo";
+    password_ = "vantreo-secret";
+    return true;
+  }
+  const auto account = vsftpdAccount(whyNot);
+  if (!account || !handTreeToAccount(root_, *account, options_.readOnlySubfolders, whyNot)) {
+    return false;
+  }
+  user_ = account->user;
+  password_ = account->password;
+  fs::create_directory(privateFolder_ / "empty");
+  fs::permissions(privateFolder_ / "empty", fs::perms(0555));
+  return true;
 }
 
 FtpServer::~FtpServer() {

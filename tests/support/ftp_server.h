@@ -59,6 +59,8 @@ class FtpServer {
 
  private:
   FtpServer() = default;
+  bool useExternal(std::string* whyNot);
+  bool prepareOwn(const std::filesystem::path& root, std::string* whyNot);
   bool launch(std::string* whyNot);
   bool waitUntilServing(std::string* whyNot);
   std::vector<std::string> commandLine() const;

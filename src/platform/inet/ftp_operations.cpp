@@ -71,6 +71,7 @@ Outcome FtpConnection::retrieve(const std::string& remoteName, DownloadTarget& t
   request.quote = quoteStartingInDirectory({});
   request.path = "/" + percentEncode(remoteName);  // NOCWD: RETR <name>, relative
   request.noBody = false;
+  // In ASCII mode libcurl itself turns CR LF, and a CR alone, into LF here (not on Windows).
   request.type = type;
   request.onData = [&target](std::string_view bytes) {
     return target.write(bytes.data(), bytes.size());
