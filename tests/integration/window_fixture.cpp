@@ -2,6 +2,7 @@
 #include "integration/window_fixture.h"
 
 #include <QTemporaryDir>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -21,9 +22,12 @@ void writeBytes(const fs::path& path, const std::string& bytes) {
 }
 
 std::string randomBytes(size_t size, unsigned seed) {
-  std::mt19937 generator(seed);
+  std::mt19937_64 generator(seed);
   std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(generator());
+  for (size_t at = 0; at < size; at += sizeof(uint64_t)) {
+    const uint64_t word = generator();
+    std::memcpy(bytes.data() + at, &word, std::min(sizeof word, size - at));
+  }
   return bytes;
 }
 

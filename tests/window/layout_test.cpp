@@ -110,7 +110,9 @@ TEST_F(Layout, EveryControlSitsWhereTheTableSays) {
               QRect(row.left / 15, row.top / 15, row.width / 15, row.height / 15));
     EXPECT_EQ(control->property("tabIndex").toInt(), row.tab);
     EXPECT_EQ(control->isVisibleTo(container(row.on)), row.visibleAtStart);
-    if (row.caption) EXPECT_EQ(caption(control), QString::fromUtf8(row.caption));
+    if (row.caption) {
+      EXPECT_EQ(caption(control), QString::fromUtf8(row.caption));
+    }
     tabs.insert(row.tab);
   }
   EXPECT_EQ(tabs.size(), 30u) << "tab places 0 to 29 are each used once";

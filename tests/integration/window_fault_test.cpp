@@ -1,0 +1,238 @@
+// The fault matrix: what the window shows when the server, the network or the local disk
+// fails, that it keeps working afterwards, and that no file is lost or lands elsewhere.
+#include <unistd.h>
+
+#include <QFile>
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "integration/window_fixture.h"
+
+namespace windowtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Calls `act` from another thread as soon as `ready` holds, while the window thread is busy.
+class Watcher {
+ public:
+  Watcher(std::function<bool()> ready, std::function<void()> act)
+      : thread_([this, ready = std::move(ready), act = std::move(act)] {
+          const auto deadline = std::chrono::steady_clock::now() + 60s;
+          while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+            if (ready()) {
+              act();
+              fired_ = true;
+              return;
+            }
+            std::this_thread::sleep_for(1ms);
+          }
+        }) {}
+  ~Watcher() {
+    stop_ = true;
+    thread_.join();
+  }
+  bool fired() const { return fired_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> fired_{false};
+  std::thread thread_;
+};
+
+// Any file in `folder` other than `known` that has grown past `size` bytes.
+bool partialFileIn(const fs::path& folder, const std::set<std::string>& known, uintmax_t size) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (known.count(entry.path().filename().string())) continue;
+    if (entry.is_regular_file(error) && entry.file_size(error) > size) return true;
+  }
+  return false;
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+class Faults : public ServerWindow {
+ protected:
+  void prepare(const fs::path& root) override {
+    writeBytes(root / "docs/plan.txt", "plan");
+    writeBytes(root / "big.bin", randomBytes(256 << 20, 7));
+    fs::create_directories(root / "incoming");
+    fs::create_directories(root / "locked");
+  }
+  testsupport::ServerOptions options() const override {
+    testsupport::ServerOptions o;
+    o.readOnlySubfolders = {"locked"};
+    return o;
+  }
+  WindowHarness& h() { return *harness_; }
+  QString lastBox() { return h().boxes.texts().isEmpty() ? QString() : h().boxes.texts().back(); }
+  // After a fault answered No: the local lists answer, and once the server is back, a new
+  // connection lists the server again.
+  void expectWindowStillWorks() {
+    EXPECT_TRUE(h()->Dir1->setPath(QString::fromStdString(localFolder().string())));
+    EXPECT_EQ(h()->File1->path(), QString::fromStdString(localFolder().string()));
+    h()->cmdDisconnect_Click();
+    h().boxes.clear();
+    h()->cmdConnect_Click();
+    EXPECT_TRUE(h().boxes.shown.empty()) << h().boxes.texts().join("|").toStdString();
+    EXPECT_EQ(sorted(h().childrenOf(server())),
+              (QStringList{"big.bin:leaf", "docs:closed", "incoming:closed", "locked:closed"}));
+  }
+};
+
+struct LoginFault {
+  const char* name;
+  QString server;        // empty: the test server
+  const char* password;  // null: the right one
+  int code;
+};
+
+TEST_P(Faults, LoginFaultsAreReportedAndTheRightLoginThenWorks) {
+  const std::vector<LoginFault> faults = {
+      {"wrong password", "", "wrong", 12015},
+      {"unknown host", "no-such-host.invalid", nullptr, 12007},
+      {"refused port", "127.0.0.1:1", nullptr, 12029},
+  };
+  for (const LoginFault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    WindowHarness harness(*library_);
+    harness.start();
+    harness.connect(fault.server.isEmpty() ? server() : fault.server,
+                    QString::fromStdString(server_->user()),
+                    fault.password ? fault.password : QString::fromStdString(server_->password()));
+    EXPECT_EQ(
+        harness.boxes.texts(),
+        QStringList{
+            QString("InternetConnect Err: %1\r\nClose Connection and Session?").arg(fault.code)});
+    EXPECT_FALSE(harness->bConnected);
+    EXPECT_NE(harness->hOpen, 0u) << "answered No: the session stays";
+  }
+  connect();
+  EXPECT_EQ(h().childrenOf(server()).size(), 4);
+}
+
+TEST_P(Faults, MissingRemoteFileKeepsTheLocalOne) {
+  connect();
+  writeBytes(localFolder() / "gone.txt", "mine");
+  h()->TreeView1->add(server(), toolkit::Relationship::Child, node("gone.txt"), node("gone.txt"),
+                      "leaf");
+  select("gone.txt");
+  h()->cmdGet_Click();
+  EXPECT_EQ(lastBox(), "FtpGetFile Err: 12003\r\nClose Connection and Session?");
+  EXPECT_TRUE(h().boxes.texts().front().startsWith("FtpGetFile Extd Err: 550 550 "))
+      << h().boxes.texts().front().toStdString();
+  EXPECT_EQ(readBytes(localFolder() / "gone.txt"), "mine");
+  expectWindowStillWorks();
+}
+
+TEST_P(Faults, ReadOnlyRemoteFolderRefusesThePut) {
+  connect();
+  writeBytes(localFolder() / "up.txt", "up");
+  selectLocalFile("up.txt");
+  select("locked");
+  h()->cmdPut_Click();
+  EXPECT_EQ(lastBox(), "FtpPutFile Err: 12003\r\nClose Connection and Session?");
+  EXPECT_FALSE(fs::exists(serverFolder() / "locked/up.txt"));
+  EXPECT_FALSE(fs::exists(serverFolder() / "up.txt"));
+  EXPECT_EQ(readBytes(localFolder() / "up.txt"), "up");
+  expectWindowStillWorks();
+}
+
+TEST_P(Faults, ServerKilledDuringAGetKeepsTheLocalFile) {
+  connect();
+  writeBytes(localFolder() / "big.bin", "the old copy");
+  selectLocalFile("big.bin");
+  select("big.bin");
+  const auto known = namesIn(localFolder());
+  {
+    Watcher killer([&] { return partialFileIn(localFolder(), known, 1 << 20); },
+                   [&] { server_->kill(); });
+    h()->cmdGet_Click();
+    ASSERT_TRUE(killer.fired()) << "the transfer ended before the server could be killed";
+  }
+  EXPECT_TRUE(lastBox().startsWith("FtpGetFile Err: 1203")) << lastBox().toStdString();
+  EXPECT_TRUE(readBytes(localFolder() / "big.bin") == "the old copy");
+  EXPECT_EQ(namesIn(localFolder()), known) << "no temporary file is left behind";
+  server_->restart();
+  expectWindowStillWorks();
+}
+
+TEST_P(Faults, ServerKilledDuringAPutLeavesNothingElsewhere) {
+  connect();
+  const std::string bytes = randomBytes(256 << 20, 8);
+  writeBytes(localFolder() / "up.bin", bytes);
+  selectLocalFile("up.bin");
+  select("incoming");
+  {
+    Watcher killer([&] { return partialFileIn(serverFolder() / "incoming", {}, 1 << 20); },
+                   [&] { server_->kill(); });
+    h()->cmdPut_Click();
+    ASSERT_TRUE(killer.fired()) << "the transfer ended before the server could be killed";
+  }
+  EXPECT_TRUE(lastBox().startsWith("FtpPutFile Err: 1203")) << lastBox().toStdString();
+  EXPECT_TRUE(readBytes(localFolder() / "up.bin") == bytes);
+  EXPECT_FALSE(fs::exists(serverFolder() / "up.bin"));
+  server_->restart();
+  expectWindowStillWorks();
+}
+
+TEST_P(Faults, ConnectionDroppedWhileIdleThenAPutNeverLandsElsewhere) {
+  connect();
+  h().doubleClickNode(node("docs"));
+  server_->restart();  // every session is dropped
+  writeBytes(localFolder() / "late.txt", "late");
+  selectLocalFile("late.txt");
+  select("incoming");
+  h()->cmdPut_Click();
+  EXPECT_FALSE(fs::exists(serverFolder() / "late.txt"));
+  EXPECT_FALSE(fs::exists(serverFolder() / "docs/late.txt"));
+  if (h().boxes.shown.empty()) {
+    EXPECT_EQ(readBytes(serverFolder() / "incoming/late.txt"), "late");
+  } else {
+    EXPECT_FALSE(fs::exists(serverFolder() / "incoming/late.txt"));
+  }
+  expectWindowStillWorks();
+}
+
+TEST_P(Faults, AFrozenServerEndsInATimeout) {
+  connect();
+  server_->freeze();
+  h().doubleClickNode(node("docs"));
+  server_->thaw();
+  ASSERT_FALSE(h().boxes.texts().isEmpty());
+  EXPECT_TRUE(h().boxes.texts().join("|").contains("Err: 12002")) << lastBox().toStdString();
+  expectWindowStillWorks();
+}
+
+TEST_P(Faults, ALocalFolderThatCannotBeWrittenKeepsItsFiles) {
+  // Root writes anywhere a mode allows nothing; /proc takes no new file from anyone.
+  const QString folder = ::geteuid() == 0 ? "/proc" : QString::fromStdString(localFolder() / "ro");
+  if (::geteuid() != 0) {
+    fs::create_directories(localFolder() / "ro");
+    fs::permissions(localFolder() / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  connect();
+  ASSERT_TRUE(h()->Dir1->setPath(folder));
+  select("docs/plan.txt");
+  h().doubleClickNode(node("docs"));
+  select("docs/plan.txt");
+  h().boxes.clear();
+  h()->cmdGet_Click();
+  EXPECT_TRUE(lastBox() == "FtpGetFile Err: 5\r\nClose Connection and Session?" ||
+              lastBox() == "FtpGetFile Err: 3\r\nClose Connection and Session?")
+      << lastBox().toStdString();
+  EXPECT_FALSE(QFile::exists(folder + "/plan.txt"));
+  expectWindowStillWorks();
+}
+
+INSTANTIATE_FOR_LOCAL_SERVERS(Faults);
+
+}  // namespace
+}  // namespace windowtest
