@@ -15,4 +15,6 @@ void fmPellomar::Drive1_Change() {
 }
 
 // A folder the file list can't read leaves it empty; the folder list stays usable.
-void fmPellomar::Dir1_Change() { File1->setPath(Dir1->path()); }
+void fmPellomar::Dir1_Change() {
+  File1->setPath(Dir1->path());
+}

@@ -22,8 +22,7 @@ void fmPellomar::ListRemoteDir(const QString& path) {
   if (!path.isEmpty()) ChangeRemoteDir(path);
   inet::WIN32_FIND_DATA findData;
   std::memset(findData.cFileName, 0, sizeof findData.cFileName);
-  const inet::HINTERNET hFind =
-      inet_.FtpFindFirstFileA(hConnect, "*.*", &findData, 0, 0);
+  const inet::HINTERNET hFind = inet_.FtpFindFirstFileA(hConnect, "*.*", &findData, 0, 0);
   inet::DWORD error = inet_.GetLastError();
   if (hFind == 0) {
     if (error == inet::ERROR_NO_MORE_FILES)

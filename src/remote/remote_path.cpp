@@ -9,7 +9,8 @@ namespace {
 // relative to it, not to "/".
 QString belowLoginDirectory(const QString& rest, QString login) {
   while (login.size() > 1 && login.endsWith(QLatin1Char('/'))) login.chop(1);
-  if (login.isEmpty() || login == QLatin1String("/")) return rest.isEmpty() ? QStringLiteral("/") : rest;
+  if (login.isEmpty() || login == QLatin1String("/"))
+    return rest.isEmpty() ? QStringLiteral("/") : rest;
   if (rest.isEmpty()) return login;
   if (rest.startsWith(QLatin1Char('/'))) return login + rest;
   return login + QLatin1Char('/') + rest;

@@ -36,9 +36,8 @@ void fmPellomar::AddListingToTree(const QString& parentPath) {
   toolkit::TreeNode last;
   const qsizetype count = colAttrs.size();
   for (qsizetype i = 0; i < count; ++i) {
-    const QString& image = colAttrs[i] == static_cast<qint32>(inet::FILE_ATTRIBUTE_DIRECTORY)
-                               ? kClosed
-                               : kLeaf;
+    const QString& image =
+        colAttrs[i] == static_cast<qint32>(inet::FILE_ATTRIBUTE_DIRECTORY) ? kClosed : kLeaf;
     const QString path = parentPath + QLatin1Char('/') + colNames.value(i);
     const toolkit::TreeNode added =
         TreeView1->add(parentPath, toolkit::Relationship::Child, path, path, image);

@@ -4,6 +4,10 @@
 #include <QString>
 #include <string>
 
-inline std::string toAnsi(const QString& text) { return text.toLocal8Bit().toStdString(); }
+inline std::string toAnsi(const QString& text) {
+  return text.toLocal8Bit().toStdString();
+}
 
-inline QString fromAnsi(const char* text) { return QString::fromLocal8Bit(text); }
+inline QString fromAnsi(const char* text) {
+  return QString::fromLocal8Bit(text);
+}

@@ -33,10 +33,18 @@ void fmPellomar::CloseInternetSession() {
   SetSessionControls(false);
 }
 
-void fmPellomar::cmdInternetOpen_Click() { OpenInternetSession(); }
+void fmPellomar::cmdInternetOpen_Click() {
+  OpenInternetSession();
+}
 
-void fmPellomar::cmdClosehOpen_Click() { CloseInternetSession(); }
+void fmPellomar::cmdClosehOpen_Click() {
+  CloseInternetSession();
+}
 
-void fmPellomar::optAscii_Click() { dwTransferType = inet::FTP_TRANSFER_TYPE_ASCII; }
+void fmPellomar::optAscii_Click() {
+  dwTransferType = inet::FTP_TRANSFER_TYPE_ASCII;
+}
 
-void fmPellomar::optBin_Click() { dwTransferType = inet::FTP_TRANSFER_TYPE_BINARY; }
+void fmPellomar::optBin_Click() {
+  dwTransferType = inet::FTP_TRANSFER_TYPE_BINARY;
+}

@@ -27,8 +27,8 @@ void fmPellomar::cmdGet_Click() {
   const QString folderPart = text.left(slash);
   const QString entryName = text.mid(slash);
   if (!isSavableName(entryName)) {
-    MsgBox(QStringLiteral("\"%1\" can't be saved under its name in the local folder.")
-               .arg(entryName));
+    MsgBox(
+        QStringLiteral("\"%1\" can't be saved under its name in the local folder.").arg(entryName));
     return;
   }
   const QString localFolder = File1->path();

@@ -19,8 +19,8 @@ void fmPellomar::cmdPut_Click() {
   const QString nodePath = node.text();
   const QString localFile = File1->path() + QLatin1Char('/') + fileName;
   ChangeRemoteDir(nodePath);
-  const bool copied = inet_.FtpPutFileA(hConnect, toAnsi(localFile), toAnsi(fileName),
-                                        dwTransferType, 0);
+  const bool copied =
+      inet_.FtpPutFileA(hConnect, toAnsi(localFile), toAnsi(fileName), dwTransferType, 0);
   const inet::DWORD error = inet_.GetLastError();
   if (!copied) {
     ErrorOut(error, QStringLiteral("FtpPutFile"));

@@ -14,7 +14,9 @@ namespace {
 constexpr int kClientWidthTwips = 8370;
 constexpr int kClientHeightTwips = 3750;
 
-void endEventLoop() { QCoreApplication::exit(0); }
+void endEventLoop() {
+  QCoreApplication::exit(0);
+}
 
 }  // namespace
 
@@ -71,7 +73,9 @@ void fmPellomar::Form_Load() {
   Check3->raise();
 }
 
-void fmPellomar::Form_Unload(int& /*cancel*/) { cmdClosehOpen_Click(); }
+void fmPellomar::Form_Unload(int& /*cancel*/) {
+  cmdClosehOpen_Click();
+}
 
 void fmPellomar::closeEvent(QCloseEvent* event) {
   int cancel = 0;
@@ -92,7 +96,9 @@ void fmPellomar::Check2_Click() {
 }
 
 // "_": every click minimizes, whether it left the button pressed or raised.
-void fmPellomar::Check3_Click() { setWindowState(windowState() | Qt::WindowMinimized); }
+void fmPellomar::Check3_Click() {
+  setWindowState(windowState() | Qt::WindowMinimized);
+}
 
 // The window has no title bar; where the desktop has a tray, it stays out of the task bar and
 // the tray icon brings it back. Elsewhere it keeps its task bar entry so that it can always be

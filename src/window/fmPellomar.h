@@ -8,8 +8,8 @@
 
 #include "platform/inet/wininet.h"
 #include "platform/toolkit/controls.h"
-#include "platform/toolkit/drive_list.h"
 #include "platform/toolkit/dir_list.h"
+#include "platform/toolkit/drive_list.h"
 #include "platform/toolkit/file_list.h"
 #include "platform/toolkit/image_list.h"
 #include "platform/toolkit/message_box.h"

@@ -19,7 +19,9 @@ QFont sansFont(double points) {
   return font;
 }
 
-void setTab(QWidget* control, int tab) { control->setProperty("tabIndex", tab); }
+void setTab(QWidget* control, int tab) {
+  control->setProperty("tabIndex", tab);
+}
 
 }  // namespace
 

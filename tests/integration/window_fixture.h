@@ -32,7 +32,9 @@ class ServerWindow : public testing::TestWithParam<ServerKind> {
   // Starts the window and connects it with the server's login.
   void connect();
   QString server() const { return QString::fromStdString(server_->serverText()); }
-  QString node(const QString& below) const { return below.isEmpty() ? server() : server() + "/" + below; }
+  QString node(const QString& below) const {
+    return below.isEmpty() ? server() : server() + "/" + below;
+  }
   void select(const QString& below);
   // Makes `name` in the local folder the file list's selection.
   void selectLocalFile(const QString& name);
@@ -52,8 +54,8 @@ std::string kindName(const testing::TestParamInfo<ServerKind>& info);
 }  // namespace windowtest
 
 // The window tests look at the served folder directly, so an external server is not used here.
-#define INSTANTIATE_FOR_LOCAL_SERVERS(Suite)                                                 \
-  INSTANTIATE_TEST_SUITE_P(Servers, Suite,                                                   \
-                           testing::Values(testsupport::ServerKind::Pyftpdlib,               \
-                                           testsupport::ServerKind::Vsftpd),                 \
-                           windowtest::kindName)
+#define INSTANTIATE_FOR_LOCAL_SERVERS(Suite)                                                \
+  INSTANTIATE_TEST_SUITE_P(                                                                 \
+      Servers, Suite,                                                                       \
+      testing::Values(testsupport::ServerKind::Pyftpdlib, testsupport::ServerKind::Vsftpd), \
+      windowtest::kindName)

@@ -24,10 +24,10 @@ class FakeWinInet : public inet::WinInet {
   inet::DWORD openError = 0;     // InternetOpenA fails with it when not 0
   inet::DWORD connectError = 0;  // InternetConnectA fails with it when not 0
   std::string loginDirectory = "/";
-  std::map<std::string, Listing> listings;       // by current directory
-  std::set<std::string> refusedDirectories;      // FtpSetCurrentDirectoryA fails with 12003
-  inet::DWORD getError = 0;                      // FtpGetFileA fails with it when not 0
-  inet::DWORD putError = 0;                      // FtpPutFileA fails with it when not 0
+  std::map<std::string, Listing> listings;   // by current directory
+  std::set<std::string> refusedDirectories;  // FtpSetCurrentDirectoryA fails with 12003
+  inet::DWORD getError = 0;                  // FtpGetFileA fails with it when not 0
+  inet::DWORD putError = 0;                  // FtpPutFileA fails with it when not 0
   std::string lastResponse = "550 Failed to change directory.";
 
   // Record: one line per call, the function's name and its text arguments.

@@ -1,15 +1,15 @@
 // Mapping tree paths to server directories, with the login directory at "/" and below it.
-#include <gtest/gtest.h>
-
 #include "remote/remote_path.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
 struct Row {
   QString path;
   QString server;
-  QString atRoot;    // login directory "/"
-  QString belowHome; // login directory "/home/u"
+  QString atRoot;     // login directory "/"
+  QString belowHome;  // login directory "/home/u"
 };
 
 class ServerDirectory : public testing::TestWithParam<Row> {};
@@ -22,22 +22,18 @@ TEST_P(ServerDirectory, MapsBelowTheLoginDirectory) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ServerDirectory,
-    testing::Values(
-        Row{"S", "S", "/", "/home/u"},
-        Row{"S/a", "S", "/a", "/home/u/a"},
-        Row{"S/a/b", "S", "/a/b", "/home/u/a/b"},
-        Row{"S/a/", "S", "/a/", "/home/u/a/"},
-        // Paths without the server text are sent unchanged.
-        Row{"/a", "S", "/a", "/a"},
-        Row{"\\", "S", "\\", "\\"},
-        // Found after its start: still the first n characters are cut.
-        Row{"x/S/a", "S", "/S/a", "/home/u/S/a"},
-        // Case-sensitive search.
-        Row{"s/a", "S", "s/a", "s/a"},
-        // An empty server text is found at the start: the path is kept as it is.
-        Row{"/a", "", "/a", "/home/u/a"},
-        Row{"ftp.example.com:21/docs", "ftp.example.com:21", "/docs", "/home/u/docs"},
-        Row{"h/a b/ c ", "h", "/a b/ c ", "/home/u/a b/ c "}));
+    testing::Values(Row{"S", "S", "/", "/home/u"}, Row{"S/a", "S", "/a", "/home/u/a"},
+                    Row{"S/a/b", "S", "/a/b", "/home/u/a/b"}, Row{"S/a/", "S", "/a/", "/home/u/a/"},
+                    // Paths without the server text are sent unchanged.
+                    Row{"/a", "S", "/a", "/a"}, Row{"\\", "S", "\\", "\\"},
+                    // Found after its start: still the first n characters are cut.
+                    Row{"x/S/a", "S", "/S/a", "/home/u/S/a"},
+                    // Case-sensitive search.
+                    Row{"s/a", "S", "s/a", "s/a"},
+                    // An empty server text is found at the start: the path is kept as it is.
+                    Row{"/a", "", "/a", "/home/u/a"},
+                    Row{"ftp.example.com:21/docs", "ftp.example.com:21", "/docs", "/home/u/docs"},
+                    Row{"h/a b/ c ", "h", "/a b/ c ", "/home/u/a b/ c "}));
 
 TEST(ServerDirectory, ToleratesATrailingSlashOrNoLoginDirectory) {
   EXPECT_EQ(remote::serverDirectory("S/a", "S", "/home/u/"), "/home/u/a");

@@ -21,7 +21,8 @@ class Browse : public testing::Test {
 
 TEST_F(Browse, ConnectBuildsTheRootAndGivesWayToTheBrowser) {
   harness.connect("srv", "u", "p");
-  EXPECT_EQ(library.calls[1], "InternetConnectA srv u p " + std::to_string(inet::INTERNET_FLAG_PASSIVE));
+  EXPECT_EQ(library.calls[1],
+            "InternetConnectA srv u p " + std::to_string(inet::INTERNET_FLAG_PASSIVE));
   EXPECT_EQ(harness->TreeView1->node("srv").image(), "root");
   EXPECT_EQ(harness.childrenOf("srv"), (QStringList{"docs:closed", "a.txt:leaf", "ro:leaf"}));
   EXPECT_FALSE(harness->Picture1->isVisible());
@@ -84,7 +85,8 @@ TEST_P(FailedConnect, ReportsAndHidesThePanelWhateverTheAnswer) {
   EXPECT_EQ(harness->hOpen == 0, GetParam() == MsgAnswer::Yes);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothAnswers, FailedConnect, testing::Values(MsgAnswer::Yes, MsgAnswer::No));
+INSTANTIATE_TEST_SUITE_P(BothAnswers, FailedConnect,
+                         testing::Values(MsgAnswer::Yes, MsgAnswer::No));
 
 TEST_F(Browse, DoubleClickOpensAndFoldsAFolder) {
   harness.connect("srv", "u", "p");

@@ -22,58 +22,42 @@ struct Placed {
   const char* caption;
 };
 
-#define CONTROL(name) #name, [](fmPellomar& w) -> QWidget* { return w.name; }
+#define CONTROL(name) #name, [](fmPellomar & w) -> QWidget* { return w.name; }
 
 const std::vector<Placed>& table() {
   static const std::vector<Placed> rows = {
       {CONTROL(Check3), On::Window, 8040, 120, 255, 255, 13, true, "_"},
       {CONTROL(Check2), On::Window, 7800, 120, 255, 255, 12, true, "X"},
       {CONTROL(Picture2), On::Window, 0, 7320, 8415, 855, 21, false, ""},
-      {CONTROL(cmdInternetOpen), On::Session, 0, 0, 1935, 495, 24,
-       true, "Start Internet Session"},
+      {CONTROL(cmdInternetOpen), On::Session, 0, 0, 1935, 495, 24, true, "Start Internet Session"},
       {CONTROL(txtProxy), On::Session, 6960, 0, 1095, 435, 23, true, ""},
-      {CONTROL(cmdClosehOpen), On::Session, 2040, 0, 1935, 495, 22,
-       true, "Close Internet Session"},
+      {CONTROL(cmdClosehOpen), On::Session, 2040, 0, 1935, 495, 22, true, "Close Internet Session"},
       {CONTROL(Label1), On::Session, 4200, 120, 2535, 255, 25, true,
        "TIS Compatible Proxy (No CERN):"},
       {CONTROL(Picture1), On::Window, 0, 0, 8535, 3735, 16, true, ""},
       {CONTROL(Check1), On::Login, 2880, 2160, 255, 255, 4, true, ""},
       {CONTROL(txtServer), On::Login, 1920, 360, 5055, 375, 1, true, ""},
       {CONTROL(txtUser), On::Login, 1920, 840, 5055, 375, 2, true, ""},
-      {CONTROL(txtPassword), On::Login, 1920, 1320, 5055, 375, 3, true,
-       ""},
-      {CONTROL(cmdConnect), On::Login, 1080, 2880, 2175, 495, 5, true,
-       "Connect"},
-      {CONTROL(cmdDisconnect), On::Login, 4320, 2880, 2175, 495, 6,
-       true, "Disconnect"},
-      {CONTROL(chkPassive), On::Login, 7320, 3360, 255, 195, 17, false,
-       "Passive FTP syntax"},
+      {CONTROL(txtPassword), On::Login, 1920, 1320, 5055, 375, 3, true, ""},
+      {CONTROL(cmdConnect), On::Login, 1080, 2880, 2175, 495, 5, true, "Connect"},
+      {CONTROL(cmdDisconnect), On::Login, 4320, 2880, 2175, 495, 6, true, "Disconnect"},
+      {CONTROL(chkPassive), On::Login, 7320, 3360, 255, 195, 17, false, "Passive FTP syntax"},
       {CONTROL(Label7), On::Login, 3120, 2160, 3255, 255, 28, true,
        "Save User Name, Password, and FTP Server"},
-      {CONTROL(Label2), On::Login, 480, 360, 1575, 255, 20, true,
-       "FTP Server Adress:"},
-      {CONTROL(Label3), On::Login, 960, 840, 975, 255, 19, true,
-       "User Name:"},
-      {CONTROL(label4), On::Login, 1080, 1320, 855, 255, 18, true,
-       "Password:"},
-      {CONTROL(optAscii), On::Window, 2160, 3840, 855, 255, 15, false,
-       "Ascii"},
-      {CONTROL(optBin), On::Window, 3120, 3840, 855, 255, 14, false,
-       "Binary"},
-      {CONTROL(cmdPut), On::Window, 2760, 1680, 975, 375, 11, true,
-       "<---Put<---"},
-      {CONTROL(cmdGet), On::Window, 2760, 1200, 975, 375, 10, true,
-       "--->Get--->"},
+      {CONTROL(Label2), On::Login, 480, 360, 1575, 255, 20, true, "FTP Server Adress:"},
+      {CONTROL(Label3), On::Login, 960, 840, 975, 255, 19, true, "User Name:"},
+      {CONTROL(label4), On::Login, 1080, 1320, 855, 255, 18, true, "Password:"},
+      {CONTROL(optAscii), On::Window, 2160, 3840, 855, 255, 15, false, "Ascii"},
+      {CONTROL(optBin), On::Window, 3120, 3840, 855, 255, 14, false, "Binary"},
+      {CONTROL(cmdPut), On::Window, 2760, 1680, 975, 375, 11, true, "<---Put<---"},
+      {CONTROL(cmdGet), On::Window, 2760, 1200, 975, 375, 10, true, "--->Get--->"},
       {CONTROL(TreeView1), On::Window, 360, 240, 2295, 2415, 9, true, ""},
       {CONTROL(File1), On::Window, 5640, 600, 1575, 2040, 8, true, ""},
       {CONTROL(Dir1), On::Window, 3840, 600, 1695, 2115, 7, true, ""},
       {CONTROL(Drive1), On::Window, 3840, 240, 3255, 315, 0, true, ""},
-      {CONTROL(Label8), On::Window, 1200, 3480, 6015, 255, 29, true,
-       nullptr},
-      {CONTROL(Label6), On::Window, 840, 3000, 5895, 375, 27, true,
-       "Vantreo"},
-      {CONTROL(Label5), On::Window, 720, 2760, 6135, 255, 26, true,
-       "Brackwood's"},
+      {CONTROL(Label8), On::Window, 1200, 3480, 6015, 255, 29, true, nullptr},
+      {CONTROL(Label6), On::Window, 840, 3000, 5895, 375, 27, true, "Vantreo"},
+      {CONTROL(Label5), On::Window, 720, 2760, 6135, 255, 26, true, "Brackwood's"},
   };
   return rows;
 }
@@ -89,9 +73,12 @@ class Layout : public testing::Test {
   void SetUp() override { harness.start(); }
   QWidget* container(On on) {
     switch (on) {
-      case On::Login: return harness->Picture1;
-      case On::Session: return harness->Picture2;
-      case On::Window: break;
+      case On::Login:
+        return harness->Picture1;
+      case On::Session:
+        return harness->Picture2;
+      case On::Window:
+        break;
     }
     return &harness.window();
   }

@@ -18,10 +18,10 @@ struct Row {
 };
 
 std::vector<bool> sessionControls(fmPellomar& w) {
-  return {w.txtServer->isEnabled(),     w.txtUser->isEnabled(),       w.txtPassword->isEnabled(),
-          w.cmdConnect->isEnabled(),    w.cmdDisconnect->isEnabled(), w.chkPassive->isEnabled(),
+  return {w.txtServer->isEnabled(),     w.txtUser->isEnabled(),         w.txtPassword->isEnabled(),
+          w.cmdConnect->isEnabled(),    w.cmdDisconnect->isEnabled(),   w.chkPassive->isEnabled(),
           w.cmdClosehOpen->isEnabled(), w.cmdInternetOpen->isEnabled(), w.txtProxy->isEnabled(),
-          w.optBin->isEnabled(),        w.optAscii->isEnabled(),      w.cmdGet->isEnabled(),
+          w.optBin->isEnabled(),        w.optAscii->isEnabled(),        w.cmdGet->isEnabled(),
           w.cmdPut->isEnabled()};
 }
 
@@ -136,7 +136,8 @@ TEST(CloseInternetSession, WithBothHandlesZeroMakesNoCloseCallAndStillResets) {
   harness->TreeView1->add({}, toolkit::Relationship::First, "srv", "srv", "root");
   harness->CloseInternetSession();
   EXPECT_EQ(library.callCount("InternetCloseHandle"), 0);
-  for (auto* field : {harness->txtServer, harness->txtUser, harness->txtPassword, harness->txtProxy})
+  for (auto* field :
+       {harness->txtServer, harness->txtUser, harness->txtPassword, harness->txtProxy})
     EXPECT_TRUE(field->text().isEmpty());
   EXPECT_TRUE(harness->colNames.isEmpty());
   EXPECT_TRUE(harness->colAttrs.isEmpty());
@@ -185,12 +186,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ErrorCase{"ExtendedYes", 12003, MsgAnswer::Yes, {kExtended, kQuestion12003}, true},
         ErrorCase{"ExtendedNo", 12003, MsgAnswer::No, {kExtended, kQuestion12003}, false},
-        ErrorCase{"OtherYes", 12029, MsgAnswer::Yes,
-                  {"rcd Err: 12029\r\nClose Connection and Session?"}, true},
-        ErrorCase{"OtherNo", 12029, MsgAnswer::No,
-                  {"rcd Err: 12029\r\nClose Connection and Session?"}, false},
-        ErrorCase{"NegativeCode", 0xFFFFFFFF, MsgAnswer::No,
-                  {"rcd Err: -1\r\nClose Connection and Session?"}, false}),
+        ErrorCase{"OtherYes",
+                  12029,
+                  MsgAnswer::Yes,
+                  {"rcd Err: 12029\r\nClose Connection and Session?"},
+                  true},
+        ErrorCase{"OtherNo",
+                  12029,
+                  MsgAnswer::No,
+                  {"rcd Err: 12029\r\nClose Connection and Session?"},
+                  false},
+        ErrorCase{"NegativeCode",
+                  0xFFFFFFFF,
+                  MsgAnswer::No,
+                  {"rcd Err: -1\r\nClose Connection and Session?"},
+                  false}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 TEST(ErrorOutDialog, FetchesTheReplyWithTheTwoCallLengthProtocol) {

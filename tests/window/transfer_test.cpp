@@ -50,8 +50,8 @@ TEST_F(Transfer, GetAsksTheServerForTheEntryInItsFolder) {
   select("srv/docs/b.txt");
   harness->cmdGet_Click();
   EXPECT_EQ(library.calls.rbegin()[1], "FtpSetCurrentDirectoryA /docs/");
-  EXPECT_EQ(library.calls.back(), "FtpGetFileA b.txt " +
-                                      harness.workDir.path().toStdString() + "/b.txt 2");
+  EXPECT_EQ(library.calls.back(),
+            "FtpGetFileA b.txt " + harness.workDir.path().toStdString() + "/b.txt 2");
   EXPECT_TRUE(harness.boxes.shown.empty());
 }
 
@@ -114,9 +114,9 @@ TEST_F(Transfer, PutIntoTheRootLandsInTheLoginDirectory) {
   select("srv");
   harness->cmdPut_Click();
   EXPECT_EQ(library.callCount("FtpSetCurrentDirectoryA /home/u"), 2);
-  EXPECT_EQ(library.callCount("FtpPutFileA " + harness.workDir.path().toStdString() +
-                              "/up.txt up.txt 2"),
-            1);
+  EXPECT_EQ(
+      library.callCount("FtpPutFileA " + harness.workDir.path().toStdString() + "/up.txt up.txt 2"),
+      1);
   EXPECT_EQ(harness->TreeView1->node("srv").image(), "root");
   EXPECT_EQ(harness.childrenOf("srv"), (QStringList{"docs:closed", "a.txt:leaf", "up.txt:leaf"}));
 }

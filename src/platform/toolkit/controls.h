@@ -1,4 +1,5 @@
-// The plain controls the window is built from: thin Qt classes with the behaviour the handlers rely on.
+// The plain controls the window is built from: thin Qt classes with the behaviour the handlers rely
+// on.
 #pragma once
 
 #include <QCheckBox>

@@ -7,7 +7,9 @@ namespace toolkit {
 
 constexpr int kTwipsPerPixel = 15;
 
-constexpr int twipsToPixels(int twips) { return twips / kTwipsPerPixel; }
+constexpr int twipsToPixels(int twips) {
+  return twips / kTwipsPerPixel;
+}
 
 // Places a control on its container; left, top, width and height are twips.
 inline void placeTwips(QWidget* widget, int left, int top, int width, int height) {
