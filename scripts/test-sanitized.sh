@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the whole test suite with AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-asan and runs it with ctest, the soak test left out. Arguments go to ctest (e.g. -L unit).
+# Leaks are reported except the known ones of system libraries (scripts/lsan-suppressions.txt).
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+build="${VANTREO_BUILD_DIR:-$top/build}-asan"
+werror=OFF
+[ -n "${CI:-}" ] && werror=ON
+
+"$top/scripts/install-deps.sh"
+cmake -S "$top" -B "$build" -G Ninja -DVANTREO_SANITIZE=ON -DVANTREO_WERROR="$werror" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+export LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cd "$build"
+ctest --output-on-failure -j"$(nproc)" -LE soak "$@"
