@@ -25,6 +25,10 @@ figures() {
   echo ", ${speed:-?} exec/s"
 }
 
+# Crash reports name the source lines when clang's symbolizer is at hand.
+symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
+[ -x "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH="$symbolizer"
+
 work="$(mktemp -d /tmp/vantreo-fuzz.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 failed=0

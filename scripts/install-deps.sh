@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   python3-pyftpdlib vsftpd
   xvfb xauth imagemagick fonts-dejavu-core fonts-liberation2 xdotool
+  clang libclang-rt-14-dev llvm-14
 )
 
 missing=()
