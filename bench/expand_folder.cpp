@@ -5,6 +5,7 @@
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include "platform/inet/curl_wininet.h"
@@ -14,9 +15,16 @@ namespace {
 
 struct Expanded {
   double milliseconds = 0;
+  double cpuMilliseconds = 0;  // this process only; the server's share is not in it
   int entries = 0;
   bool lastVisible = false;
 };
+
+double cpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 int countChildren(const toolkit::TreeNode& parent, toolkit::TreeNode* last) {
   int count = 0;
@@ -35,6 +43,7 @@ Expanded expand(WindowHarness& harness, const QString& key) {
   node.ensureVisible();
   QApplication::processEvents();
   const QPoint point = tree.visualItemRect(node.item()).center();
+  const double cpuBefore = cpuMilliseconds();
   QElapsedTimer clock;
   clock.start();
   QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, point);
@@ -42,6 +51,7 @@ Expanded expand(WindowHarness& harness, const QString& key) {
   QApplication::processEvents();
   Expanded result;
   result.milliseconds = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  result.cpuMilliseconds = cpuMilliseconds() - cpuBefore;
   toolkit::TreeNode last;
   result.entries = countChildren(node, &last);
   result.lastVisible = last && tree.viewport()->rect().intersects(tree.visualItemRect(last.item()));
@@ -69,7 +79,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Expanded result = expand(harness, key);
-  std::printf("expand_ms=%.2f entries=%d last_visible=%d boxes=%zu\n", result.milliseconds,
-              result.entries, result.lastVisible ? 1 : 0, harness.boxes.shown.size());
+  std::printf("expand_ms=%.2f cpu_ms=%.2f entries=%d last_visible=%d boxes=%zu\n",
+              result.milliseconds, result.cpuMilliseconds, result.entries,
+              result.lastVisible ? 1 : 0, harness.boxes.shown.size());
   return result.lastVisible && harness.boxes.shown.empty() ? 0 : 1;
 }

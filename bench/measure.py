@@ -20,8 +20,9 @@ MIB = 1 << 20
 
 
 class Run:
-    def __init__(self, seconds, max_rss, stdout):
+    def __init__(self, seconds, cpu_seconds, max_rss, stdout):
         self.seconds = seconds
+        self.cpu_seconds = cpu_seconds  # user + system: less swayed by other load than wall time
         self.max_rss = max_rss  # bytes
         self.stdout = stdout
 
@@ -36,7 +37,7 @@ def timed(argv, cwd=None, env=None):
                                     for name in ("stdout.txt", "stderr.txt", "maxrss.txt"))
     with open(out_path, "wb") as out, open(err_path, "wb") as err:
         start = time.perf_counter()
-        status = subprocess.call(["/usr/bin/time", "-q", "-f", "%M", "-o", rss_path, *argv],
+        status = subprocess.call(["/usr/bin/time", "-q", "-f", "%M %U %S", "-o", rss_path, *argv],
                                  cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=out,
                                  stderr=err)
         seconds = time.perf_counter() - start
@@ -47,8 +48,8 @@ def timed(argv, cwd=None, env=None):
             detail = err.read().decode(errors="replace")
         fail(f"{' '.join(argv)} exited with {status}\n{stdout}{detail}")
     with open(rss_path) as rss:
-        max_rss = int(rss.read().split()[-1]) * 1024
-    return Run(seconds, max_rss, stdout)
+        max_rss, user, system = rss.read().split()[-3:]
+    return Run(seconds, float(user) + float(system), int(max_rss) * 1024, stdout)
 
 
 def fail(message):
@@ -164,6 +165,7 @@ def expand_in_window(warm_up):
     if fields["last_visible"] != "1":
         fail("the window's last entry is not in view")
     result.seconds = float(fields["expand_ms"]) / 1000  # the double-click alone
+    result.cpu_seconds = float(fields["cpu_ms"]) / 1000
     return result
 
 
@@ -245,9 +247,10 @@ def print_times(results, case, unit=1.0, suffix="s"):
         if name != case:
             continue
         times = sorted(run.seconds * unit for run in runs)
-        shown = " ".join(f"{t:.3f}" if suffix == "s" else f"{t:.1f}" for t in times)
-        print(f"  {label:38s} median {median_seconds(runs) * unit:9.3f} {suffix}   "
-              f"[{shown}]   max RSS {max(r.max_rss for r in runs) / MIB:6.1f} MiB")
+        shown = " ".join(f"{t:.2f}" if suffix == "s" else f"{t:.0f}" for t in times)
+        cpu = statistics.median(run.cpu_seconds for run in runs) * unit
+        print(f"  {label:36s} median {median_seconds(runs) * unit:8.2f} {suffix}  cpu {cpu:7.2f}"
+              f" {suffix}  max RSS {max(r.max_rss for r in runs) / MIB:5.1f} MiB  [{shown}]")
 
 
 def report(results):

@@ -20,6 +20,7 @@ runs="${VANTREO_BENCH_RUNS:-5}"
 entries=32766
 work=""
 server_pid=""
+measure_pid=""
 
 install_packages() {
   "$top/scripts/install-deps.sh"
@@ -41,6 +42,11 @@ build_programs() {
 
 # Stops the server (and, should it not end, the vsftpd processes it started), removes /tmp files.
 cleanup() {
+  set +e
+  if [ -n "$measure_pid" ]; then
+    kill -TERM "$measure_pid" 2>/dev/null
+    wait "$measure_pid" 2>/dev/null
+  fi
   if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
     kill -TERM "$server_pid" 2>/dev/null || true
     for _ in $(seq 50); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.2; done
@@ -51,6 +57,7 @@ cleanup() {
     wait "$server_pid" 2>/dev/null || true
   fi
   [ -n "$work" ] && rm -rf "$work"
+  return 0
 }
 
 prepare_folder() {
@@ -96,9 +103,13 @@ main() {
   local server user password _
   read -r server user password _ <"$work/login"
   wait_for_low_load
+  # In the background so that a signal reaches the trap at once, not after the measurement.
   /usr/bin/python3 "$top/bench/measure.py" --build "$build" --work "$work" \
     --root "$work/served" --source "$work/served/big.bin" --server "$server" \
-    --user "$user" --password "$password" --folder many --entries "$entries" --runs "$runs"
+    --user "$user" --password "$password" --folder many --entries "$entries" --runs "$runs" &
+  measure_pid=$!
+  wait "$measure_pid"
+  measure_pid=""
 }
 
 main "$@"
