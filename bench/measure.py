@@ -28,28 +28,31 @@ class Run:
 
 
 def timed(argv, cwd=None, env=None):
-    """Wall time and peak resident memory of one command, from start to exit.
+    """Wall time, CPU time and peak resident memory of one command, from start to exit.
 
     The peak comes from /usr/bin/time, a small forking parent: a child that Python starts
-    itself inherits Python's own peak at exec, which would hide the command's.
+    itself inherits Python's own peak at exec, which would hide the command's. The CPU time
+    is wait4's, in microseconds (time's own share is about a millisecond).
     """
     out_path, err_path, rss_path = (os.path.join(ARGS.work, name)
                                     for name in ("stdout.txt", "stderr.txt", "maxrss.txt"))
     with open(out_path, "wb") as out, open(err_path, "wb") as err:
         start = time.perf_counter()
-        status = subprocess.call(["/usr/bin/time", "-q", "-f", "%M %U %S", "-o", rss_path, *argv],
+        child = subprocess.Popen(["/usr/bin/time", "-q", "-f", "%M", "-o", rss_path, *argv],
                                  cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=out,
                                  stderr=err)
+        _, status, usage = os.wait4(child.pid, 0)
         seconds = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
     with open(out_path, "rb") as out:
         stdout = out.read().decode(errors="replace")
-    if status != 0:
+    if child.returncode != 0:
         with open(err_path, "rb") as err:
             detail = err.read().decode(errors="replace")
-        fail(f"{' '.join(argv)} exited with {status}\n{stdout}{detail}")
+        fail(f"{' '.join(argv)} exited with {child.returncode}\n{stdout}{detail}")
     with open(rss_path) as rss:
-        max_rss, user, system = rss.read().split()[-3:]
-    return Run(seconds, float(user) + float(system), int(max_rss) * 1024, stdout)
+        max_rss = int(rss.read().split()[-1]) * 1024
+    return Run(seconds, usage.ru_utime + usage.ru_stime, max_rss, stdout)
 
 
 def fail(message):
@@ -236,9 +239,11 @@ def median_seconds(runs):
 
 def ratio_line(name, ours_runs, peer_label, peer_runs, target):
     ratio = median_seconds(ours_runs) / median_seconds(peer_runs)
+    cpu_ratio = (statistics.median(run.cpu_seconds for run in ours_runs) /
+                 statistics.median(run.cpu_seconds for run in peer_runs))
     verdict = "" if target is None else (" ok" if ratio <= target else " MISSED")
     goal = "" if target is None else f"  (target <= {target:.1f}x{verdict})"
-    print(f"  {name} / {peer_label}: {ratio:.2f}x{goal}")
+    print(f"  {name} / {peer_label}: {ratio:.2f}x{goal}   [cpu time {cpu_ratio:.2f}x]")
     return ratio
 
 
