@@ -54,6 +54,32 @@ std::vector<std::string> folderNames(const fs::path& folder) {
   return names;
 }
 
+bool downloadHasStarted(const fs::path& folder) {
+  std::error_code error;
+  for (fs::directory_iterator item(folder, error), end; !error && item != end;
+       item.increment(error)) {
+    std::error_code ignored;
+    if (item->path().filename().string().starts_with(".vantreo-download-") &&
+        fs::file_size(item->path(), ignored) > 0 && !ignored) {
+      return true;
+    }
+  }
+  return false;
+}
+
+WhenDownloadStarts::WhenDownloadStarts(fs::path folder, std::function<void()> act)
+    : watcher_([this, folder = std::move(folder), act = std::move(act)] {
+        while (!done_) {
+          if (downloadHasStarted(folder)) return act();
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }) {}
+
+WhenDownloadStarts::~WhenDownloadStarts() {
+  done_ = true;
+  watcher_.join();
+}
+
 void InetTest::SetUp() {
   if (external() && needsLocalServerFolder()) {
     GTEST_SKIP() << "needs the served folder on this machine";

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,6 +31,18 @@ inline inet::EngineTimeouts testTimeouts() {
 std::string readFile(const fs::path& path);
 void writeFile(const fs::path& path, const std::string& bytes);
 std::vector<std::string> folderNames(const fs::path& folder);  // sorted
+// True once a download's temporary file in `folder` holds data; never throws.
+bool downloadHasStarted(const fs::path& folder);
+// Runs `act` on its own thread as soon as a download into `folder` has started.
+class WhenDownloadStarts {
+ public:
+  WhenDownloadStarts(fs::path folder, std::function<void()> act);
+  ~WhenDownloadStarts();  // stops watching
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread watcher_;
+};
 
 struct Listed {
   std::vector<std::pair<std::string, DWORD>> entries;  // name, attributes; sorted

@@ -1,8 +1,6 @@
 // What the FTP library refuses to send (CR, LF, NUL in any text) and how it ends when the
 // server stops answering.
-#include <atomic>
 #include <functional>
-#include <thread>
 
 #include "inet_fixture.h"
 
@@ -167,25 +165,13 @@ TEST_P(InetFrozenServerTest, CommandsListingsAndLogInsTimeOut) {
 
 TEST_P(InetFrozenServerTest, DownloadThatStopsMovingTimesOutAndKeepsTheOldFile) {
   writeFile(localFolder_ / "keep.bin", "old");
-  std::atomic<bool> done{false};
-  std::thread freezer([&] {
-    while (!done) {
-      for (const auto& item : fs::directory_iterator(localFolder_)) {
-        std::error_code ignored;
-        if (item.path().filename().string().starts_with(".vantreo-download-") &&
-            fs::file_size(item.path(), ignored) > 0) {
-          server_->freeze();
-          return;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
-  const bool fetched =
-      quick_->FtpGetFileA(quickConnection_, "huge.bin", (localFolder_ / "keep.bin").string(), false,
-                          FILE_FLAG_WRITE_THROUGH, FTP_TRANSFER_TYPE_BINARY, 0);
-  done = true;
-  freezer.join();
+  bool fetched = false;
+  {
+    WhenDownloadStarts freezer(localFolder_, [this] { server_->freeze(); });
+    fetched =
+        quick_->FtpGetFileA(quickConnection_, "huge.bin", (localFolder_ / "keep.bin").string(),
+                            false, FILE_FLAG_WRITE_THROUGH, FTP_TRANSFER_TYPE_BINARY, 0);
+  }
   EXPECT_FALSE(fetched);
   EXPECT_EQ(quick_->GetLastError(), ERROR_INTERNET_TIMEOUT);
   EXPECT_EQ(readFile(localFolder_ / "keep.bin"), "old");

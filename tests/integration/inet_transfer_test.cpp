@@ -3,9 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <random>
-#include <thread>
 
 #include "inet_fixture.h"
 
@@ -134,25 +132,15 @@ TEST_P(InetTransferTest, MissingRemoteFileLeavesTheOldFileAndNoTemporaryFile) {
 
 TEST_P(InetTransferTest, ServerKilledMidDownloadLeavesTheOldFileAndNoTemporaryFile) {
   writeFile(localFolder_ / "keep.bin", "old");
-  std::atomic<bool> done{false};
-  std::thread killer([&] {
+  bool fetched = false;
+  {
     // Stop the server once the first bytes are in the temporary file.
-    while (!done) {
-      for (const auto& item : fs::directory_iterator(localFolder_)) {
-        std::error_code ignored;
-        if (item.path().filename().string().starts_with(".vantreo-download-") &&
-            fs::file_size(item.path(), ignored) > 0) {
-          server_->freeze();
-          server_->kill();
-          return;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
-  const bool fetched = get("huge.bin", localFolder_ / "keep.bin");
-  done = true;
-  killer.join();
+    WhenDownloadStarts killer(localFolder_, [this] {
+      server_->freeze();
+      server_->kill();
+    });
+    fetched = get("huge.bin", localFolder_ / "keep.bin");
+  }
   EXPECT_FALSE(fetched);
   const DWORD error = inet_->GetLastError();
   EXPECT_TRUE(error == ERROR_INTERNET_CONNECTION_ABORTED ||
