@@ -248,7 +248,7 @@ std::optional<ListingEntry> parseUnixLine(std::string_view line, std::int64_t no
       entry.linkTarget = entry.name.substr(arrow + 4);
       entry.name.resize(arrow);
     }
-    if (isDotOrDotDot(entry.name)) return std::nullopt;
+    if (entry.name.empty() || isDotOrDotDot(entry.name)) return std::nullopt;
     return entry;
   }
   return std::nullopt;
