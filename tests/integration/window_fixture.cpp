@@ -7,18 +7,17 @@
 #include <random>
 #include <sstream>
 
+#include "integration/inet_fixture.h"
+
 namespace windowtest {
 
 std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return inettest::readFile(path);
 }
 
 void writeBytes(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
+  inettest::writeFile(path, bytes);
 }
 
 std::string randomBytes(size_t size, unsigned seed) {

@@ -88,7 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
         AddressRow{"host:0", 0, std::nullopt}, AddressRow{"host:65536", 0, std::nullopt},
         AddressRow{"host:21x", 0, std::nullopt}, AddressRow{"user@host", 0, std::nullopt},
         AddressRow{"host/path", 0, std::nullopt}, AddressRow{"[::1]x", 0, std::nullopt},
-        AddressRow{"[::1", 0, std::nullopt}));
+        AddressRow{"[::1", 0, std::nullopt},
+        // Reserved names never resolve and are not sent to a resolver.
+        AddressRow{"no-such-host.invalid", 0, std::nullopt},
+        AddressRow{"x.INVALID.:21", 0, std::nullopt}, AddressRow{"invalid", 0, std::nullopt},
+        AddressRow{"invalid.example.com", 0, "invalid.example.com:21"}));
 
 TEST(PercentEncodeTest, KeepsOnlyUnreservedBytes) {
   EXPECT_EQ(percentEncode("a b;type=a?#%/\xC3\xA9~_.-"), "a%20b%3Btype%3Da%3F%23%25%2F%C3%A9~_.-");

@@ -1,6 +1,7 @@
 // Parsing of server texts and percent-encoding of URL paths.
 #include "platform/inet/server_address.h"
 
+#include <cctype>
 #include <charconv>
 
 namespace inet {
@@ -57,6 +58,15 @@ SplitText splitHostAndPort(std::string_view text) {
   return {text, {}, colon != std::string_view::npos};  // a bare IPv6 address has many colons
 }
 
+// Names under "invalid." never resolve (RFC 6761), so they are answered at once instead of
+// being sent to a resolver.
+bool isReservedInvalidName(std::string_view host) {
+  std::string name(host);
+  while (name.ends_with('.')) name.pop_back();
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == "invalid" || name.ends_with(".invalid");
+}
+
 }  // namespace
 
 std::string ServerAddress::urlAuthority() const {
@@ -69,7 +79,7 @@ std::optional<ServerAddress> parseServerAddress(std::string_view text, INTERNET_
   if (!split.valid) return std::nullopt;
   const bool hostOk =
       split.bracketed ? allOf(split.host, isIpv6Character) : allOf(split.host, isHostNameCharacter);
-  if (!hostOk) return std::nullopt;
+  if (!hostOk || isReservedInvalidName(split.host)) return std::nullopt;
   ServerAddress address{std::string(split.host), port == 0 ? kDefaultFtpPort : port};
   if (!split.port.empty() || text.ends_with(':')) {
     const auto parsed = parsePort(split.port);
