@@ -157,3 +157,24 @@ TEST_F(Window, MinimizeOnEveryClick) {
 }
 
 }  // namespace
+
+namespace {
+
+// The four pictures always load: from the working directory, or from the built-in copies
+// when a file is missing or is not a picture.
+TEST(TreeImages, FallBackToTheBuiltInCopies) {
+  FakeWinInet library;
+  WindowHarness harness(library);
+  writeFile("open.bmp", "not a bitmap");
+  QFile::copy(":/assets/closed.bmp", "closed.bmp");
+  harness.start();
+  for (const char* key : {"open", "closed", "leaf", "root"}) {
+    SCOPED_TRACE(key);
+    EXPECT_FALSE(harness->ImageList1.picture(key).isNull());
+  }
+  EXPECT_EQ(harness->ImageList1.count(), 4);
+  EXPECT_EQ(harness->TreeView1->imageList(), &harness->ImageList1);
+  EXPECT_EQ(harness->TreeView1->treeStyle(), 5);
+}
+
+}  // namespace
