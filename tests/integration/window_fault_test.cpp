@@ -23,8 +23,8 @@ class Watcher {
           const auto deadline = std::chrono::steady_clock::now() + 60s;
           while (!stop_ && std::chrono::steady_clock::now() < deadline) {
             if (ready()) {
+              fired_ = true;  // before acting: the window thread may look the moment it acts
               act();
-              fired_ = true;
               return;
             }
             std::this_thread::sleep_for(1ms);
@@ -174,7 +174,8 @@ TEST_P(Faults, ServerKilledDuringAPutLeavesNothingElsewhere) {
     Watcher killer([&] { return partialFileIn(serverFolder() / "incoming", {}, 1 << 20); },
                    [&] { server_->kill(); });
     h()->cmdPut_Click();
-    ASSERT_TRUE(killer.fired()) << "the transfer ended before the server could be killed";
+    ASSERT_TRUE(killer.fired()) << "the transfer ended before the server could be killed: "
+                                << h().boxes.texts().join("|").toStdString();
   }
   EXPECT_TRUE(lastBox().startsWith("FtpPutFile Err: 1203")) << lastBox().toStdString();
   EXPECT_TRUE(readBytes(localFolder() / "up.bin") == bytes);
