@@ -23,6 +23,20 @@ using inet::DWORD;
 using inet::HINTERNET;
 using testsupport::ServerKind;
 
+// AddressSanitizer keeps freed memory in quarantine and replaces malloc: under it only the open
+// files are held flat here, and LeakSanitizer checks the memory when the program ends.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryIsMeasurable = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryIsMeasurable = false;
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
+
 constexpr int kWarmUpCycles = 50;
 constexpr long kFileBytes = 256 * 1024;
 const std::vector<std::string> kServedNames{"a folder", "one.txt", "sample.bin", "two words.txt"};
@@ -151,6 +165,7 @@ TEST_P(SoakTest, ConnectListGetDisconnectStaysFlat) {
   print("peak", cycles, peak);
   EXPECT_EQ(end.openFiles, start.openFiles);
   EXPECT_EQ(peak.openFiles, start.openFiles);
+  if (!kMemoryIsMeasurable) return;
   EXPECT_LE(end.rssKiB - start.rssKiB, 2048) << "RSS grew by KiB";
   EXPECT_LE(end.heapBytes - start.heapBytes, 256 * 1024) << "heap grew by bytes";
 }
