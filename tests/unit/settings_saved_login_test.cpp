@@ -177,7 +177,9 @@ TEST_F(SavedLoginTest, MenuIsRewrittenWholeAndPrivate) {
   ASSERT_EQ(::chmod(settings::kMenuFile, 0644), 0);
   ASSERT_TRUE(writeMenu({"", "", ""}));
   EXPECT_EQ(modeOf(settings::kMenuFile), 0600);
-  EXPECT_FALSE(readFile(settings::kMenuFile).contains('x'));
+  // The protected password is random base64 and may hold an 'x'; the old bytes are a long run.
+  EXPECT_FALSE(readFile(settings::kMenuFile).contains(QByteArray(16, 'x')));
+  EXPECT_LT(readFile(settings::kMenuFile).size(), 200);
   expectLogin(readMenu(), {});
   EXPECT_EQ(QDir().entryList(QDir::Files), (QStringList{settings::kMenuFile}));
 }

@@ -20,7 +20,7 @@ ListingResult FtpConnection::list() {
   ListingResult result;
   auto take = [&] {
     for (const std::string& line : lines) {
-      if (auto entry = parseListingLine(line, format, now)) result.entries.push_back(*entry);
+      if (auto entry = parseListingLine(line, format, now)) result.entries.push_back(std::move(*entry));
     }
     lines.clear();
   };

@@ -131,6 +131,9 @@ TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
   // A long path gets a horizontal scroll bar rather than being cut short.
   header()->setStretchLastSection(false);
   header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Size the column from the rows in view only: measuring a thousand rows of a large listing
+  // at every scroll cost more than filling the tree.
+  header()->setResizeContentsPrecision(0);
   setStyle(kAllParts);
 }
 
