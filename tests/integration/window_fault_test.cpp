@@ -66,11 +66,7 @@ class Faults : public ServerWindow {
     fs::create_directories(root / "incoming");
     fs::create_directories(root / "locked");
   }
-  testsupport::ServerOptions options() const override {
-    testsupport::ServerOptions o;
-    o.readOnlySubfolders = {"locked"};
-    return o;
-  }
+  testsupport::ServerOptions options() const override { return withLockedFolder(); }
   WindowHarness& h() { return *harness_; }
   QString lastBox() { return h().boxes.texts().isEmpty() ? QString() : h().boxes.texts().back(); }
   // After a fault answered No: the local lists answer, and once the server is back, a new

@@ -51,6 +51,13 @@ class ServerWindow : public testing::TestWithParam<ServerKind> {
 
 std::string kindName(const testing::TestParamInfo<ServerKind>& info);
 
+// A server on which uploads into "locked" are refused.
+inline testsupport::ServerOptions withLockedFolder() {
+  testsupport::ServerOptions options;
+  options.readOnlySubfolders = {"locked"};
+  return options;
+}
+
 }  // namespace windowtest
 
 // The window tests look at the served folder directly, so an external server is not used here.

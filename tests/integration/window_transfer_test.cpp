@@ -12,11 +12,7 @@ class Transfer : public ServerWindow {
     fs::create_directories(root / "incoming");
     fs::create_directories(root / "locked");
   }
-  testsupport::ServerOptions options() const override {
-    testsupport::ServerOptions o;
-    o.readOnlySubfolders = {"locked"};
-    return o;
-  }
+  testsupport::ServerOptions options() const override { return withLockedFolder(); }
   void openDocsOld() {
     harness_->doubleClickNode(node("docs"));
     harness_->doubleClickNode(node("docs/old"));
