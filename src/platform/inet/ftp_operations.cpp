@@ -20,7 +20,8 @@ ListingResult FtpConnection::list() {
   ListingResult result;
   auto take = [&] {
     for (const std::string& line : lines) {
-      if (auto entry = parseListingLine(line, format, now)) result.entries.push_back(std::move(*entry));
+      if (auto entry = parseListingLine(line, format, now))
+        result.entries.push_back(std::move(*entry));
     }
     lines.clear();
   };

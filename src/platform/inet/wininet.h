@@ -93,15 +93,14 @@ class WinInet {
                                       DWORD_PTR context) = 0;
   virtual BOOL InternetFindNextFileA(HINTERNET hFind, WIN32_FIND_DATA* findData) = 0;
   virtual BOOL FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile,
-                           const std::string& newFile, BOOL failIfExists,
-                           DWORD flagsAndAttributes, DWORD flags, DWORD_PTR context) = 0;
+                           const std::string& newFile, BOOL failIfExists, DWORD flagsAndAttributes,
+                           DWORD flags, DWORD_PTR context) = 0;
   virtual BOOL FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
                            const std::string& newRemoteFile, DWORD flags, DWORD_PTR context) = 0;
   // First call with buffer null (or too small): false, error 122, *bufferLength = the text's
   // length without its NUL. With room for the text: the text, NUL-terminated when there is
   // room for the NUL, and *bufferLength = the text's length.
-  virtual BOOL InternetGetLastResponseInfoA(DWORD* error, char* buffer,
-                                            DWORD* bufferLength) = 0;
+  virtual BOOL InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* bufferLength) = 0;
   virtual BOOL InternetCloseHandle(HINTERNET handle) = 0;
   // *length is the buffer's size including the NUL; too small: false, error 122 and *length
   // set to the size needed. On success *length is the text's length without the NUL.
