@@ -158,6 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineRow{"cdir_upper_case", kMlsd, "Type=CDir; .", std::nullopt},
         LineRow{"proftpd_symlink", kMlsd, "type=OS.unix=slink:/srv/target;size=6; ln",
                 ListingEntry{"ln", EntryKind::Link, 6, std::nullopt, "/srv/target"}},
+        LineRow{"repeated_type_fact_last_wins", kMlsd,
+                "type=OS.unix=slink:/srv/target;size=2;type=dir; d",
+                ListingEntry{"d", EntryKind::Directory, 2, std::nullopt, {}}},
         LineRow{"no_name", kMlsd, "type=file;size=1;", std::nullopt}),
     [](const auto& info) { return std::string(info.param.label); });
 

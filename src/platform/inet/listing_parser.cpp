@@ -118,6 +118,9 @@ bool applyMlsdFact(std::string_view fact, ListingEntry& entry) {
   const std::string_view value = fact.substr(equals + 1);
   if (equalsIgnoringCase(name, "type")) {
     if (equalsIgnoringCase(value, "cdir") || equalsIgnoringCase(value, "pdir")) return false;
+    // A repeated type fact replaces the earlier one whole, link target included.
+    entry.kind = EntryKind::File;
+    entry.linkTarget.clear();
     if (equalsIgnoringCase(value, "dir")) entry.kind = EntryKind::Directory;
     // "OS.unix=slink:/target" (ProFTPD), "OS.unix=symlink" (others)
     if (equalsIgnoringCase(value.substr(0, 13), "os.unix=slink") ||
