@@ -70,6 +70,28 @@ void ServerWindow::select(const QString& below) {
   h->TreeView1->select(h->TreeView1->node(node(below)));
 }
 
+QString ServerWindow::testFolder() const {
+  const QString login = QString::fromStdString(server_->loginDirectory());
+  const QString test = QString::fromStdString(server_->testDirectory());
+  if (test == login) return {};
+  return test.mid(login.endsWith('/') ? login.size() : login.size() + 1);
+}
+
+QString ServerWindow::testNode(const QString& below) const {
+  const QString folder = testFolder();
+  if (folder.isEmpty() || below.isEmpty()) return node(folder.isEmpty() ? below : folder);
+  return node(folder + "/" + below);
+}
+
+void ServerWindow::openTestFolder() {
+  QString path;
+  for (const QString& part : testFolder().split('/', Qt::SkipEmptyParts)) {
+    path += (path.isEmpty() ? "" : "/") + part;
+    ASSERT_TRUE(harness_->window().TreeView1->node(node(path))) << path.toStdString();
+    harness_->doubleClickNode(node(path));
+  }
+}
+
 void ServerWindow::selectLocalFile(const QString& name) {
   WindowHarness& h = *harness_;
   h->File1->refresh();

@@ -36,6 +36,12 @@ class ServerWindow : public testing::TestWithParam<ServerKind> {
     return below.isEmpty() ? server() : server() + "/" + below;
   }
   void select(const QString& below);
+  // The folder the tests may fill, below the login directory ("" when it is the login
+  // directory itself), and the key of the node of `below` in it.
+  QString testFolder() const;
+  QString testNode(const QString& below) const;
+  // Double-clicks from the root down to the test folder's node.
+  void openTestFolder();
   // Makes `name` in the local folder the file list's selection.
   void selectLocalFile(const QString& name);
   fs::path localFolder() const { return harness_->workDir.path().toStdString(); }
@@ -60,9 +66,15 @@ inline testsupport::ServerOptions withLockedFolder() {
 
 }  // namespace windowtest
 
-// The window tests look at the served folder directly, so an external server is not used here.
+// For suites that build or look at the served folder on this machine's disk.
 #define INSTANTIATE_FOR_LOCAL_SERVERS(Suite)                                                \
   INSTANTIATE_TEST_SUITE_P(                                                                 \
       Servers, Suite,                                                                       \
       testing::Values(testsupport::ServerKind::Pyftpdlib, testsupport::ServerKind::Vsftpd), \
       windowtest::kindName)
+
+// For suites that reach the server only through the FTP library, so that VANTREO_TEST_FTP's
+// server is tested too.
+#define INSTANTIATE_FOR_ANY_SERVER(Suite)                                                          \
+  INSTANTIATE_TEST_SUITE_P(Servers, Suite, testing::ValuesIn(testsupport::serverKindsUnderTest()), \
+                           windowtest::kindName)
