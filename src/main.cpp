@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "platform/inet/curl_wininet.h"
+#include "platform/memory/huge_page_heap.h"
 #include "window/fmPellomar.h"
 
 namespace {
@@ -21,6 +22,7 @@ class QuitAfterFirstPaint : public QObject {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  memory::reserveHugePageHeap(memory::kProgramHeapReserve);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vantreo"));
   const auto library = inet::makeCurlWinInet();

@@ -33,16 +33,17 @@ void fmPellomar::AddListingToTree(const QString& parentPath) {
     TreeView1->add(QString(), toolkit::Relationship::First, parentPath, parentPath, kRoot);
     return;
   }
-  toolkit::TreeNode last;
+  QStringList keys;
+  QStringList images;
   const qsizetype count = colAttrs.size();
+  keys.reserve(count);
+  images.reserve(count);
   for (qsizetype i = 0; i < count; ++i) {
-    const QString& image =
-        colAttrs[i] == static_cast<qint32>(inet::FILE_ATTRIBUTE_DIRECTORY) ? kClosed : kLeaf;
-    const QString path = parentPath + QLatin1Char('/') + colNames.value(i);
-    const toolkit::TreeNode added =
-        TreeView1->add(parentPath, toolkit::Relationship::Child, path, path, image);
-    if (added) last = added;
+    images.append(colAttrs[i] == static_cast<qint32>(inet::FILE_ATTRIBUTE_DIRECTORY) ? kClosed
+                                                                                     : kLeaf);
+    keys.append(parentPath + QLatin1Char('/') + colNames.value(i));
   }
+  toolkit::TreeNode last = TreeView1->addChildren(parentPath, keys, images);
   if (last) last.ensureVisible();
 }
 

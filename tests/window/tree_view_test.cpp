@@ -340,6 +340,28 @@ TEST_F(TreeViewTest, ALargeListingIsAddedWholeAndItsLastNodeShown) {
   EXPECT_TRUE(eventLoopRan);
 }
 
+TEST_F(TreeViewTest, ChildrenAddedAtOnceFollowTheExistingOnesAndSkipKnownKeys) {
+  addPaths(kSample);
+  const TreeNode last = view.addChildren("S/a", {"S/a/n1", "S/a/x", "S/a/n2", "S/a/n1", "", "S/b"},
+                                         {"leaf", "leaf", "closed", "closed", "leaf", "leaf"});
+  EXPECT_EQ(last, view.node("S/a/n2"));
+  EXPECT_EQ(childKeys("S/a"), (QStringList{"S/a/x", "S/a/y", "S/a/n1", "S/a/n2"}));
+  EXPECT_EQ(view.node("S/a/n1").image(), "leaf");
+  EXPECT_EQ(view.node("S/a/n2").text(), "S/a/n2");
+  EXPECT_EQ(view.node("S/a/x").image(), "closed") << "a known key keeps its node";
+  EXPECT_EQ(view.nodeCount(), 9);
+  // Indexes and places stay right for the nodes added at once.
+  EXPECT_EQ(view.node("S/a/n2").index(), view.node("S/a/n1").index() + 1);
+  EXPECT_EQ(view.node("S/a/n1").next(), view.node("S/a/n2"));
+  view.removeAt(view.node("S/a/n1").index());
+  EXPECT_EQ(childKeys("S/a"), (QStringList{"S/a/x", "S/a/y", "S/a/n2"}));
+
+  const QStringList before = dump();
+  EXPECT_FALSE(view.addChildren("missing", {"missing/a"}, {"leaf"}));
+  EXPECT_FALSE(view.addChildren("S", {"S/a", "S/b"}, {"leaf", "leaf"}));
+  EXPECT_EQ(dump(), before);
+}
+
 // A double-click on a node: the handler runs once with that node selected, and the node keeps
 // its folding.
 class TreeViewDoubleClick : public TreeViewTest, public testing::WithParamInterface<const char*> {

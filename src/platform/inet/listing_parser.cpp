@@ -17,6 +17,7 @@ struct Token {
 // The first `count` space-separated tokens with their positions.
 std::vector<Token> leadingTokens(std::string_view line, std::size_t count) {
   std::vector<Token> tokens;
+  tokens.reserve(count);
   std::size_t position = 0;
   while (tokens.size() < count) {
     position = line.find_first_not_of(' ', position);
@@ -48,15 +49,31 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil); a day
+// past the month's end runs on into the next month, as timegm does.
+std::int64_t daysSince1970(std::int64_t year, int month, int day) {
+  year -= month <= 2;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
 std::int64_t secondsSince1970(int year, int month, int day, int hour, int minute, int second) {
-  std::tm parts{};
-  parts.tm_year = year - 1900;
-  parts.tm_mon = month - 1;
-  parts.tm_mday = day;
-  parts.tm_hour = hour;
-  parts.tm_min = minute;
-  parts.tm_sec = second;
-  return static_cast<std::int64_t>(timegm(&parts));
+  return daysSince1970(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+// The UTC year of a time (the inverse of daysSince1970, year part only).
+int yearOf(std::int64_t seconds) {
+  const std::int64_t days = (seconds >= 0 ? seconds : seconds - 86399) / 86400 + 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t dayOfEra = days - era * 146097;
+  const std::int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+  return static_cast<int>(yearOfEra + era * 400 + (monthIndex >= 10 ? 1 : 0));
 }
 
 bool isDotOrDotDot(std::string_view name) {
@@ -184,10 +201,7 @@ std::optional<UnixDate> classicDate(const std::vector<Token>& tokens, std::size_
   if (!month || !day || *day < 1 || *day > 31) return std::nullopt;
   const std::string_view last = tokens[i + 2].text;
   if (const auto minutes = clockMinutes(last)) {
-    std::tm today{};
-    const std::time_t nowTime = static_cast<std::time_t>(now);
-    gmtime_r(&nowTime, &today);
-    int year = today.tm_year + 1900;
+    int year = yearOf(now);
     auto seconds = secondsSince1970(year, *month, *day, *minutes / 60, *minutes % 60, 0);
     if (seconds > now + 86400)
       seconds = secondsSince1970(--year, *month, *day, *minutes / 60, *minutes % 60, 0);

@@ -151,14 +151,37 @@ TreeNode TreeView::add(const QString& relative, Relationship relationship, const
   if (!placeFor(relative, relationship, &parent, &row)) return {};
   // The item is complete before it joins the tree, so joining is one model change and the view
   // only marks its layout as stale: no relayout and no event loop per node.
+  QTreeWidgetItem* item = makeItem(key, text, imageKey, row);
+  parent->insertChild(row, item);
+  return handle(item);
+}
+
+TreeNode TreeView::addChildren(const QString& parentKey, const QStringList& keys,
+                               const QStringList& imageKeys) {
+  QTreeWidgetItem* parent = itemsByKey_.value(parentKey);
+  if (!parent) return {};
+  QList<QTreeWidgetItem*> items;
+  items.reserve(keys.size());
+  itemsByKey_.reserve(itemsByKey_.size() + keys.size());
+  itemsByIndex_.reserve(itemsByIndex_.size() + keys.size());
+  int row = parent->childCount();
+  for (qsizetype i = 0; i < keys.size(); ++i) {
+    if (keys[i].isEmpty() || itemsByKey_.contains(keys[i])) continue;
+    items.append(makeItem(keys[i], keys[i], imageKeys.value(i), row++));
+  }
+  parent->addChildren(items);
+  return items.isEmpty() ? TreeNode() : handle(items.last());
+}
+
+QTreeWidgetItem* TreeView::makeItem(const QString& key, const QString& text,
+                                    const QString& imageKey, int row) {
   auto* item = new Item(key, ++lastIndex_, imageKey);
   item->setText(0, text);
   item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-  parent->insertChild(row, item);
   item->rowHint = row;
   if (!key.isEmpty()) itemsByKey_.insert(key, item);
   itemsByIndex_.insert(item->index(), item);
-  return handle(item);
+  return item;
 }
 
 bool TreeView::placeFor(const QString& relative, Relationship relationship,

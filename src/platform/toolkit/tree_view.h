@@ -74,6 +74,11 @@ class TreeView : public QTreeWidget {
   explicit TreeView(QWidget* parent = nullptr);
   ~TreeView() override;
 
+  // Adds children, each with its key as its text, after the last child of the node keyed
+  // `parentKey`, in one model change: a folder of many thousand entries fills at once. Keys
+  // already in the tree (or repeated) are skipped. Returns the last child added.
+  TreeNode addChildren(const QString& parentKey, const QStringList& keys,
+                       const QStringList& imageKeys);
   // Adds a node and returns it. An empty relative means the top level, where First puts the
   // node before all others and any other relationship after them. Adds nothing and returns a
   // null node when the key is already in the tree or no node has the relative's key. An empty
@@ -123,6 +128,9 @@ class TreeView : public QTreeWidget {
   class Item;
 
   TreeNode handle(QTreeWidgetItem* item) const;
+  // A new item, registered under its key and index, not yet in the tree.
+  QTreeWidgetItem* makeItem(const QString& key, const QString& text, const QString& imageKey,
+                            int row);
   Item* liveItem(QTreeWidgetItem* item, int index) const;
   QTreeWidgetItem* parentOrRoot(QTreeWidgetItem* item) const;
   int rowOf(QTreeWidgetItem* item) const;
