@@ -17,7 +17,7 @@ struct CurlRow {
 };
 
 void PrintTo(const CurlRow& row, std::ostream* out) {
-  *out << curl_easy_strerror(row.result) << " reply " << row.replyCode
+  *out << "CURLcode " << static_cast<int>(row.result) << " reply " << row.replyCode
        << (row.stage == Stage::LogIn ? " at log-in" : " later");
 }
 

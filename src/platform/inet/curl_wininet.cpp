@@ -2,8 +2,6 @@
 // sets the thread's last error and last response from each step's outcome.
 #include "platform/inet/curl_wininet.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -312,11 +310,6 @@ BOOL CurlWinInet::FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWOR
   return succeed();
 }
 
-void initializeCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }  // namespace
 
 std::unique_ptr<WinInet> makeCurlWinInet() {
@@ -328,7 +321,6 @@ std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts) {
 }
 
 std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer) {
-  initializeCurlOnce();
   return std::make_unique<CurlWinInet>(timeouts, std::move(observer));
 }
 

@@ -19,11 +19,13 @@ std::string shownCommand(const std::string& command) {
 }  // namespace
 
 FtpConnection::FtpConnection(ConnectionSettings settings)
-    : curl_(curl_easy_init()), settings_(std::move(settings)) {}
+    : api_(curlApi()),
+      curl_(api_ != nullptr ? api_->easy_init() : nullptr),
+      settings_(std::move(settings)) {}
 
 FtpConnection::~FtpConnection() {
   // Cleanup sends QUIT; the response timeout bounds the wait on a frozen server.
-  if (curl_ != nullptr) curl_easy_cleanup(curl_);
+  if (curl_ != nullptr) api_->easy_cleanup(curl_);
 }
 
 std::size_t FtpConnection::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
@@ -56,61 +58,61 @@ std::size_t FtpConnection::onRead(char* data, std::size_t size, std::size_t coun
 
 void FtpConnection::applyConnectionOptions() {
   const EngineTimeouts& timeouts = settings_.timeouts;
-  curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "ftp");
-  curl_easy_setopt(curl_, CURLOPT_USERNAME, settings_.user.c_str());
-  curl_easy_setopt(curl_, CURLOPT_PASSWORD, settings_.password.c_str());
+  api_->easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "ftp");
+  api_->easy_setopt(curl_, CURLOPT_USERNAME, settings_.user.c_str());
+  api_->easy_setopt(curl_, CURLOPT_PASSWORD, settings_.password.c_str());
   // NOCWD: in the other modes libcurl keeps its own idea of the directory and later lists
   // or stores in the wrong one.
-  curl_easy_setopt(curl_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-  curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl_, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, timeouts.connectSeconds);
-  curl_easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeouts.responseSeconds);
-  curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, timeouts.lowSpeedSeconds);
-  curl_easy_setopt(curl_, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
-  curl_easy_setopt(curl_, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferBytes);
-  curl_easy_setopt(curl_, CURLOPT_FTP_USE_EPSV, 1L);  // EPSV, falling back to PASV
+  api_->easy_setopt(curl_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+  api_->easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+  api_->easy_setopt(curl_, CURLOPT_TCP_KEEPALIVE, 1L);
+  api_->easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, timeouts.connectSeconds);
+  api_->easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeouts.responseSeconds);
+  api_->easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  api_->easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, timeouts.lowSpeedSeconds);
+  api_->easy_setopt(curl_, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
+  api_->easy_setopt(curl_, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferBytes);
+  api_->easy_setopt(curl_, CURLOPT_FTP_USE_EPSV, 1L);  // EPSV, falling back to PASV
   if (settings_.dataConnection == DataConnection::Active) {
-    curl_easy_setopt(curl_, CURLOPT_FTPPORT, "-");
+    api_->easy_setopt(curl_, CURLOPT_FTPPORT, "-");
   }
   // Direct means direct: an ftp_proxy in the environment must not reroute us.
   if (settings_.proxy.mode == ProxySetting::Mode::Direct)
-    curl_easy_setopt(curl_, CURLOPT_PROXY, "");
+    api_->easy_setopt(curl_, CURLOPT_PROXY, "");
   if (settings_.proxy.mode == ProxySetting::Mode::Given) {
-    curl_easy_setopt(curl_, CURLOPT_PROXY, settings_.proxy.text.c_str());
-    curl_easy_setopt(curl_, CURLOPT_HTTPPROXYTUNNEL, 1L);  // keeps the FTP commands ours
+    api_->easy_setopt(curl_, CURLOPT_PROXY, settings_.proxy.text.c_str());
+    api_->easy_setopt(curl_, CURLOPT_HTTPPROXYTUNNEL, 1L);  // keeps the FTP commands ours
   }
-  curl_easy_setopt(curl_, CURLOPT_VERBOSE, 1L);
-  curl_easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, &FtpConnection::onDebug);
-  curl_easy_setopt(curl_, CURLOPT_DEBUGDATA, this);
-  curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &FtpConnection::onHeader);
-  curl_easy_setopt(curl_, CURLOPT_HEADERDATA, this);
+  api_->easy_setopt(curl_, CURLOPT_VERBOSE, 1L);
+  api_->easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, &FtpConnection::onDebug);
+  api_->easy_setopt(curl_, CURLOPT_DEBUGDATA, this);
+  api_->easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &FtpConnection::onHeader);
+  api_->easy_setopt(curl_, CURLOPT_HEADERDATA, this);
 }
 
 void FtpConnection::applyRequestOptions(const Request& request) {
   const std::string url = "ftp://" + settings_.address.urlAuthority() + request.path;
-  curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());  // libcurl copies strings
-  curl_easy_setopt(curl_, CURLOPT_NOBODY, request.noBody ? 1L : 0L);
-  curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &FtpConnection::onWrite);
-  curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
+  api_->easy_setopt(curl_, CURLOPT_URL, url.c_str());  // libcurl copies strings
+  api_->easy_setopt(curl_, CURLOPT_NOBODY, request.noBody ? 1L : 0L);
+  api_->easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &FtpConnection::onWrite);
+  api_->easy_setopt(curl_, CURLOPT_WRITEDATA, this);
   // Without it libcurl asks SIZE before every RETR: one round trip more per download.
-  curl_easy_setopt(curl_, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
-  if (request.type == TransferType::Ascii) curl_easy_setopt(curl_, CURLOPT_TRANSFERTEXT, 1L);
+  api_->easy_setopt(curl_, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+  if (request.type == TransferType::Ascii) api_->easy_setopt(curl_, CURLOPT_TRANSFERTEXT, 1L);
   if (request.customRequest != nullptr) {
-    curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, request.customRequest);
+    api_->easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, request.customRequest);
   }
   for (const std::string& command : request.quote) {
-    quoteList_ = curl_slist_append(quoteList_, command.c_str());
+    quoteList_ = api_->slist_append(quoteList_, command.c_str());
   }
-  curl_easy_setopt(curl_, CURLOPT_QUOTE, quoteList_);
+  api_->easy_setopt(curl_, CURLOPT_QUOTE, quoteList_);
   if (request.source != nullptr) {
-    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl_, CURLOPT_READFUNCTION, &FtpConnection::onRead);
-    curl_easy_setopt(curl_, CURLOPT_READDATA, this);
+    api_->easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
+    api_->easy_setopt(curl_, CURLOPT_READFUNCTION, &FtpConnection::onRead);
+    api_->easy_setopt(curl_, CURLOPT_READDATA, this);
     const auto size = request.source->wireSize();
-    curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE,
-                     size ? static_cast<curl_off_t>(*size) : static_cast<curl_off_t>(-1));
+    api_->easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE,
+                      size ? static_cast<curl_off_t>(*size) : static_cast<curl_off_t>(-1));
   }
 }
 
@@ -120,17 +122,18 @@ Outcome FtpConnection::lastReplyOutcome() const {
 }
 
 Outcome FtpConnection::perform(Request request, Stage stage) {
+  if (api_ == nullptr) return Outcome::failure(ERROR_INTERNET_INTERNAL_ERROR);
   if (curl_ == nullptr) return Outcome::failure(ERROR_NOT_ENOUGH_MEMORY);
   const bool renewsUtf8 = utf8NeedsRenewal_;
   if (renewsUtf8) request.quote.insert(request.quote.begin(), "*OPTS UTF8 ON");
-  curl_easy_reset(curl_);  // keeps the live control connection
+  api_->easy_reset(curl_);  // keeps the live control connection
   transcript_.clear();
   applyConnectionOptions();
   applyRequestOptions(request);
   active_ = &request;
-  const CURLcode result = curl_easy_perform(curl_);
+  const CURLcode result = api_->easy_perform(curl_);
   active_ = nullptr;
-  curl_slist_free_all(quoteList_);
+  api_->slist_free_all(quoteList_);
   quoteList_ = nullptr;
   if (renewsUtf8) utf8NeedsRenewal_ = false;
   if (transcript_.sawGreeting() && !renewsUtf8 && stage == Stage::Operation) {
@@ -154,7 +157,7 @@ Outcome FtpConnection::logIn() {
                                      [](const Exchange& e) { return e.reply.code == 230; });
   if (loggedIn != exchanges.end()) outcome.reply = loggedIn->reply.text;
   char* entryPath = nullptr;
-  curl_easy_getinfo(curl_, CURLINFO_FTP_ENTRY_PATH, &entryPath);
+  api_->easy_getinfo(curl_, CURLINFO_FTP_ENTRY_PATH, &entryPath);
   directory_ = entryPath != nullptr && *entryPath != '\0' ? entryPath : "/";
   const Reply* feat = transcript_.replyTo("FEAT");
   features_ = feat != nullptr ? featuresFromReply(*feat) : ServerFeatures{};

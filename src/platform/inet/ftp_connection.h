@@ -1,13 +1,12 @@
 // One logged-in FTP connection on a libcurl easy handle, and the operations it runs.
 #pragma once
 
-#include <curl/curl.h>
-
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/inet/curl_api.h"
 #include "platform/inet/curl_wininet.h"
 #include "platform/inet/engine_outcome.h"
 #include "platform/inet/error_table.h"
@@ -83,6 +82,7 @@ class FtpConnection {
   static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t onRead(char* data, std::size_t size, std::size_t count, void* self);
 
+  const CurlApi* api_;  // null when libcurl cannot be loaded
   CURL* curl_;
   ConnectionSettings settings_;
   Transcript transcript_;

@@ -1,0 +1,57 @@
+#include "platform/inet/curl_api.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace inet {
+
+namespace {
+
+// The soname every libcurl 7 and 8 carries.
+constexpr const char* kLibrary = "libcurl.so.4";
+
+template <typename Function>
+bool bind(void* library, const char* name, Function*& function) {
+  function = reinterpret_cast<Function*>(dlsym(library, name));
+  return function != nullptr;
+}
+
+const CurlApi* load() {
+  void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return nullptr;
+  static CurlApi api;
+  CURLcode (*globalInit)(long) = nullptr;
+  const bool complete = bind(library, "curl_global_init", globalInit) &&
+                        bind(library, "curl_easy_init", api.easy_init) &&
+                        bind(library, "curl_easy_cleanup", api.easy_cleanup) &&
+                        bind(library, "curl_easy_reset", api.easy_reset) &&
+                        bind(library, "curl_easy_perform", api.easy_perform) &&
+                        bind(library, "curl_easy_setopt", api.easy_setopt) &&
+                        bind(library, "curl_easy_getinfo", api.easy_getinfo) &&
+                        bind(library, "curl_slist_append", api.slist_append) &&
+                        bind(library, "curl_slist_free_all", api.slist_free_all);
+  if (!complete || globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+  return &api;
+}
+
+}  // namespace
+
+const CurlApi* curlApi() {
+  static std::once_flag once;
+  static const CurlApi* api = nullptr;
+  std::call_once(once, [] { api = load(); });
+  return api;
+}
+
+bool curlIsLoaded() {
+  return dl_iterate_phdr(
+             [](dl_phdr_info* info, std::size_t, void*) {
+               return std::strstr(info->dlpi_name, "/libcurl") != nullptr ? 1 : 0;
+             },
+             nullptr) != 0;
+}
+
+}  // namespace inet

@@ -1,0 +1,29 @@
+// libcurl, loaded when the first connection is made rather than when the program starts: it
+// and the libraries it brings (TLS, Kerberos, LDAP, SSH) took a fifth of the window's start-up.
+#pragma once
+
+#include <curl/curl.h>
+
+namespace inet {
+
+// The libcurl functions the library calls; a call through `easy_setopt` passes each option's
+// value as the option's own type (long, pointer, curl_off_t), as curl_easy_setopt does.
+struct CurlApi {
+  CURL* (*easy_init)();
+  void (*easy_cleanup)(CURL*);
+  void (*easy_reset)(CURL*);
+  CURLcode (*easy_perform)(CURL*);
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+  curl_slist* (*slist_append)(curl_slist*, const char*);
+  void (*slist_free_all)(curl_slist*);
+};
+
+// Loads and initialises libcurl on the first call, from any thread; nullptr when it cannot be
+// loaded. Never unloaded.
+const CurlApi* curlApi();
+
+// Whether libcurl is in the process yet (for tests).
+bool curlIsLoaded();
+
+}  // namespace inet
