@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QPixmap>
 
+#include "platform/toolkit/bitmap.h"
 #include "window/fmPellomar.h"
 
 namespace {
@@ -15,8 +16,8 @@ const QString kRoot = QStringLiteral("root");
 // unreadable, so that the tree still shows.
 QPixmap treePicture(const QString& key) {
   const QString fileName = key + QStringLiteral(".bmp");
-  QPixmap picture(fileName);
-  if (picture.isNull()) picture = QPixmap(QStringLiteral(":/assets/") + fileName);
+  QPixmap picture = toolkit::readBitmap(fileName);
+  if (picture.isNull()) picture = toolkit::readBitmap(QStringLiteral(":/assets/") + fileName);
   return picture;
 }
 

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 
+#include "platform/toolkit/bitmap.h"
 #include "platform/toolkit/twips.h"
 
 namespace {
@@ -23,7 +24,7 @@ void endEventLoop() {
 fmPellomar::fmPellomar(WindowServices services)
     : QWidget(nullptr), services_(std::move(services)), inet_(*services_.inet) {
   if (!services_.endNow) services_.endNow = endEventLoop;
-  background_ = QPixmap(QStringLiteral(":/assets/background.bmp"));
+  background_ = toolkit::readBitmap(QStringLiteral(":/assets/background.bmp"));
   setWindowTitle(QStringLiteral("Vantreo"));
   setWindowIcon(QIcon(QStringLiteral(":/assets/vantreo.ico")));
   setFixedSize(toolkit::twipsToPixels(kClientWidthTwips),

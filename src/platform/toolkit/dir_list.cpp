@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "platform/toolkit/bitmap.h"
 #include "platform/toolkit/drive_list.h"
 
 // Outside any namespace: the resource initialiser is declared at global scope.
@@ -57,7 +58,7 @@ class IndentDelegate : public QStyledItemDelegate {
 QIcon folderIcon(const QString& name) {
   static const bool registered = (registerBuiltInArt(), true);
   Q_UNUSED(registered);
-  QPixmap picture(QStringLiteral(":/assets/%1.bmp").arg(name));
+  QPixmap picture = readBitmap(QStringLiteral(":/assets/%1.bmp").arg(name));
   if (!picture.isNull()) picture.setMask(picture.createMaskFromColor(Qt::white));
   return QIcon(picture);
 }

@@ -1,0 +1,13 @@
+#include "platform/toolkit/bitmap.h"
+
+#include <QImageReader>
+
+namespace toolkit {
+
+QPixmap readBitmap(const QString& path) {
+  QImageReader reader(path, "bmp");
+  reader.setAutoDetectImageFormat(false);
+  return QPixmap::fromImage(reader.read());
+}
+
+}  // namespace toolkit
