@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include "support/fake_wininet.h"
 #include "support/window_harness.h"
@@ -167,11 +168,16 @@ TEST(TreeImages, FallBackToTheBuiltInCopies) {
   WindowHarness harness(library);
   writeFile("open.bmp", "not a bitmap");
   QFile::copy(":/assets/closed.bmp", "closed.bmp");
+  QImage red(16, 16, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save("leaf.bmp", "BMP"));
   harness.start();
   for (const char* key : {"open", "closed", "leaf", "root"}) {
     SCOPED_TRACE(key);
     EXPECT_FALSE(harness->ImageList1.picture(key).isNull());
   }
+  EXPECT_EQ(harness->ImageList1.picture("leaf").toImage().pixelColor(8, 8), QColor(Qt::red))
+      << "a picture in the working directory is used";
   EXPECT_EQ(harness->ImageList1.count(), 4);
   EXPECT_EQ(harness->TreeView1->imageList(), &harness->ImageList1);
   EXPECT_EQ(harness->TreeView1->treeStyle(), 5);
