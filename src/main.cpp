@@ -1,7 +1,9 @@
 // Starts Vantreo: the FTP library, the window, and its start-up before it is shown.
 #include <QApplication>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QTimer>
+#include <thread>
 
 #include "platform/inet/curl_wininet.h"
 #include "platform/memory/huge_page_heap.h"
@@ -25,11 +27,15 @@ int main(int argc, char* argv[]) {
   memory::reserveHugePageHeap(memory::kProgramHeapReserve);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vantreo"));
+  // Reading the system's font list takes about 6 ms and the window needs it only when it first
+  // measures text: a second core reads it while the window is built.
+  std::thread fontList([] { QFontDatabase::families(); });
   const auto library = inet::makeCurlWinInet();
   WindowServices services;
   services.inet = library.get();
   fmPellomar window(std::move(services));
   window.Form_Load();
+  fontList.join();
   QuitAfterFirstPaint quitAfterFirstPaint;
   if (qEnvironmentVariableIsSet("VANTREO_EXIT_AFTER_SHOW"))
     window.installEventFilter(&quitAfterFirstPaint);
