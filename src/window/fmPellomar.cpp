@@ -26,7 +26,7 @@ fmPellomar::fmPellomar(WindowServices services)
   if (!services_.endNow) services_.endNow = endEventLoop;
   background_ = toolkit::readBitmap(QStringLiteral(":/assets/background.bmp"));
   setWindowTitle(QStringLiteral("Vantreo"));
-  setWindowIcon(QIcon(QStringLiteral(":/assets/vantreo.ico")));
+  setWindowIcon(toolkit::readIcon(QStringLiteral(":/assets/vantreo.ico")));
   setFixedSize(toolkit::twipsToPixels(kClientWidthTwips),
                toolkit::twipsToPixels(kClientHeightTwips));
   createControls();
