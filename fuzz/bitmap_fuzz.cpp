@@ -23,7 +23,8 @@ void check(const std::optional<toolkit::dib::Image>& image, std::size_t inputSiz
   // Every stored row is in the input: at least one bit per pixel.
   require(image->argb.size() <= inputSize * 8, "more pixels than the input can hold");
   if (!image->hasAlpha) {
-    for (std::uint32_t pixel : image->argb) require(pixel >> 24 == 0xFF, "a bitmap pixel not opaque");
+    for (std::uint32_t pixel : image->argb)
+      require(pixel >> 24 == 0xFF, "a bitmap pixel not opaque");
   }
 }
 

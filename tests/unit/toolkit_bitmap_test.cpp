@@ -100,15 +100,20 @@ struct BitmapCase {
 std::vector<BitmapCase> bitmapCases() {
   return {
       {"mono_9_wide", bitmapFile(1, 9, 2, {{0, 0, 0}, {250, 240, 230}},
-                                 QByteArray::fromHex("aa800000" "55000000"))},
-      {"nibbles_3_wide_top_down", bitmapFile(4, 3, -2, kFour, QByteArray::fromHex("01200000"
-                                                                                  "32100000"))},
-      {"indexed_3_wide", bitmapFile(8, 3, 2, kFour, QByteArray::fromHex("00010200" "03020100"))},
+                                 QByteArray::fromHex("aa800000"
+                                                     "55000000"))},
+      {"nibbles_3_wide_top_down", bitmapFile(4, 3, -2, kFour,
+                                             QByteArray::fromHex("01200000"
+                                                                 "32100000"))},
+      {"indexed_3_wide", bitmapFile(8, 3, 2, kFour,
+                                    QByteArray::fromHex("00010200"
+                                                        "03020100"))},
       {"rgb_3_wide", bitmapFile(24, 3, 2, {},
                                 QByteArray::fromHex("010203040506070809000000"
                                                     "0a0b0c0d0e0f101112000000"))},
-      {"rgbx_top_down", bitmapFile(32, 2, -2, {}, QByteArray::fromHex("01020300040506ff"
-                                                                      "0708090a0b0c0d0e"))},
+      {"rgbx_top_down", bitmapFile(32, 2, -2, {},
+                                   QByteArray::fromHex("01020300040506ff"
+                                                       "0708090a0b0c0d0e"))},
   };
 }
 
@@ -135,8 +140,10 @@ TEST(BitmapDecoding, TheProgramsOwnPicturesShowWhatQtShows) {
 }
 
 TEST(BitmapDecoding, IndexPastThePaletteReadsAsBlack) {
-  const auto ours = toolkit::dib::decodeBitmapFile(
-      bytesOf(bitmapFile(8, 2, 1, {{9, 9, 9}}, QByteArray::fromHex("0005" "0000"))));
+  const auto ours =
+      toolkit::dib::decodeBitmapFile(bytesOf(bitmapFile(8, 2, 1, {{9, 9, 9}},
+                                                        QByteArray::fromHex("0005"
+                                                                            "0000"))));
   ASSERT_TRUE(ours.has_value());
   EXPECT_EQ(ours->argb, (std::vector<std::uint32_t>{0xFF090909u, 0xFF000000u}));
 }

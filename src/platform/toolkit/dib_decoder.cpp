@@ -43,7 +43,7 @@ bool supportedBits(int bits) {
 
 std::optional<InfoHeader> readInfoHeader(Bytes bytes, std::size_t at) {
   const auto size = readU32(bytes, at);
-  const auto used = readU32(bytes, at + 32);  // the last field of the 40-byte header
+  const auto used = readU32(bytes, at + 32);              // the last field of the 40-byte header
   if (!size || !used || *size < 40) return std::nullopt;  // OS/2 headers go to Qt
   const auto width = static_cast<std::int32_t>(*readU32(bytes, at + 4));
   const auto height = static_cast<std::int32_t>(*readU32(bytes, at + 8));
@@ -145,7 +145,8 @@ std::optional<Image> decodeIconFile(Bytes bytes) {
   const Bytes picture = bytes.subspan(*offset, *length);
   auto header = readInfoHeader(picture, 0);
   // The stored height counts the mask's rows too; 32-bit pictures carry alpha of their own.
-  if (!header || header->topDown || header->rows % 2 != 0 || header->bits == 32) return std::nullopt;
+  if (!header || header->topDown || header->rows % 2 != 0 || header->bits == 32)
+    return std::nullopt;
   header->rows /= 2;
   const std::size_t pixelsAt = header->paletteAt + 4 * header->colours;
   auto image = decodePixels(picture, *header, pixelsAt);
