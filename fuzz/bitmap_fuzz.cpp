@@ -17,12 +17,13 @@ void require(bool holds, const char* what) {
 
 void check(const std::optional<toolkit::dib::Image>& image, std::size_t inputSize) {
   if (!image) return;
-  require(image->width > 0 && image->height > 0, "an empty picture");
-  require(image->argb.size() == std::size_t(image->width) * std::size_t(image->height),
+  const toolkit::dib::Layout& layout = image->layout;
+  require(layout.width > 0 && layout.height > 0, "an empty picture");
+  require(image->argb.size() == std::size_t(layout.width) * std::size_t(layout.height),
           "pixel count differs from width times height");
   // Every stored row is in the input: at least one bit per pixel.
   require(image->argb.size() <= inputSize * 8, "more pixels than the input can hold");
-  if (!image->hasAlpha) {
+  if (!layout.hasAlpha) {
     for (std::uint32_t pixel : image->argb)
       require(pixel >> 24 == 0xFF, "a bitmap pixel not opaque");
   }
@@ -32,7 +33,7 @@ void check(const std::optional<toolkit::dib::Image>& image, std::size_t inputSiz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const unsigned char> bytes(data, size);
-  check(toolkit::dib::decodeBitmapFile(bytes), size);
-  check(toolkit::dib::decodeIconFile(bytes), size);
+  check(toolkit::dib::decode(bytes, toolkit::dib::bitmapLayout(bytes)), size);
+  check(toolkit::dib::decode(bytes, toolkit::dib::iconLayout(bytes)), size);
   return 0;
 }

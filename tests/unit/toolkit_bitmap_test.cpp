@@ -57,6 +57,14 @@ std::span<const unsigned char> bytesOf(const QByteArray& data) {
   return {reinterpret_cast<const unsigned char*>(data.constData()), std::size_t(data.size())};
 }
 
+std::optional<Image> decodeBitmap(const QByteArray& file) {
+  return toolkit::dib::decode(bytesOf(file), toolkit::dib::bitmapLayout(bytesOf(file)));
+}
+
+std::optional<Image> decodeIcon(const QByteArray& file) {
+  return toolkit::dib::decode(bytesOf(file), toolkit::dib::iconLayout(bytesOf(file)));
+}
+
 QImage qtRead(const QByteArray& data, const char* format) {
   QBuffer buffer;
   buffer.setData(data);
@@ -74,12 +82,13 @@ QByteArray readFile(const QString& path) {
 // Every pixel as Qt reads it; with `maskedOnly`, transparent pixels need only be transparent.
 void expectSameAsQt(const Image& ours, const QImage& theirs, bool maskedOnly = false) {
   ASSERT_FALSE(theirs.isNull());
-  ASSERT_EQ(ours.width, theirs.width());
-  ASSERT_EQ(ours.height, theirs.height());
-  for (int y = 0; y < ours.height; ++y) {
-    for (int x = 0; x < ours.width; ++x) {
+  const int width = ours.layout.width;
+  ASSERT_EQ(width, theirs.width());
+  ASSERT_EQ(ours.layout.height, theirs.height());
+  for (int y = 0; y < ours.layout.height; ++y) {
+    for (int x = 0; x < width; ++x) {
       const QRgb expected = theirs.pixel(x, y);
-      const std::uint32_t got = ours.argb[std::size_t(y) * ours.width + x];
+      const std::uint32_t got = ours.argb[std::size_t(y) * width + x];
       if (maskedOnly && qAlpha(expected) == 0) {
         EXPECT_EQ(got >> 24, 0u) << "at " << x << "," << y;
       } else {
@@ -120,9 +129,9 @@ std::vector<BitmapCase> bitmapCases() {
 class BitmapDecoding : public testing::TestWithParam<BitmapCase> {};
 
 TEST_P(BitmapDecoding, ShowsWhatQtShows) {
-  const auto ours = toolkit::dib::decodeBitmapFile(bytesOf(GetParam().file));
+  const auto ours = decodeBitmap(GetParam().file);
   ASSERT_TRUE(ours.has_value());
-  EXPECT_FALSE(ours->hasAlpha);
+  EXPECT_FALSE(ours->layout.hasAlpha);
   expectSameAsQt(*ours, qtRead(GetParam().file, "bmp"));
 }
 
@@ -133,17 +142,19 @@ TEST(BitmapDecoding, TheProgramsOwnPicturesShowWhatQtShows) {
   for (const char* name : {"background.bmp", "open.bmp", "closed.bmp", "leaf.bmp", "root.bmp"}) {
     SCOPED_TRACE(name);
     const QByteArray file = readFile(QStringLiteral(VANTREO_SOURCE_DIR "/assets/") + name);
-    const auto ours = toolkit::dib::decodeBitmapFile(bytesOf(file));
+    const auto ours = decodeBitmap(file);
     ASSERT_TRUE(ours.has_value());
-    expectSameAsQt(*ours, qtRead(file, "bmp"));
+    const QImage theirs = qtRead(file, "bmp");
+    expectSameAsQt(*ours, theirs);
+    const QImage read = toolkit::readBitmap(QStringLiteral(VANTREO_SOURCE_DIR "/assets/") + name)
+                            .toImage()
+                            .convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(read, theirs);
   }
 }
 
 TEST(BitmapDecoding, IndexPastThePaletteReadsAsBlack) {
-  const auto ours =
-      toolkit::dib::decodeBitmapFile(bytesOf(bitmapFile(8, 2, 1, {{9, 9, 9}},
-                                                        QByteArray::fromHex("0005"
-                                                                            "0000"))));
+  const auto ours = decodeBitmap(bitmapFile(8, 2, 1, {{9, 9, 9}}, QByteArray::fromHex("00050000")));
   ASSERT_TRUE(ours.has_value());
   EXPECT_EQ(ours->argb, (std::vector<std::uint32_t>{0xFF090909u, 0xFF000000u}));
 }
@@ -166,9 +177,9 @@ TEST(BitmapDecoding, RefusesWhatItCannotReadWhole) {
       {"run-length coded", bitmapFile(8, 2, 1, kFour, QByteArray::fromHex("02010001"), 1)},
       {"palette past the file", bitmapFile(8, 1, 1, {}, QByteArray::fromHex("00000000"))},
   };
-  ASSERT_TRUE(toolkit::dib::decodeBitmapFile(bytesOf(good)).has_value());
+  ASSERT_TRUE(decodeBitmap(good).has_value());
   for (const auto& [name, file] : refused) {
-    EXPECT_FALSE(toolkit::dib::decodeBitmapFile(bytesOf(file)).has_value()) << name;
+    EXPECT_FALSE(decodeBitmap(file).has_value()) << name;
   }
 }
 
@@ -188,9 +199,9 @@ TEST(BitmapReading, AFormOnlyQtKnowsIsStillRead) {
 
 TEST(IconDecoding, TheProgramsIconShowsWhatQtShowsWithItsMask) {
   const QByteArray file = readFile(QStringLiteral(VANTREO_SOURCE_DIR "/assets/vantreo.ico"));
-  const auto ours = toolkit::dib::decodeIconFile(bytesOf(file));
+  const auto ours = decodeIcon(file);
   ASSERT_TRUE(ours.has_value());
-  EXPECT_TRUE(ours->hasAlpha);
+  EXPECT_TRUE(ours->layout.hasAlpha);
   const QImage theirs = qtRead(file, "ico");
   expectSameAsQt(*ours, theirs, /*maskedOnly=*/true);
   int transparent = 0;
@@ -207,7 +218,7 @@ TEST(IconDecoding, RefusesABrokenIcon) {
   QByteArray notIcon = file;
   notIcon[2] = 2;  // a cursor file
   for (const QByteArray& broken : {file.left(file.size() - 1), notIcon, file.left(21)}) {
-    EXPECT_FALSE(toolkit::dib::decodeIconFile(bytesOf(broken)).has_value());
+    EXPECT_FALSE(decodeIcon(broken).has_value());
   }
 }
 
