@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPalette>
+#include <QPixmap>
 #include <set>
 
 #include "support/fake_wininet.h"
@@ -134,6 +136,35 @@ TEST_F(Layout, TabMovesThroughTheLoginFieldsInOrder) {
   EXPECT_EQ(harness->txtUser->nextInFocusChain(), harness->txtPassword);
   EXPECT_EQ(harness->txtPassword->nextInFocusChain(), harness->Check1);
   EXPECT_EQ(harness->Check1->nextInFocusChain(), harness->cmdConnect);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture box is opaque like the panels it stands for: nothing under it shows through, not
+// even where its picture does not reach.
+TEST(PictureBox, HidesWhatLiesUnderItAndFillsBeyondItsPicture) {
+  QWidget window;
+  window.resize(40, 20);
+  auto* under = new QWidget(&window);
+  under->setGeometry(0, 0, 40, 20);
+  under->setAutoFillBackground(true);
+  QPalette red = under->palette();
+  red.setColor(QPalette::Window, Qt::red);
+  under->setPalette(red);
+  auto* panel = new toolkit::PictureBox(&window, toolkit::Border::None);
+  panel->setGeometry(0, 0, 40, 20);
+  QPixmap picture(20, 20);
+  picture.fill(Qt::blue);
+  panel->setPicture(picture);
+  QPalette ground = panel->palette();
+  ground.setColor(QPalette::Window, Qt::green);
+  panel->setPalette(ground);
+  window.show();
+  const QImage shown = window.grab().toImage();
+  EXPECT_EQ(shown.pixelColor(5, 10), QColor(Qt::blue));
+  EXPECT_EQ(shown.pixelColor(35, 10), QColor(Qt::green));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The plain controls: text box, check boxes, option and command buttons, panel, label, line.
 #include "platform/toolkit/controls.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "platform/toolkit/twips.h"
@@ -42,15 +43,21 @@ CommandButton::CommandButton(const QString& caption, QWidget* parent)
   });
 }
 
-PictureBox::PictureBox(QWidget* parent, Border border) : QWidget(parent), border_(border) {}
+// A picture box is opaque: its own colour where its picture does not reach. Qt then paints
+// nothing of what lies under it, such as the browser under the login panel at start-up.
+PictureBox::PictureBox(QWidget* parent, Border border) : QWidget(parent), border_(border) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void PictureBox::setPicture(const QPixmap& picture) {
   picture_ = picture;
   update();
 }
 
-void PictureBox::paintEvent(QPaintEvent*) {
+void PictureBox::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
+  const QRegion uncovered = event->region() - QRect(QPoint(0, 0), picture_.size());
+  for (const QRect& part : uncovered) painter.fillRect(part, palette().window());
   if (!picture_.isNull()) painter.drawPixmap(0, 0, picture_);
   if (border_ == Border::Single) {
     painter.setPen(Qt::black);
