@@ -23,7 +23,7 @@ void check(const std::optional<toolkit::dib::Image>& image, std::size_t inputSiz
           "pixel count differs from width times height");
   // Every stored row is in the input: at least one bit per pixel.
   require(image->argb.size() <= inputSize * 8, "more pixels than the input can hold");
-  if (!layout.hasAlpha) {
+  if (!layout.hasAlpha()) {
     for (std::uint32_t pixel : image->argb)
       require(pixel >> 24 == 0xFF, "a bitmap pixel not opaque");
   }

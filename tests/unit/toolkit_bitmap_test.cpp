@@ -131,7 +131,7 @@ class BitmapDecoding : public testing::TestWithParam<BitmapCase> {};
 TEST_P(BitmapDecoding, ShowsWhatQtShows) {
   const auto ours = decodeBitmap(GetParam().file);
   ASSERT_TRUE(ours.has_value());
-  EXPECT_FALSE(ours->layout.hasAlpha);
+  EXPECT_FALSE(ours->layout.hasAlpha());
   expectSameAsQt(*ours, qtRead(GetParam().file, "bmp"));
 }
 
@@ -201,7 +201,7 @@ TEST(IconDecoding, TheProgramsIconShowsWhatQtShowsWithItsMask) {
   const QByteArray file = readFile(QStringLiteral(VANTREO_SOURCE_DIR "/assets/vantreo.ico"));
   const auto ours = decodeIcon(file);
   ASSERT_TRUE(ours.has_value());
-  EXPECT_TRUE(ours->layout.hasAlpha);
+  EXPECT_TRUE(ours->layout.hasAlpha());
   const QImage theirs = qtRead(file, "ico");
   expectSameAsQt(*ours, theirs, /*maskedOnly=*/true);
   int transparent = 0;

@@ -37,7 +37,7 @@ class FileBytes {
 // Decoded straight into the picture's own memory: no copy of a large background.
 QPixmap toPixmap(dib::Bytes bytes, const dib::Layout& layout) {
   QImage image(layout.width, layout.height,
-               layout.hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+               layout.hasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (image.isNull()) return {};
   dib::decodeInto(bytes, layout, reinterpret_cast<std::uint32_t*>(image.bits()),
                   static_cast<std::size_t>(image.bytesPerLine()) / sizeof(std::uint32_t));

@@ -134,7 +134,6 @@ std::optional<Layout> iconLayout(Bytes file) {
     return std::nullopt;
   }
   layout->height /= 2;
-  layout->hasAlpha = true;
   layout->pixelsAt = layout->paletteAt + 4 * layout->colours;
   const std::size_t maskAt =
       layout->pixelsAt + rowBytes(layout->width, layout->bits) * layout->height;

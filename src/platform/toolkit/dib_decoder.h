@@ -15,13 +15,14 @@ using Bytes = std::span<const unsigned char>;
 struct Layout {
   int width = 0;
   int height = 0;
-  bool hasAlpha = false;  // an icon's mask; bitmaps are opaque
   int bits = 0;
   bool topDown = false;
   std::size_t colours = 0;
   std::size_t paletteAt = 0;
   std::size_t pixelsAt = 0;
-  std::optional<std::size_t> maskAt;
+  std::optional<std::size_t> maskAt;  // an icon's; bitmaps are opaque
+
+  bool hasAlpha() const { return maskAt.has_value(); }
 };
 
 // A ".bmp" file with a Windows information header, uncompressed, at 1, 4, 8, 24 or 32 bits
