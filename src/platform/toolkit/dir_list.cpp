@@ -80,7 +80,10 @@ QString absoluteClean(const QString& base, const QString& path) {
 }  // namespace
 
 DirList::DirList(QWidget* parent)
-    : QListWidget(parent), path_(QDir::cleanPath(QDir::currentPath())) {
+    : QListWidget(parent),
+      openIcon_(folderIcon(QStringLiteral("open"))),
+      closedIcon_(folderIcon(QStringLiteral("closed"))),
+      path_(QDir::cleanPath(QDir::currentPath())) {
   setItemDelegate(new IndentDelegate(this));
   setSelectionMode(QAbstractItemView::SingleSelection);
   // The list is narrow: a long name is cut short with an ellipsis rather than scrolled to.
@@ -126,8 +129,6 @@ void DirList::openItem(QListWidgetItem* item) {
 }
 
 void DirList::fill() {
-  const QIcon open = folderIcon(QStringLiteral("open"));
-  const QIcon closed = folderIcon(QStringLiteral("closed"));
   clear();
   const QStringList parts = path_.split('/', Qt::SkipEmptyParts);
   QString walked = QStringLiteral("/");
@@ -138,10 +139,10 @@ void DirList::fill() {
     item->setToolTip(full);
     return item;
   };
-  add(open, walked, walked, 0);
+  add(openIcon_, walked, walked, 0);
   for (int level = 0; level < parts.size(); ++level) {
     walked = QDir::cleanPath(walked + '/' + parts[level]);
-    add(open, parts[level], walked, level + 1);
+    add(openIcon_, parts[level], walked, level + 1);
   }
   openRow_ = count() - 1;
   QListWidgetItem* current = item(openRow_);
@@ -149,7 +150,7 @@ void DirList::fill() {
   const QStringList children =
       folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
   for (const QString& child : children) {
-    add(closed, child, folder.absoluteFilePath(child), int(parts.size()) + 1)
+    add(closedIcon_, child, folder.absoluteFilePath(child), int(parts.size()) + 1)
         ->setData(kSubfolderRole, true);
   }
   setCurrentItem(current);

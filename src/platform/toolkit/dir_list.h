@@ -1,6 +1,7 @@
 // The folder list: the open folder's ancestors and subfolders, read synchronously with QDir.
 #pragma once
 
+#include <QIcon>
 #include <QListWidget>
 #include <QString>
 #include <functional>
@@ -38,6 +39,8 @@ class DirList : public QListWidget {
   void fill();
   void openItem(QListWidgetItem* item);
 
+  const QIcon openIcon_;    // the open folder and its ancestors
+  const QIcon closedIcon_;  // its subfolders
   QString path_;
   int openRow_ = 0;  // the open folder's entry, below its ancestors
 };
