@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -242,6 +243,37 @@ TEST_F(DirListTest, SettingAReadableFolderMovesThereAndRaisesOnChangeInsideTheCa
   list->setPath(at("alpha"));
   EXPECT_EQ(entries(*list),
             ancestors(at("alpha")) + QStringList{"inner@" + QString::number(root.count('/') + 2)});
+}
+
+// A deep folder puts its own entry below many ancestors: in a short list it must be scrolled
+// to, whether the list was filled while hidden in a shown window (as the window's is until
+// the first connection) or while shown.
+TEST_F(DirListTest, TheOpenFolderIsInViewOnceShownAndAfterEachChange) {
+  QString deep = "d";
+  for (int level = 1; level < 24; ++level) deep += "/d";
+  makeFolder(deep);
+  for (int i = 0; i < 30; ++i) makeFolder(deep + "/sub" + QString::number(i));
+  QWidget window;
+  window.resize(240, 160);
+  DirList* inner = new DirList(&window);
+  inner->setGeometry(0, 0, 200, 120);
+  inner->hide();
+  showOffscreen(window);
+  const auto inView = [inner] {
+    const QListWidgetItem* open = inner->currentItem();
+    const QRect row = open != nullptr ? inner->visualItemRect(open) : QRect();
+    return row.isValid() && row.top() >= 0 && row.bottom() < inner->viewport()->height();
+  };
+  ASSERT_TRUE(inner->setPath(at(deep)));
+  inner->show();
+  QApplication::processEvents();
+  EXPECT_EQ(inner->currentItem()->data(DirList::kPathRole).toString(), at(deep));
+  EXPECT_TRUE(inView());
+  for (const QString& path : {root, at(deep + "/sub7"), at(deep.left(21))}) {
+    SCOPED_TRACE(path.toStdString());
+    ASSERT_TRUE(inner->setPath(path));
+    EXPECT_TRUE(inView());
+  }
 }
 
 TEST_F(DirListTest, AFolderThatCannotBeReadFailsAndChangesNothing) {

@@ -118,6 +118,18 @@ void DirList::keyPressEvent(QKeyEvent* event) {
 // The list gets its size after it is filled: bring the open folder into view once it has one.
 void DirList::resizeEvent(QResizeEvent* event) {
   QListWidget::resizeEvent(event);
+  bringOpenFolderIntoView();
+}
+
+void DirList::showEvent(QShowEvent* event) {
+  QListWidget::showEvent(event);
+  bringOpenFolderIntoView();
+}
+
+// Scrolling lays out every entry's text; a hidden list (the window's, until the first
+// connection) leaves that to the moment it is shown.
+void DirList::bringOpenFolderIntoView() {
+  if (!isVisible()) return;
   scrollToTop();
   if (QListWidgetItem* open = item(openRow_)) scrollToItem(open);
 }
@@ -154,8 +166,7 @@ void DirList::fill() {
         ->setData(kSubfolderRole, true);
   }
   setCurrentItem(current);
-  scrollToTop();
-  scrollToItem(current);
+  bringOpenFolderIntoView();
 }
 
 }  // namespace toolkit

@@ -34,9 +34,11 @@ class DirList : public QListWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void fill();
+  void bringOpenFolderIntoView();
   void openItem(QListWidgetItem* item);
 
   const QIcon openIcon_;    // the open folder and its ancestors
