@@ -1,6 +1,7 @@
 // The remote tree: its pictures, filling it from a listing, and folding folders on double-click.
 #include <QFile>
 #include <QPixmap>
+#include <QStringBuilder>
 
 #include "platform/toolkit/bitmap.h"
 #include "window/fmPellomar.h"
@@ -42,7 +43,8 @@ void fmPellomar::AddListingToTree(const QString& parentPath) {
   for (qsizetype i = 0; i < count; ++i) {
     images.append(colAttrs[i] == static_cast<qint32>(inet::FILE_ATTRIBUTE_DIRECTORY) ? kClosed
                                                                                      : kLeaf);
-    keys.append(parentPath + QLatin1Char('/') + colNames.value(i));
+    // Built in one allocation of the exact size: a large listing keeps tens of thousands.
+    keys.append(QString(parentPath % QLatin1Char('/') % colNames.value(i)));
   }
   toolkit::TreeNode last = TreeView1->addChildren(parentPath, keys, images);
   if (last) last.ensureVisible();
