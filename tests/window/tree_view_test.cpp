@@ -80,6 +80,10 @@ TEST_F(TreeViewTest, AddsNodesAtEveryLevel) {
   EXPECT_EQ(leaf.key(), "key");
   EXPECT_EQ(leaf.text(), "text");
   EXPECT_EQ(leaf.image(), "leaf");
+  // What the view draws and searches: its model's text, not the key.
+  EXPECT_EQ(view.findItems("text", Qt::MatchExactly | Qt::MatchRecursive),
+            QList<QTreeWidgetItem*>{leaf.item()});
+  EXPECT_TRUE(view.findItems("key", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
   EXPECT_EQ(view.node("key"), leaf);
   EXPECT_EQ(view.nodeCount(), 8);
   EXPECT_EQ(childKeys("S"), (QStringList{"S/a", "S/b", "S/c"}));

@@ -29,8 +29,11 @@ class TreeView::Item final : public QTreeWidgetItem {
  public:
   static constexpr int kType = QTreeWidgetItem::UserType + 1;
 
-  Item(const QString& key, int index, const QString& imageKey)
-      : QTreeWidgetItem(kType), key_(key), index_(index), imageKey_(imageKey) {}
+  // The text is fixed at creation (nodes are not edited in place) and kept here rather than
+  // in QTreeWidgetItem's per-column lists: two allocations less for each of a large folder's
+  // nodes.
+  Item(const QString& key, const QString& text, int index, const QString& imageKey)
+      : QTreeWidgetItem(kType), key_(key), text_(text), index_(index), imageKey_(imageKey) {}
 
   const QString& key() const { return key_; }
   int index() const { return index_; }
@@ -42,6 +45,7 @@ class TreeView::Item final : public QTreeWidgetItem {
   }
 
   QVariant data(int column, int role) const override {
+    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) return text_;
     if (column != 0 || role != Qt::DecorationRole) return QTreeWidgetItem::data(column, role);
     const auto* view = static_cast<const TreeView*>(treeWidget());
     const QIcon icon = view ? view->pictureFor(imageKey_) : QIcon();
@@ -54,6 +58,7 @@ class TreeView::Item final : public QTreeWidgetItem {
 
  private:
   const QString key_;
+  const QString text_;
   const int index_;
   QString imageKey_;
 };
@@ -175,8 +180,7 @@ TreeNode TreeView::addChildren(const QString& parentKey, const QStringList& keys
 
 QTreeWidgetItem* TreeView::makeItem(const QString& key, const QString& text,
                                     const QString& imageKey, int row) {
-  auto* item = new Item(key, ++lastIndex_, imageKey);
-  item->setText(0, text);
+  auto* item = new Item(key, text, ++lastIndex_, imageKey);
   item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
   item->rowHint = row;
   if (!key.isEmpty()) itemsByKey_.insert(key, item);
