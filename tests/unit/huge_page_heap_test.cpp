@@ -57,6 +57,9 @@ TEST(HugePageHeap, SmallObjectsAllocatedAfterwardsLandOnHugePages) {
   if (!kernelOffersHugePages()) GTEST_SKIP() << "transparent huge pages are off here";
   const std::size_t marked = memory::reserveHugePageHeap(std::size_t{16} << 20);
   EXPECT_GE(marked, std::size_t{12} << 20);
+  // The next block comes from the marked range at once, not from small pages below it.
+  const std::unique_ptr<char[]> first(new char[std::size_t{1} << 20]);
+  EXPECT_TRUE(onHugePages(first.get()));
   // Enough small blocks to use up whatever was free below the reserve.
   std::vector<std::unique_ptr<char[]>> blocks;
   for (int i = 0; i < 40000; ++i) blocks.emplace_back(new char[96]);
