@@ -126,8 +126,8 @@ void DirList::showEvent(QShowEvent* event) {
   bringOpenFolderIntoView();
 }
 
-// Scrolling lays out every entry's text; a hidden list (the window's, until the first
-// connection) leaves that to the moment it is shown.
+// Scrolling lays out every entry's text: a list not shown yet (the window's, while the window
+// is built) leaves that to the moment it is shown, so it is done once rather than twice.
 void DirList::bringOpenFolderIntoView() {
   if (!isVisible()) return;
   scrollToTop();
