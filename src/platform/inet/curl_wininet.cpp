@@ -205,8 +205,10 @@ HINTERNET CurlWinInet::FtpFindFirstFileA(HINTERNET hConnect, const std::string& 
   }
   auto find = std::make_shared<FindObject>();
   find->parent = hConnect;
-  std::copy_if(listing.entries.begin(), listing.entries.end(), std::back_inserter(find->entries),
-               [&](const ListingEntry& entry) { return matchesPattern(searchFile, entry.name); });
+  // Moved, not copied: a large folder's listing is megabytes.
+  std::erase_if(listing.entries,
+                [&](const ListingEntry& entry) { return !matchesPattern(searchFile, entry.name); });
+  find->entries = std::move(listing.entries);
   find->end = std::move(listing.end);
   t_lastResponse = find->end.reply;
   if (find->entries.empty()) {
