@@ -295,7 +295,8 @@ def report_memory(results):
         peak = max(run.max_rss for run in results[(case, label)])
         extra = (peak - idle) / MIB
         verdict = "ok" if extra <= 16 else "MISSED"
-        print(f"  {case}: {peak / MIB:.1f} MiB = idle + {extra:.1f} MiB"
+        sign = "+" if extra >= 0 else "-"  # a peak under the idle one is the readings' spread
+        print(f"  {case}: {peak / MIB:.1f} MiB = idle {sign} {abs(extra):.1f} MiB"
               f"  (target <= idle + 16 MiB {verdict})")
     window = max(run.max_rss for run in results[("start-up", "ours")])
     print(f"  the window program at start-up: {window / MIB:.1f} MiB")
