@@ -17,7 +17,7 @@ namespace inet {
 
 namespace {
 
-// Start writing back to disk every so often while the download runs (write-through).
+// Start writing back to disk every so often while a cached write-through download runs.
 constexpr std::uint64_t kWriteBackStep = 8u << 20;
 
 std::string folderOf(const std::string& path) {
@@ -75,6 +75,7 @@ Outcome DownloadTarget::open(const std::string& path, ExistingTarget existing,
   if (fd_ < 0) return fail(errno);
   temporary_ = name.data();
   ::fchmod(fd_, exists ? (info.st_mode & 07777) : newFileMode());
+  if (durability == Durability::WriteThrough) direct_ = DirectWriter::start(fd_);
   return Outcome::success();
 }
 
@@ -86,6 +87,14 @@ void DownloadTarget::startWriteBack() {
 }
 
 bool DownloadTarget::write(const char* data, std::size_t length) {
+  if (direct_) {
+    if (const int error = direct_->write(data, length)) {
+      (void)fail(error);
+      return false;
+    }
+    written_ += length;
+    return true;
+  }
   while (length > 0) {
     const ssize_t done = ::write(fd_, data, length);
     if (done < 0 && errno == EINTR) continue;
@@ -102,6 +111,11 @@ bool DownloadTarget::write(const char* data, std::size_t length) {
 }
 
 Outcome DownloadTarget::commit() {
+  if (direct_) {
+    const int error = direct_->finish();
+    direct_.reset();
+    if (error != 0) return fail(error);
+  }
   if (::fdatasync(fd_) != 0) return fail(errno);
   ::close(fd_);
   fd_ = -1;
@@ -114,6 +128,7 @@ Outcome DownloadTarget::commit() {
 }
 
 void DownloadTarget::discard() {
+  direct_.reset();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());

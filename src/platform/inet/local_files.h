@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/inet/direct_writer.h"
 #include "platform/inet/engine_outcome.h"
 #include "platform/inet/line_endings.h"
 
@@ -16,7 +18,9 @@ enum class Durability { Normal, WriteThrough };
 
 // A download goes to a temporary file beside the target and replaces the target only once
 // complete and on disk, so a failed download never destroys the file that was there.
-// Destroying an uncommitted target removes the temporary file.
+// Destroying an uncommitted target removes the temporary file. A write-through download goes
+// straight to the disk where the file system allows it, else through the page cache, written
+// back as it arrives.
 class DownloadTarget {
  public:
   DownloadTarget() = default;
@@ -42,6 +46,7 @@ class DownloadTarget {
   Durability durability_ = Durability::Normal;
   std::uint64_t written_ = 0;
   std::uint64_t flushed_ = 0;
+  std::unique_ptr<DirectWriter> direct_;
   std::optional<Outcome> failure_;
 };
 

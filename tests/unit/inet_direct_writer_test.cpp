@@ -1,0 +1,126 @@
+// Downloads written straight to the disk: every byte lands in its place, whatever the sizes,
+// and the full pieces go past the page cache. Real files in a folder under the system's
+// temporary folder.
+#include "platform/inet/direct_writer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kPiece = 2u << 20;  // the writer's piece
+constexpr std::size_t kPage = 4096;
+
+// Bytes that differ from one position to the next, so a piece out of place shows.
+std::string patternBytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = 12345;
+  for (char& byte : bytes) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+class DirectWriterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vantreo-direct-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    path_ = folder_ / "download";
+    // Judged apart from the code under test: can this file system write direct at all?
+    const int probe = ::open((folder_ / "probe").c_str(), O_WRONLY | O_CREAT | O_DIRECT, 0600);
+    if (probe < 0) GTEST_SKIP() << "the temporary folder's file system refuses O_DIRECT";
+    ::close(probe);
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd_, 0);
+  }
+  void TearDown() override {
+    if (fd_ >= 0) ::close(fd_);
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  std::string fileBytes() const {
+    std::ifstream in(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // Pages of the file's first `bytes` that sit in the page cache.
+  std::size_t cachedPages(std::size_t bytes) const {
+    void* map = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd_, 0);
+    if (map == MAP_FAILED) return SIZE_MAX;
+    std::vector<unsigned char> resident(bytes / kPage);
+    const int status = ::mincore(map, bytes, resident.data());
+    ::munmap(map, bytes);
+    if (status != 0) return SIZE_MAX;
+    return static_cast<std::size_t>(
+        std::count_if(resident.begin(), resident.end(), [](unsigned char page) { return page & 1; }));
+  }
+
+  fs::path folder_;
+  fs::path path_;
+  int fd_ = -1;
+};
+
+struct SizeCase {
+  const char* label;
+  std::size_t size;
+  std::size_t chunk;  // what each write hands over, as the network's pieces arrive
+};
+
+TEST_F(DirectWriterTest, EveryByteLandsInItsPlaceWhateverTheSizes) {
+  const SizeCase cases[] = {
+      {"nothing", 0, 1000},
+      {"less than a piece", 12345, 1000},
+      {"exactly a piece", kPiece, 3 * kPage + 5},
+      {"a piece and one byte", kPiece + 1, kPiece + 7},
+      {"pieces and a tail", 3 * kPiece + kPage + 1, 65537},
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(::ftruncate(fd_, 0), 0);
+    const std::string bytes = patternBytes(c.size);
+    auto writer = inet::DirectWriter::start(fd_);
+    ASSERT_TRUE(writer);
+    for (std::size_t at = 0; at < bytes.size(); at += c.chunk) {
+      ASSERT_EQ(writer->write(bytes.data() + at, std::min(c.chunk, bytes.size() - at)), 0);
+    }
+    ASSERT_EQ(writer->finish(), 0);
+    EXPECT_TRUE(fileBytes() == bytes) << "the file differs from what was written";
+  }
+}
+
+TEST_F(DirectWriterTest, FullPiecesGoPastThePageCache) {
+  const std::string bytes = patternBytes(2 * kPiece + 100);
+  auto writer = inet::DirectWriter::start(fd_);
+  ASSERT_TRUE(writer);
+  ASSERT_EQ(writer->write(bytes.data(), bytes.size()), 0);
+  EXPECT_EQ(cachedPages(2 * kPiece), 0u);
+  ASSERT_EQ(writer->finish(), 0);
+  EXPECT_TRUE(fileBytes() == bytes);
+}
+
+TEST_F(DirectWriterTest, AFailedWriteReportsItsError) {
+  // A descriptor open for reading only: the file system's own refusal, as a full disk would.
+  const int readOnly = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(readOnly, 0);
+  auto writer = inet::DirectWriter::start(readOnly);
+  ASSERT_TRUE(writer);
+  const std::string bytes = patternBytes(kPiece);
+  EXPECT_EQ(writer->write(bytes.data(), bytes.size()), EBADF);
+  ::close(readOnly);
+}
+
+}  // namespace
