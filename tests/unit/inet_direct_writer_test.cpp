@@ -1,11 +1,12 @@
 // Downloads written straight to the disk: every byte lands in its place, whatever the sizes,
-// and the full pieces go past the page cache. Real files in a folder under the system's
-// temporary folder.
-#include "platform/inet/direct_writer.h"
-
+// and the full pieces go past the page cache; on a file system that refuses direct writes the
+// download goes through the cache. Real files in a folder under the system's temporary folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,9 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "platform/inet/direct_writer.h"
+#include "platform/inet/local_files.h"
 
 namespace {
 
@@ -65,8 +69,8 @@ class DirectWriterTest : public testing::Test {
     const int status = ::mincore(map, bytes, resident.data());
     ::munmap(map, bytes);
     if (status != 0) return SIZE_MAX;
-    return static_cast<std::size_t>(
-        std::count_if(resident.begin(), resident.end(), [](unsigned char page) { return page & 1; }));
+    return static_cast<std::size_t>(std::count_if(resident.begin(), resident.end(),
+                                                  [](unsigned char page) { return page & 1; }));
   }
 
   fs::path folder_;
@@ -121,6 +125,46 @@ TEST_F(DirectWriterTest, AFailedWriteReportsItsError) {
   const std::string bytes = patternBytes(kPiece);
   EXPECT_EQ(writer->write(bytes.data(), bytes.size()), EBADF);
   ::close(readOnly);
+}
+
+// ramfs refuses O_DIRECT. It is mounted in a mount namespace of a child process of its own,
+// which needs root; the child's exit status: 0 passed, 77 could not mount, others failed.
+constexpr int kCannotMount = 77;
+
+int downloadOntoRamfs(const fs::path& folder, const std::string& bytes) {
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("none", folder.c_str(), "ramfs", 0, nullptr) != 0) {
+    return kCannotMount;
+  }
+  const fs::path target = folder / "download.bin";
+  inet::DownloadTarget download;
+  if (!download.open(target.string(), inet::ExistingTarget::Replace, inet::Durability::WriteThrough)
+           .ok())
+    return 1;
+  for (std::size_t at = 0; at < bytes.size(); at += 100000) {
+    if (!download.write(bytes.data() + at, std::min<std::size_t>(100000, bytes.size() - at)))
+      return 2;
+  }
+  if (!download.commit().ok()) return 3;
+  std::ifstream in(target, std::ios::binary);
+  const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (written != bytes) return 4;
+  return std::distance(fs::directory_iterator(folder), fs::directory_iterator()) == 1 ? 0 : 5;
+}
+
+TEST_F(DirectWriterTest, AFileSystemWithoutDirectWritesTakesTheDownloadThroughTheCache) {
+  const std::string bytes = patternBytes(kPiece + kPiece / 2 + 5);
+  const fs::path mountPoint = folder_ / "ramfs";
+  fs::create_directory(mountPoint);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(downloadOntoRamfs(mountPoint, bytes));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kCannotMount) GTEST_SKIP() << "cannot mount ramfs here (not root)";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1 open, 2 write, 3 commit, 4 bytes, 5 files left";
 }
 
 }  // namespace
