@@ -10,7 +10,7 @@ namespace inet {
 // Collects the bytes in one aligned piece and writes each full piece straight to the disk,
 // past the page cache. The durable copy of a large download took 1.6 to 2.1 s through the
 // page cache on our machines (each page allocated, filled, then written back) and 1.0 to 1.3 s
-// direct. Writing the pieces on a thread of their own, while the next one fills, was slower
+// direct. Writing the pieces on a thread of their own, while the next one fills, was no faster
 // on two cores. Writes at its own offsets from 0 on; nothing else may write to the file
 // meanwhile.
 class DirectWriter {
