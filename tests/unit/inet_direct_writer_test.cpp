@@ -38,6 +38,11 @@ std::string patternBytes(std::size_t size) {
   return bytes;
 }
 
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 class DirectWriterTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -57,10 +62,7 @@ class DirectWriterTest : public testing::Test {
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
   }
-  std::string fileBytes() const {
-    std::ifstream in(path_, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string fileBytes() const { return readBytes(path_); }
   // Pages of the file's first `bytes` that sit in the page cache.
   std::size_t cachedPages(std::size_t bytes) const {
     void* map = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd_, 0);
@@ -147,9 +149,7 @@ int downloadOntoRamfs(const fs::path& folder, const std::string& bytes) {
       return 2;
   }
   if (!download.commit().ok()) return 3;
-  std::ifstream in(target, std::ios::binary);
-  const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (written != bytes) return 4;
+  if (readBytes(target) != bytes) return 4;
   return std::distance(fs::directory_iterator(folder), fs::directory_iterator()) == 1 ? 0 : 5;
 }
 

@@ -23,6 +23,18 @@ bool setDirect(int fd, bool on) {
 
 }  // namespace
 
+int writeAllAt(int fd, const char* data, std::size_t length, std::uint64_t offset) {
+  while (length > 0) {
+    const ssize_t done = ::pwrite(fd, data, length, static_cast<off_t>(offset));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return done < 0 ? errno : ENOSPC;
+    data += done;
+    length -= static_cast<std::size_t>(done);
+    offset += static_cast<std::uint64_t>(done);
+  }
+  return 0;
+}
+
 void DirectWriter::FreeBuffer::operator()(char* buffer) const {
   std::free(buffer);
 }
@@ -70,15 +82,9 @@ int DirectWriter::writePiece() {
 }
 
 int DirectWriter::writeCached(const char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t done = ::pwrite(fd_, data, length, static_cast<off_t>(offset_));
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return done < 0 ? errno : ENOSPC;
-    data += done;
-    length -= static_cast<std::size_t>(done);
-    offset_ += static_cast<std::uint64_t>(done);
-  }
-  return 0;
+  const int error = writeAllAt(fd_, data, length, offset_);
+  offset_ += length;
+  return error;
 }
 
 int DirectWriter::finish() {

@@ -7,6 +7,10 @@
 
 namespace inet {
 
+// Writes all of `data` at `offset`: 0, or the errno of the write that failed (ENOSPC for one
+// that took nothing).
+int writeAllAt(int fd, const char* data, std::size_t length, std::uint64_t offset);
+
 // Collects the bytes in one aligned piece and writes each full piece straight to the disk,
 // past the page cache. The durable copy of a large download took 1.6 to 2.1 s through the
 // page cache on our machines (each page allocated, filled, then written back) and 1.0 to 1.3 s

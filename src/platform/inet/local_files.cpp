@@ -87,26 +87,14 @@ void DownloadTarget::startWriteBack() {
 }
 
 bool DownloadTarget::write(const char* data, std::size_t length) {
-  if (direct_) {
-    if (const int error = direct_->write(data, length)) {
-      (void)fail(error);
-      return false;
-    }
-    written_ += length;
-    return true;
+  const int error =
+      direct_ ? direct_->write(data, length) : writeAllAt(fd_, data, length, written_);
+  if (error != 0) {
+    (void)fail(error);
+    return false;
   }
-  while (length > 0) {
-    const ssize_t done = ::write(fd_, data, length);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      (void)fail(done < 0 ? errno : ENOSPC);
-      return false;
-    }
-    data += done;
-    length -= static_cast<std::size_t>(done);
-    written_ += static_cast<std::uint64_t>(done);
-  }
-  startWriteBack();
+  written_ += length;
+  if (!direct_) startWriteBack();
   return true;
 }
 
