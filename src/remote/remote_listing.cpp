@@ -1,25 +1,28 @@
 // Making a tree path the server's current directory, and reading a directory into the listing.
 #include <cstring>
 
+#include "remote/file_details.h"
 #include "remote/remote_path.h"
 #include "session/ansi.h"
 #include "window/fmPellomar.h"
 
-void fmPellomar::ChangeRemoteDir(const QString& path) {
+bool fmPellomar::ChangeRemoteDir(const QString& path) {
   if (path.isEmpty()) {
     MsgBox(QStringLiteral("Please enter the directory to CD"));
-    return;
+    return false;
   }
   const QString directory = remote::serverDirectory(path, txtServer->text(), loginDirectory);
-  if (!inet_.FtpSetCurrentDirectoryA(hConnect, toAnsi(directory))) {
-    const inet::DWORD error = inet_.GetLastError();
-    ErrorOut(error, QStringLiteral("rcd"));
-  }
+  if (inet_.FtpSetCurrentDirectoryA(hConnect, toAnsi(directory))) return true;
+  const inet::DWORD error = inet_.GetLastError();
+  ErrorOut(error, QStringLiteral("rcd"));
+  return false;
 }
 
-void fmPellomar::ListRemoteDir(const QString& path) {
+// A folder that can't be entered is not listed: listing anyway would show the entries of
+// whatever folder was current as if they were its own.
+bool fmPellomar::ListRemoteDir(const QString& path) {
   ClearListing();
-  if (!path.isEmpty()) ChangeRemoteDir(path);
+  if (!path.isEmpty() && !ChangeRemoteDir(path)) return false;
   inet::WIN32_FIND_DATA findData;
   std::memset(findData.cFileName, 0, sizeof findData.cFileName);
   const inet::HINTERNET hFind = inet_.FtpFindFirstFileA(hConnect, "*.*", &findData, 0, 0);
@@ -29,12 +32,13 @@ void fmPellomar::ListRemoteDir(const QString& path) {
       MsgBox(QStringLiteral("This directory is empty!"));
     else
       ErrorOut(error, QStringLiteral("FtpFindFirstFile"));
-    return;
+    return true;
   }
   auto append = [this, &findData] {
     findData.cFileName[inet::MAX_PATH - 1] = '\0';
     colAttrs.append(static_cast<qint32>(findData.dwFileAttributes));
     colNames.append(fromAnsi(findData.cFileName));
+    colDetails.append(remote::detailsOf(findData));
   };
   append();
   for (;;) {
@@ -45,4 +49,5 @@ void fmPellomar::ListRemoteDir(const QString& path) {
   error = inet_.GetLastError();
   if (error != inet::ERROR_NO_MORE_FILES) ErrorOut(error, QStringLiteral("InternetFindNextFile"));
   inet_.InternetCloseHandle(hFind);
+  return true;
 }

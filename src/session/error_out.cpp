@@ -1,5 +1,5 @@
 // The one report of a failed library call: the server's reply when there is one, then the
-// question whether to close the connection and the session.
+// question whether to close the connection and the session and start over.
 #include <vector>
 
 #include "session/ansi.h"
@@ -21,5 +21,11 @@ void fmPellomar::ErrorOut(const inet::DWORD& dError, const QString& szCallFuncti
   const auto answer = MsgBox(szCallFunction + QStringLiteral(" Err: ") + QString::number(code) +
                                  QStringLiteral("\r\nClose Connection and Session?"),
                              toolkit::MsgButtons::YesNo);
-  if (answer == toolkit::MsgAnswer::Yes) CloseInternetSession();
+  if (answer != toolkit::MsgAnswer::Yes) return;
+  CloseInternetSession();
+  // Closing is a way to start over: the session opens again as at start-up and the login
+  // panel comes back, so Connect works without restarting. A session that could not be opened
+  // is not retried here, or a lasting fault would ask again and again.
+  if (szCallFunction != QLatin1String("InternetOpen")) OpenInternetSession();
+  ShowLoginPanel();
 }

@@ -18,7 +18,8 @@ void fmPellomar::cmdPut_Click() {
   // The node's own text maps to its folder below the login directory, the root included.
   const QString nodePath = node.text();
   const QString localFile = File1->path() + QLatin1Char('/') + fileName;
-  ChangeRemoteDir(nodePath);
+  // Storing anyway would write into whatever folder is current, over a file of that name.
+  if (!ChangeRemoteDir(nodePath)) return;
   const bool copied =
       inet_.FtpPutFileA(hConnect, toAnsi(localFile), toAnsi(fileName), dwTransferType, 0);
   const inet::DWORD error = inet_.GetLastError();

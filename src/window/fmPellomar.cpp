@@ -51,6 +51,12 @@ void fmPellomar::connectHandlers() {
   Check1->onClick = [this] { Check1_Click(); };
   Check2->onClick = [this] { Check2_Click(); };
   Check3->onClick = [this] { Check3_Click(); };
+  // Enter in any login field is a press of Connect, as in every login form.
+  for (toolkit::TextBox* field : {txtServer, txtUser, txtPassword}) {
+    connect(field, &QLineEdit::returnPressed, this, [this] {
+      if (cmdConnect->isEnabled()) cmdConnect->click();
+    });
+  }
 }
 
 toolkit::MsgAnswer fmPellomar::MsgBox(const QString& text, toolkit::MsgButtons buttons) {
@@ -69,9 +75,7 @@ void fmPellomar::Form_Load() {
   SetSessionControls(false);
   OpenInternetSession();
   RestoreLogin();
-  Picture1->raise();
-  Check2->raise();
-  Check3->raise();
+  ShowLoginPanel();
 }
 
 void fmPellomar::Form_Unload(int& /*cancel*/) {

@@ -23,6 +23,7 @@ struct WindowServices {
   toolkit::MsgBoxFunction msgBox;  // empty: the real message box
   std::function<void()> endNow;    // ends the program without the unload path
   toolkit::DrivesProvider drives = toolkit::systemDrives;
+  QString startFolder;  // where the local lists start; empty: the home folder
 };
 
 class fmPellomar : public QWidget {
@@ -45,6 +46,8 @@ class fmPellomar : public QWidget {
   inet::DWORD dwTransferType = inet::FTP_TRANSFER_TYPE_BINARY;
   QStringList colNames;
   QList<qint32> colAttrs;
+  // Index-aligned with colNames: each file's size and date, shown as its node's tooltip.
+  QList<toolkit::NodeDetails> colDetails;
   // The folder the server put us in at log-in: tree paths below the root map below it.
   QString loginDirectory;
 
@@ -106,11 +109,19 @@ class fmPellomar : public QWidget {
   void ClearListing();
   void OpenInternetSession();
   void CloseInternetSession();
-  void ChangeRemoteDir(const QString& path);
-  void ListRemoteDir(const QString& path);
+  // Both say whether the server entered the directory; what depends on it runs only then.
+  bool ChangeRemoteDir(const QString& path);
+  bool ListRemoteDir(const QString& path);
   void LoadTreeImages();
   void AddListingToTree(const QString& parentPath);
   void RemoveChildNodes(toolkit::TreeNode node);
+  // Opens a closed folder node as a double-click does; false when its folder can't be entered.
+  bool OpenFolderNode(toolkit::TreeNode node);
+  // Opens the folders of `folder` (below the login directory) one by one from the root down.
+  void OpenRemoteFolder(const QString& folder);
+  void ShowLoginPanel();
+  // Asks before a download replaces `localFile`; true when there is none or the user agrees.
+  bool confirmReplace(const QString& localFile);
   void RestoreLogin();
   void SaveLogin();
 

@@ -120,10 +120,12 @@ TEST_P(Faults, MissingRemoteFileKeepsTheLocalOne) {
   h()->TreeView1->add(server(), toolkit::Relationship::Child, node("gone.txt"), node("gone.txt"),
                       "leaf");
   select("gone.txt");
+  h().boxes.answer({toolkit::MsgAnswer::Yes});  // to replace the local file
   h()->cmdGet_Click();
   EXPECT_EQ(lastBox(), "FtpGetFile Err: 12003\r\nClose Connection and Session?");
-  EXPECT_TRUE(h().boxes.texts().front().startsWith("FtpGetFile Extd Err: 550 550 "))
-      << h().boxes.texts().front().toStdString();
+  ASSERT_EQ(h().boxes.texts().size(), 3);
+  EXPECT_TRUE(h().boxes.texts()[1].startsWith("FtpGetFile Extd Err: 550 550 "))
+      << h().boxes.texts()[1].toStdString();
   EXPECT_EQ(readBytes(localFolder() / "gone.txt"), "mine");
   expectWindowStillWorks();
 }
@@ -150,6 +152,7 @@ TEST_P(Faults, ServerKilledDuringAGetKeepsTheLocalFile) {
   {
     Watcher killer([&] { return partialFileIn(localFolder(), known, 1 << 20); },
                    [&] { server_->kill(); });
+    h().boxes.answer({toolkit::MsgAnswer::Yes});  // to replace the local file
     h()->cmdGet_Click();
     ASSERT_TRUE(killer.fired()) << "the transfer ended before the server could be killed";
   }

@@ -55,17 +55,13 @@ TEST_F(Transfer, GetAsksTheServerForTheEntryInItsFolder) {
   EXPECT_TRUE(harness.boxes.shown.empty());
 }
 
-TEST_F(Transfer, GetOfTheRootAsksForADirectoryThenReportsTheFailure) {
-  library.getError = inet::ERROR_INTERNET_EXTENDED_ERROR;
-  library.lastResponse = "550 srv: No such file or directory.";
+// The root has no folder part to enter: nothing is fetched from whatever folder is current.
+TEST_F(Transfer, GetOfTheRootAsksForADirectoryAndFetchesNothing) {
   connect();
   select("srv");
   harness->cmdGet_Click();
-  EXPECT_EQ(harness.boxes.texts(),
-            (QStringList{"Please enter the directory to CD",
-                         "FtpGetFile Extd Err: 0 550 srv: No such file or directory.",
-                         "FtpGetFile Err: 12003\r\nClose Connection and Session?"}));
-  EXPECT_EQ(library.callCount("FtpGetFileA srv"), 1);
+  EXPECT_EQ(harness.boxes.texts(), QStringList{"Please enter the directory to CD"});
+  EXPECT_EQ(library.callCount("FtpGetFileA"), 0);
 }
 
 class UnsavableName : public testing::TestWithParam<const char*> {};

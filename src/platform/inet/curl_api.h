@@ -26,4 +26,13 @@ const CurlApi* curlApi();
 // Whether libcurl is in the process yet (for tests).
 bool curlIsLoaded();
 
+// The library file to load, for tests of a machine without libcurl; takes effect only before
+// the first curlApi() call.
+void setCurlLibraryFile(const char* soname);
+
+// What a connection answers when libcurl can't be loaded: the user can mend that alone.
+inline constexpr const char* kCurlMissingText =
+    "The FTP library libcurl (libcurl.so.4) could not be loaded. Install the package libcurl4 "
+    "(sudo apt install libcurl4), then connect again.";
+
 }  // namespace inet

@@ -124,7 +124,7 @@ Outcome FtpConnection::lastReplyOutcome() const {
 }
 
 Outcome FtpConnection::perform(Request request, Stage stage) {
-  if (api_ == nullptr) return Outcome::failure(ERROR_INTERNET_INTERNAL_ERROR);
+  if (api_ == nullptr) return Outcome::failure(ERROR_INTERNET_EXTENDED_ERROR, kCurlMissingText);
   if (curl_ == nullptr) return Outcome::failure(ERROR_NOT_ENOUGH_MEMORY);
   const bool renewsUtf8 = utf8NeedsRenewal_;
   if (renewsUtf8) request.quote.insert(request.quote.begin(), "*OPTS UTF8 ON");

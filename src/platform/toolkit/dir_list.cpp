@@ -79,11 +79,11 @@ QString absoluteClean(const QString& base, const QString& path) {
 
 }  // namespace
 
-DirList::DirList(QWidget* parent)
+DirList::DirList(QWidget* parent, const QString& startFolder)
     : QListWidget(parent),
       openIcon_(folderIcon(QStringLiteral("open"))),
       closedIcon_(folderIcon(QStringLiteral("closed"))),
-      path_(QDir::cleanPath(QDir::currentPath())) {
+      path_(QDir::cleanPath(startFolder.isEmpty() ? QDir::currentPath() : startFolder)) {
   setItemDelegate(new IndentDelegate(this));
   setSelectionMode(QAbstractItemView::SingleSelection);
   // The list is narrow: a long name is cut short with an ellipsis rather than scrolled to.

@@ -8,8 +8,9 @@
 
 namespace toolkit {
 
-FileList::FileList(QWidget* parent)
-    : QListWidget(parent), path_(QDir::cleanPath(QDir::currentPath())) {
+FileList::FileList(QWidget* parent, const QString& startFolder)
+    : QListWidget(parent),
+      path_(QDir::cleanPath(startFolder.isEmpty() ? QDir::currentPath() : startFolder)) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   // The list is narrow: a long name is cut short with an ellipsis rather than scrolled to.
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -44,8 +44,11 @@ class TreeView::Item final : public QTreeWidgetItem {
     emitDataChanged();
   }
 
+  void setDetails(const NodeDetails& details) { details_ = details; }
+
   QVariant data(int column, int role) const override {
     if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) return text_;
+    if (column == 0 && role == Qt::ToolTipRole) return toolTip();
     if (column != 0 || role != Qt::DecorationRole) return QTreeWidgetItem::data(column, role);
     const auto* view = static_cast<const TreeView*>(treeWidget());
     const QIcon icon = view ? view->pictureFor(imageKey_) : QIcon();
@@ -57,10 +60,17 @@ class TreeView::Item final : public QTreeWidgetItem {
   int rowHint = -1;
 
  private:
+  QVariant toolTip() const {
+    const auto* view = static_cast<const TreeView*>(treeWidget());
+    if (details_.size < 0 || !view || !view->describe) return {};
+    return view->describe(details_);
+  }
+
   const QString key_;
   const QString text_;
   const int index_;
   QString imageKey_;
+  NodeDetails details_;
 };
 
 // --- TreeNode ---
@@ -162,7 +172,7 @@ TreeNode TreeView::add(const QString& relative, Relationship relationship, const
 }
 
 TreeNode TreeView::addChildren(const QString& parentKey, const QStringList& keys,
-                               const QStringList& imageKeys) {
+                               const QStringList& imageKeys, const QList<NodeDetails>& details) {
   QTreeWidgetItem* parent = itemsByKey_.value(parentKey);
   if (!parent) return {};
   QList<QTreeWidgetItem*> items;
@@ -172,7 +182,9 @@ TreeNode TreeView::addChildren(const QString& parentKey, const QStringList& keys
   int row = parent->childCount();
   for (qsizetype i = 0; i < keys.size(); ++i) {
     if (keys[i].isEmpty() || itemsByKey_.contains(keys[i])) continue;
-    items.append(makeItem(keys[i], keys[i], imageKeys.value(i), row++));
+    QTreeWidgetItem* item = makeItem(keys[i], keys[i], imageKeys.value(i), row++);
+    if (i < details.size()) static_cast<Item*>(item)->setDetails(details[i]);
+    items.append(item);
   }
   parent->addChildren(items);
   return items.isEmpty() ? TreeNode() : handle(items.last());

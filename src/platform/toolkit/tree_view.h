@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTreeWidget>
 #include <functional>
+#include <limits>
 
 namespace toolkit {
 
@@ -23,6 +24,13 @@ enum class Relationship {
 
 // A handle to a node, copied freely, valid for the life of its view. It turns null once its
 // node leaves the tree, so a handle kept across a removal never reaches freed memory.
+// What a file node can tell about its file; a negative size means there is nothing to tell.
+struct NodeDetails {
+  static constexpr qint64 kNoDate = std::numeric_limits<qint64>::min();
+  qint64 size = -1;
+  qint64 modified = kNoDate;  // seconds since 1970, UTC
+};
+
 class TreeNode {
  public:
   TreeNode() = default;
@@ -77,8 +85,10 @@ class TreeView : public QTreeWidget {
   // Adds children, each with its key as its text, after the last child of the node keyed
   // `parentKey`, in one model change: a folder of many thousand entries fills at once. Keys
   // already in the tree (or repeated) are skipped. Returns the last child added.
+  // `details`, when given, holds one entry per key: a node with details shows them as its
+  // tooltip, through `describe`.
   TreeNode addChildren(const QString& parentKey, const QStringList& keys,
-                       const QStringList& imageKeys);
+                       const QStringList& imageKeys, const QList<NodeDetails>& details = {});
   // Adds a node and returns it. An empty relative means the top level, where First puts the
   // node before all others and any other relationship after them. Adds nothing and returns a
   // null node when the key is already in the tree or no node has the relative's key. An empty
@@ -116,6 +126,10 @@ class TreeView : public QTreeWidget {
   // has selected that node first, while a click on blank space keeps the selection, as in the
   // classic tree control. The handler may add and remove nodes.
   std::function<void()> onDblClick;
+
+  // The tooltip text of a node's details; asked only when a tooltip is about to show, so a
+  // large folder formats nothing while it fills.
+  std::function<QString(const NodeDetails&)> describe;
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
