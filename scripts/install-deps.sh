@@ -10,6 +10,8 @@ packages=(
   python3-pyftpdlib vsftpd
   xvfb xauth imagemagick fonts-dejavu-core fonts-liberation2 xdotool
   clang libclang-rt-14-dev llvm-14
+  qtkeychain-qt6-dev libqt6keychain1 libsecret-1-0
+  dbus gnome-keyring libsecret-tools
 )
 
 missing=()

@@ -17,12 +17,18 @@
 
 class QSystemTrayIcon;
 
+namespace settings {
+class PasswordKeyring;
+}
+
 // The outside world the window works with; tests swap what they cannot drive for real.
 struct WindowServices {
   inet::WinInet* inet = nullptr;
   toolkit::MsgBoxFunction msgBox;  // empty: the real message box
   std::function<void()> endNow;    // ends the program without the unload path
   toolkit::DrivesProvider drives = toolkit::systemDrives;
+  // Where the saved password is kept; none (null): sealed in Menu.dat under the key file.
+  settings::PasswordKeyring* keyring = nullptr;
 };
 
 class fmPellomar : public QWidget {
