@@ -11,7 +11,10 @@
 class WindowHarness {
  public:
   // The window is built on `inet`; drives default to the working directory's folder alone.
-  explicit WindowHarness(inet::WinInet& inet, toolkit::DrivesProvider drives = {});
+  // Without a keyring the saved password goes into the sealed field, as on a machine with no
+  // Secret Service: the tests never reach the desktop's own keyring.
+  explicit WindowHarness(inet::WinInet& inet, toolkit::DrivesProvider drives = {},
+                         settings::PasswordKeyring* keyring = nullptr);
   ~WindowHarness();
 
   // Form_Load, then show, as the program starts.
