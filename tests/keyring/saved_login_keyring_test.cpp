@@ -4,6 +4,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -175,6 +177,24 @@ TEST_F(SavedLoginKeyring, SavingAnotherLoginRemovesTheEntryOfTheOldOne) {
   saveWithX(*second, "new.example", "usr", "new-Zq9");
   EXPECT_EQ(keyringEntry(settings::keyringKey("old.example", "usr")), std::nullopt);
   EXPECT_EQ(keyringEntry(settings::keyringKey("new.example", "usr")), "new-Zq9");
+}
+
+// Here no prompt can be shown (no display), so the daemon refuses to unlock at once, as when the
+// user cancels the desktop's unlock dialog.
+TEST_F(SavedLoginKeyring, ALockedKeyringThatIsNotUnlockedLeavesThePasswordEmptyWithoutABox) {
+  first_.start();
+  saveWithX(first_, "srv", "usr", "locked-Zq9");
+  QDBusMessage lock = QDBusMessage::createMethodCall(
+      "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
+      "Lock");
+  lock << QVariant::fromValue(
+      QList<QDBusObjectPath>{QDBusObjectPath("/org/freedesktop/secrets/collection/login")});
+  ASSERT_EQ(QDBusConnection::sessionBus().call(lock).type(), QDBusMessage::ReplyMessage);
+
+  auto second = nextRun(first_);
+  second->start();
+  expectLogin(*second, "srv", "usr", "");
+  EXPECT_EQ((*second)->Check1->value(), 1);
 }
 
 // The keyring daemon is stopped: its name stays owned, and calls to it are never answered.
