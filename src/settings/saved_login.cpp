@@ -95,7 +95,8 @@ bool writeMenu(const Login& login, PasswordKeyring* keyring) {
   const QByteArray bytes = quotedLine(login.server.toLocal8Bit()) +
                            quotedLine(login.user.toLocal8Bit()) + quotedLine(password);
   if (!writeWholeFile(kMenuFile, bytes, Access::OwnerOnly)) return false;
-  if (keyring && previousKey && keyringKeyOf(password) != previousKey) keyring->remove(*previousKey);
+  if (keyring && previousKey && keyringKeyOf(password) != previousKey)
+    keyring->remove(*previousKey);
   return true;
 }
 

@@ -22,6 +22,5 @@ void fmPellomar::SaveLogin() {
     settings::forgetKeyringPassword(services_.keyring);
     return;
   }
-  settings::writeMenu({txtServer->text(), txtUser->text(), txtPassword->text()},
-                      services_.keyring);
+  settings::writeMenu({txtServer->text(), txtUser->text(), txtPassword->text()}, services_.keyring);
 }

@@ -73,7 +73,8 @@ class SavedLoginKeyring : public testing::Test {
 
   // A second run of the program in the first one's working folder and per-user data folder.
   std::unique_ptr<WindowHarness> nextRun(WindowHarness& first) {
-    auto next = std::make_unique<WindowHarness>(library_, toolkit::DrivesProvider{}, keyring_.get());
+    auto next =
+        std::make_unique<WindowHarness>(library_, toolkit::DrivesProvider{}, keyring_.get());
     QDir::setCurrent(first.workDir.path());
     qputenv("XDG_DATA_HOME", QFile::encodeName(first.workDir.path() + "/data"));
     return next;
@@ -184,9 +185,9 @@ TEST_F(SavedLoginKeyring, SavingAnotherLoginRemovesTheEntryOfTheOldOne) {
 TEST_F(SavedLoginKeyring, ALockedKeyringThatIsNotUnlockedLeavesThePasswordEmptyWithoutABox) {
   first_.start();
   saveWithX(first_, "srv", "usr", "locked-Zq9");
-  QDBusMessage lock = QDBusMessage::createMethodCall(
-      "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
-      "Lock");
+  QDBusMessage lock =
+      QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                     "org.freedesktop.Secret.Service", "Lock");
   lock << QVariant::fromValue(
       QList<QDBusObjectPath>{QDBusObjectPath("/org/freedesktop/secrets/collection/login")});
   ASSERT_EQ(QDBusConnection::sessionBus().call(lock).type(), QDBusMessage::ReplyMessage);
