@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libcurl4-openssl-dev libcurl4 libsodium-dev
   python3-pyftpdlib xvfb xauth fonts-liberation2
+  qtkeychain-qt6-dev libqt6keychain1 libsecret-1-0
 )
 if [ "${1:-}" != "--program" ]; then
   packages+=(
@@ -15,6 +16,7 @@ if [ "${1:-}" != "--program" ]; then
     vsftpd
     imagemagick fonts-dejavu-core xdotool desktop-file-utils
     clang libclang-rt-14-dev llvm-14
+    dbus gnome-keyring libsecret-tools
   )
 fi
 

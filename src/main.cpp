@@ -7,6 +7,7 @@
 
 #include "platform/inet/curl_wininet.h"
 #include "platform/memory/huge_page_heap.h"
+#include "settings/keyring.h"
 #include "window/fmPellomar.h"
 
 namespace {
@@ -33,6 +34,8 @@ int main(int argc, char* argv[]) {
   const auto library = inet::makeCurlWinInet();
   WindowServices services;
   services.inet = library.get();
+  const auto keyring = settings::makeSecretServiceKeyring();
+  services.keyring = keyring.get();
   fmPellomar window(std::move(services));
   window.Form_Load();
   fontList.join();

@@ -17,6 +17,10 @@
 
 class QSystemTrayIcon;
 
+namespace settings {
+class PasswordKeyring;
+}
+
 // The outside world the window works with; tests swap what they cannot drive for real.
 struct WindowServices {
   inet::WinInet* inet = nullptr;
@@ -24,6 +28,8 @@ struct WindowServices {
   std::function<void()> endNow;    // ends the program without the unload path
   toolkit::DrivesProvider drives = toolkit::systemDrives;
   QString startFolder;  // where the local lists start; empty: the home folder
+  // Where the saved password is kept; none (null): sealed in Menu.dat under the key file.
+  settings::PasswordKeyring* keyring = nullptr;
 };
 
 class fmPellomar : public QWidget {

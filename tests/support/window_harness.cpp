@@ -4,9 +4,11 @@
 #include <QTest>
 
 WindowHarness::WindowHarness(inet::WinInet& inet, toolkit::DrivesProvider drives,
+                             settings::PasswordKeyring* keyring,
                              std::optional<QString> startFolder) {
   WindowServices services;
   services.inet = &inet;
+  services.keyring = keyring;
   services.msgBox = boxes.function();
   services.endNow = [this] { ++endNowCalls; };
   const QString home = workDir.path();
