@@ -32,7 +32,8 @@ bool fmPellomar::ListRemoteDir(const QString& path) {
       MsgBox(QStringLiteral("This directory is empty!"));
     else
       ErrorOut(error, QStringLiteral("FtpFindFirstFile"));
-    return true;
+    // A cancelled listing leaves its folder as if it had not been opened.
+    return error != inet::ERROR_INTERNET_OPERATION_CANCELLED;
   }
   auto append = [this, &findData] {
     findData.cFileName[inet::MAX_PATH - 1] = '\0';

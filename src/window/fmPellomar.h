@@ -14,6 +14,7 @@
 #include "platform/toolkit/image_list.h"
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/tree_view.h"
+#include "progress/worker_wininet.h"
 
 class QSystemTrayIcon;
 
@@ -131,6 +132,9 @@ class fmPellomar : public QWidget {
   void RestoreLogin();
   void SaveLogin();
 
+  // Runs the library calls that wait on the network off the window's thread (for tests).
+  progress::WorkerWinInet& networkWorker() { return worker_; }
+
   // The tray icon that brings a minimized window back; null where the desktop has no tray.
   QSystemTrayIcon* trayIcon() const { return trayIcon_; }
 
@@ -150,7 +154,9 @@ class fmPellomar : public QWidget {
                             toolkit::MsgButtons buttons = toolkit::MsgButtons::Ok);
 
   WindowServices services_;
-  inet::WinInet& inet_;
+  progress::WorkerWinInet worker_;
+  inet::WinInet& inet_;          // the worker: every handler's library call goes through it
+  bool closeRequested_ = false;  // the desktop asked to close while a call ran
   QPixmap background_;
   QSystemTrayIcon* trayIcon_ = nullptr;
 };

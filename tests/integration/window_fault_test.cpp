@@ -15,49 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Calls `act` from another thread as soon as `ready` holds, while the window thread is busy.
-class Watcher {
- public:
-  Watcher(std::function<bool()> ready, std::function<void()> act)
-      : thread_([this, ready = std::move(ready), act = std::move(act)] {
-          const auto deadline = std::chrono::steady_clock::now() + 60s;
-          while (!stop_ && std::chrono::steady_clock::now() < deadline) {
-            if (ready()) {
-              fired_ = true;  // before acting: the window thread may look the moment it acts
-              act();
-              return;
-            }
-            std::this_thread::sleep_for(1ms);
-          }
-        }) {}
-  ~Watcher() {
-    stop_ = true;
-    thread_.join();
-  }
-  bool fired() const { return fired_; }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> fired_{false};
-  std::thread thread_;
-};
-
-// Any file in `folder` other than `known` that has grown past `size` bytes.
-bool partialFileIn(const fs::path& folder, const std::set<std::string>& known, uintmax_t size) {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    if (known.count(entry.path().filename().string())) continue;
-    if (entry.is_regular_file(error) && entry.file_size(error) > size) return true;
-  }
-  return false;
-}
-
-std::set<std::string> namesIn(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
-  return names;
-}
-
 class Faults : public ServerWindow {
  protected:
   void prepare(const fs::path& root) override {

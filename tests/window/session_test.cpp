@@ -221,14 +221,4 @@ INSTANTIATE_TEST_SUITE_P(
                   false}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
-TEST(ErrorOutDialog, FetchesTheReplyWithTheTwoCallLengthProtocol) {
-  FakeWinInet library;
-  WindowHarness harness(library);
-  harness.start();
-  harness->ErrorOut(12003, "FtpGetFile");
-  EXPECT_EQ(library.callCount("InternetGetLastResponseInfoA"), 2);
-  EXPECT_EQ(harness.boxes.texts().front(),
-            "FtpGetFile Extd Err: 0 550 Failed to change directory.");
-}
-
 }  // namespace

@@ -85,6 +85,7 @@ class CurlWinInet final : public WinInet {
   BOOL InternetCloseHandle(HINTERNET handle) override;
   BOOL FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWORD* length) override;
   DWORD GetLastError() override { return t_lastError; }
+  void SetCallMonitor(CallMonitor* monitor) override { FtpConnection::threadMonitor() = monitor; }
 
  private:
   template <typename Object>
@@ -277,17 +278,9 @@ BOOL CurlWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
 }
 
 BOOL CurlWinInet::InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* bufferLength) {
-  if (bufferLength == nullptr) return fail(ERROR_INVALID_PARAMETER);
-  if (error != nullptr) *error = static_cast<DWORD>(replyCodeOf(t_lastResponse));
-  const auto length = static_cast<DWORD>(t_lastResponse.size());
-  if (buffer == nullptr || *bufferLength < length) {
-    *bufferLength = length;
-    return fail(ERROR_INSUFFICIENT_BUFFER);
-  }
-  std::memcpy(buffer, t_lastResponse.data(), length);
-  if (*bufferLength > length) buffer[length] = '\0';  // never past the given length
-  *bufferLength = length;
-  return succeed();
+  if (error != nullptr && bufferLength != nullptr)
+    *error = static_cast<DWORD>(replyCodeOf(t_lastResponse));
+  return copyResponseText(t_lastResponse, buffer, bufferLength, &t_lastError);
 }
 
 BOOL CurlWinInet::InternetCloseHandle(HINTERNET handle) {

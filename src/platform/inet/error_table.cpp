@@ -53,6 +53,7 @@ constexpr CurlRow kCurlRows[] = {
     row(CURLE_FTP_WEIRD_PASV_REPLY, ERROR_INTERNET_EXTENDED_ERROR),
     row(CURLE_FTP_WEIRD_227_FORMAT, ERROR_INTERNET_EXTENDED_ERROR),
     row(CURLE_OUT_OF_MEMORY, ERROR_NOT_ENOUGH_MEMORY),
+    row(CURLE_ABORTED_BY_CALLBACK, ERROR_INTERNET_OPERATION_CANCELLED),
 };
 
 bool matches(const CurlRow& candidate, CURLcode result, int replyCode, Stage stage) {

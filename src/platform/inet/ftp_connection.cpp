@@ -13,6 +13,7 @@ namespace {
 // is sent about a sixth faster than one of 2 MiB, which is copied from memory twice.
 constexpr long kDownloadBufferBytes = 1L << 20;
 constexpr long kUploadBufferBytes = 64L << 10;
+constexpr long kGoodbyeSeconds = 2;
 
 std::string shownCommand(const std::string& command) {
   return command.rfind("PASS ", 0) == 0 ? std::string("PASS ****") : command;
@@ -26,8 +27,28 @@ FtpConnection::FtpConnection(ConnectionSettings settings)
       settings_(std::move(settings)) {}
 
 FtpConnection::~FtpConnection() {
-  // Cleanup sends QUIT; the response timeout bounds the wait on a frozen server.
-  if (curl_ != nullptr) api_->easy_cleanup(curl_);
+  // Cleanup sends QUIT; a short wait for its reply keeps a frozen server from holding the
+  // program after its window is gone.
+  if (curl_ == nullptr) return;
+  api_->easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, kGoodbyeSeconds);
+  api_->easy_cleanup(curl_);
+}
+
+CallMonitor*& FtpConnection::threadMonitor() {
+  thread_local CallMonitor* monitor = nullptr;
+  return monitor;
+}
+
+// libcurl calls this often during a transfer and about once a second while it waits, so a
+// cancel ends any state within a second.
+int FtpConnection::onProgress(void* data, curl_off_t downloadTotal, curl_off_t downloadNow,
+                              curl_off_t uploadTotal, curl_off_t uploadNow) {
+  auto* monitor = static_cast<CallMonitor*>(data);
+  const bool uploading = uploadTotal > 0 || uploadNow > 0;
+  monitor->bytesDone = uploading ? uploadNow : downloadNow;
+  const curl_off_t total = uploading ? uploadTotal : downloadTotal;
+  if (total > 0) monitor->bytesTotal = total;
+  return monitor->cancelled ? 1 : 0;  // 1, not any other value, aborts
 }
 
 std::size_t FtpConnection::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
@@ -126,12 +147,20 @@ Outcome FtpConnection::lastReplyOutcome() const {
 Outcome FtpConnection::perform(Request request, Stage stage) {
   if (api_ == nullptr) return Outcome::failure(ERROR_INTERNET_EXTENDED_ERROR, kCurlMissingText);
   if (curl_ == nullptr) return Outcome::failure(ERROR_NOT_ENOUGH_MEMORY);
+  CallMonitor* monitor = threadMonitor();
+  if (monitor != nullptr && monitor->cancelled)
+    return Outcome::failure(ERROR_INTERNET_OPERATION_CANCELLED);
   const bool renewsUtf8 = utf8NeedsRenewal_;
   if (renewsUtf8) request.quote.insert(request.quote.begin(), "*OPTS UTF8 ON");
   api_->easy_reset(curl_);  // keeps the live control connection
   transcript_.clear();
   applyConnectionOptions();
   applyRequestOptions(request);
+  if (monitor != nullptr) {
+    api_->easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+    api_->easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &FtpConnection::onProgress);
+    api_->easy_setopt(curl_, CURLOPT_XFERINFODATA, monitor);
+  }
   active_ = &request;
   const CURLcode result = api_->easy_perform(curl_);
   active_ = nullptr;

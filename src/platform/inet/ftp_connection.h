@@ -53,6 +53,8 @@ class FtpConnection {
   Outcome logIn();
   Outcome changeDirectory(const std::string& directory);
   ListingResult list();
+  // The monitor that follows the calling thread's operations (WinInet::SetCallMonitor), or null.
+  static CallMonitor*& threadMonitor();
   Outcome retrieve(const std::string& remoteName, DownloadTarget& target, TransferType type);
   Outcome store(UploadSource& source, const std::string& remoteName, TransferType type);
   const std::string& currentDirectory() const { return directory_; }
@@ -81,6 +83,8 @@ class FtpConnection {
   static int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self);
   static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t onRead(char* data, std::size_t size, std::size_t count, void* self);
+  static int onProgress(void* monitor, curl_off_t downloadTotal, curl_off_t downloadNow,
+                        curl_off_t uploadTotal, curl_off_t uploadNow);
 
   const CurlApi* api_;  // null when libcurl cannot be loaded
   CURL* curl_;

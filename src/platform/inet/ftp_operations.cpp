@@ -30,9 +30,11 @@ ListingResult FtpConnection::list() {
   request.noBody = false;
   // Never a path or pattern after LIST: vsftpd answers 226 with nothing for a missing one.
   request.customRequest = format == ListingFormat::Mlsd ? "MLSD" : nullptr;
+  CallMonitor* monitor = threadMonitor();
   request.onData = [&](std::string_view bytes) {
     splitter.feed(bytes, lines);
     take();
+    if (monitor != nullptr) monitor->entriesRead = static_cast<std::int64_t>(result.entries.size());
     return true;
   };
   result.end = perform(std::move(request), Stage::Operation);

@@ -1,7 +1,9 @@
 // Download targets (temporary file, write-through, rename) and upload sources.
 #include "platform/inet/local_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "platform/inet/error_table.h"
@@ -56,6 +59,30 @@ Outcome DownloadTarget::fail(int errnoValue) {
   return *failure_;
 }
 
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".vantreo-download-";
+
+// A download holds a lock on its temporary file while it runs. One that nobody holds was left
+// by a program that was killed mid-download, and goes when the next download comes.
+void removeAbandonedDownloads(const std::string& folder) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return;
+  const int folderFd = ::dirfd(listing);
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!std::string_view(entry->d_name).starts_with(kTemporaryPrefix)) continue;
+    const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(folderFd, entry->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(listing);
+}
+
+}  // namespace
+
 Outcome DownloadTarget::open(const std::string& path, ExistingTarget existing,
                              Durability durability) {
   target_ = path;
@@ -68,12 +95,14 @@ Outcome DownloadTarget::open(const std::string& path, ExistingTarget existing,
   const bool exists = ::stat(path.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode)) return fail(EISDIR);
   if (exists && existing == ExistingTarget::Keep) return fail(EEXIST);
-  std::string pattern = folder_ + "/.vantreo-download-XXXXXX";
+  removeAbandonedDownloads(folder_);
+  std::string pattern = folder_ + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd_ < 0) return fail(errno);
   temporary_ = name.data();
+  ::flock(fd_, LOCK_EX);  // ours: not abandoned while it lives
   ::fchmod(fd_, exists ? (info.st_mode & 07777) : newFileMode());
   if (durability == Durability::WriteThrough) direct_ = DirectWriter::start(fd_);
   return Outcome::success();
@@ -105,13 +134,14 @@ Outcome DownloadTarget::commit() {
     if (error != 0) return fail(error);
   }
   if (::fdatasync(fd_) != 0) return fail(errno);
-  ::close(fd_);
-  fd_ = -1;
+  // Closed only after the rename: until then the lock says the file is in use.
   const unsigned flags = existing_ == ExistingTarget::Keep ? RENAME_NOREPLACE : 0;
   if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), flags) != 0) {
     return fail(errno);
   }
   temporary_.clear();
+  ::close(fd_);
+  fd_ = -1;
   return syncFolder(folder_);
 }
 
