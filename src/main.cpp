@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "platform/inet/curl_wininet.h"
-#include "window/fmPellomar.h"
 #include "window/first_paint.h"
+#include "window/fmPellomar.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);

@@ -18,7 +18,7 @@ QString asset(const char* name) {
 
 TEST(BitmapReading, TheProgramsOwnPicturesReadAtTheirSizes) {
   const std::vector<std::pair<const char*, QSize>> rows = {
-      {"open.bmp", {16, 16}}, {"closed.bmp", {16, 16}},     {"leaf.bmp", {16, 16}},
+      {"open.bmp", {16, 16}}, {"closed.bmp", {16, 16}},       {"leaf.bmp", {16, 16}},
       {"root.bmp", {16, 16}}, {"background.bmp", {563, 250}},
   };
   for (const auto& [name, size] : rows) {

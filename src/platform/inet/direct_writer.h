@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +18,8 @@ int writeAllAt(int fd, const char* data, std::size_t length, std::uint64_t offse
 // How a piece is written past the cache: pwrite's shape and errno. Tests pass one that
 // refuses, as a file system does that accepts O_DIRECT when the file is opened and only
 // refuses the write.
-using DirectWrite = std::function<ssize_t(int fd, const void* data, std::size_t length,
-                                          off_t offset)>;
+using DirectWrite =
+    std::function<ssize_t(int fd, const void* data, std::size_t length, off_t offset)>;
 
 // Collects the bytes in one aligned piece and writes each full piece straight to the disk,
 // past the page cache: a durable copy then writes each byte once, where the cache would take
