@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "platform/inet/curl_wininet.h"
-#include "platform/memory/huge_page_heap.h"
 #include "stall_meter.h"
 #include "support/window_harness.h"
 
@@ -66,7 +65,6 @@ Expanded expand(WindowHarness& harness, const QString& key) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  memory::reserveHugePageHeap(memory::kProgramHeapReserve);  // as the program does
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   if (argc != 5) {

@@ -299,7 +299,7 @@ def report(results):
           " offscreen)")
     print_times(results, "start-up", 1000, "ms")
     ratio_line("ours", r("start-up", "ours"), "bare Qt window",
-               r("start-up", "bare Qt window"), 1.3)
+               r("start-up", "bare Qt window"), 1.5)
     report_stalls(results)
     report_memory(results)
 

@@ -5,14 +5,15 @@
 
 #include "platform/toolkit/bitmap.h"
 #include "remote/file_details.h"
+#include "remote/tree_images.h"
 #include "window/fmPellomar.h"
 
 namespace {
 
-const QString kOpen = QStringLiteral("open");
-const QString kClosed = QStringLiteral("closed");
-const QString kLeaf = QStringLiteral("leaf");
-const QString kRoot = QStringLiteral("root");
+using treeImage::kClosed;
+using treeImage::kLeaf;
+using treeImage::kOpen;
+using treeImage::kRoot;
 
 // A picture from the working directory, or our built-in copy when the file is missing or
 // unreadable, so that the tree still shows.

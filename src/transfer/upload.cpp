@@ -1,12 +1,13 @@
 // Put: copies the selected local file into the remote folder of the selected node, then
 // rebuilds that node from a fresh listing.
+#include "remote/tree_images.h"
 #include "session/ansi.h"
 #include "window/fmPellomar.h"
 
 void fmPellomar::cmdPut_Click() {
   toolkit::TreeNode node = TreeView1->selectedItem();
   if (!bConnected) return;
-  if (!node || node.image() == QLatin1String("leaf")) {
+  if (!node || node.image() == treeImage::kLeaf) {
     MsgBox(QStringLiteral("Please select a remote directory to PUT to!"));
     return;
   }
@@ -28,7 +29,7 @@ void fmPellomar::cmdPut_Click() {
     return;
   }
   RemoveChildNodes(node);
-  if (node.image() == QLatin1String("closed")) node.setImage(QStringLiteral("open"));
+  if (node.image() == treeImage::kClosed) node.setImage(treeImage::kOpen);
   ListRemoteDir(nodePath);
   AddListingToTree(nodePath);
 }

@@ -1,5 +1,6 @@
 // libcurl, loaded when the first connection is made rather than when the program starts: it
-// and the libraries it brings (TLS, Kerberos, LDAP, SSH) took a fifth of the window's start-up.
+// and the libraries it brings (TLS, Kerberos, LDAP, SSH) are a large part of start-up, and a
+// window that never connects does not need them.
 #pragma once
 
 #include <curl/curl.h>

@@ -49,6 +49,11 @@ int replyCodeOf(const std::string& reply) {
   return code;
 }
 
+// The low two bits of a transfer's flags name its type; anything but ASCII is binary.
+TransferType transferTypeOf(DWORD flags) {
+  return (flags & 3) == FTP_TRANSFER_TYPE_ASCII ? TransferType::Ascii : TransferType::Binary;
+}
+
 std::optional<ProxySetting> proxySetting(DWORD accessType, const std::string& proxy) {
   using Mode = ProxySetting::Mode;
   if (accessType == INTERNET_OPEN_TYPE_DIRECT) return ProxySetting{Mode::Direct, {}};
@@ -255,8 +260,7 @@ BOOL CurlWinInet::FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile,
   const Outcome opened = target.open(
       newFile, failIfExists ? ExistingTarget::Keep : ExistingTarget::Replace, durability);
   if (!opened.ok()) return fail(opened.error);
-  const TransferType type =
-      (flags & 3) == FTP_TRANSFER_TYPE_ASCII ? TransferType::Ascii : TransferType::Binary;
+  const TransferType type = transferTypeOf(flags);
   std::lock_guard lock(connection->busy);
   return report(connection->ftp->retrieve(remoteFile, target, type));
 }
@@ -268,8 +272,7 @@ BOOL CurlWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
   }
   const auto connection = idleConnection(hConnect);
   if (!connection) return false;
-  const TransferType type =
-      (flags & 3) == FTP_TRANSFER_TYPE_ASCII ? TransferType::Ascii : TransferType::Binary;
+  const TransferType type = transferTypeOf(flags);
   UploadSource source;
   const Outcome opened = source.open(localFile, type);
   if (!opened.ok()) return fail(opened.error);

@@ -8,9 +8,9 @@ namespace inet {
 
 namespace {
 
-// Measured fastest here for loopback and LAN transfers. An upload reads each piece from the
-// file and sends it at once: a piece that stays in the core's cache (libcurl's default size)
-// is sent about a sixth faster than one of 2 MiB, which is copied from memory twice.
+// A download is written in large pieces. An upload reads each piece from the file and sends it
+// at once: a piece the size of libcurl's default stays in the core's cache between the two,
+// where a large one is fetched from memory twice.
 constexpr long kDownloadBufferBytes = 1L << 20;
 constexpr long kUploadBufferBytes = 64L << 10;
 constexpr long kGoodbyeSeconds = 2;

@@ -1,6 +1,7 @@
 // One logged-in FTP connection on a libcurl easy handle, and the operations it runs.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -35,9 +36,13 @@ struct ConnectionSettings {
   CommandObserver observer;
 };
 
+// A deque, not a vector: a large folder's entries stay where they were put as more arrive, where
+// a vector would move them to a block twice the size, again and again, each time fresh memory.
+using ListingEntries = std::deque<ListingEntry>;
+
 struct [[nodiscard]] ListingResult {
-  std::vector<ListingEntry> entries;  // what arrived, also when the listing broke off
-  Outcome end;                        // success, or why the listing broke off
+  ListingEntries entries;  // what arrived, also when the listing broke off
+  Outcome end;             // success, or why the listing broke off
 };
 
 // Keeps one libcurl easy handle (and so one control connection) for its life. libcurl
@@ -75,7 +80,7 @@ class FtpConnection {
   void applyRequestOptions(const Request& request);
   std::vector<std::string> quoteStartingInDirectory(std::vector<std::string> commands) const;
   Outcome tryChangeDirectory(const std::string& directory, bool fromRemembered);
-  Outcome resolveLinks(std::vector<ListingEntry>& entries);
+  Outcome resolveLinks(ListingEntries& entries);
   std::string pathInDirectory(const std::string& name) const;
   Outcome lastReplyOutcome() const;
 

@@ -48,7 +48,7 @@ ListingResult FtpConnection::list() {
 // A link is shown as a folder when the server lets us into it, so a link to a folder can be
 // browsed; pyftpdlib already reports those as type=dir, vsftpd shows `l` entries. One CWD
 // per link, all in one request, then back to our directory.
-Outcome FtpConnection::resolveLinks(std::vector<ListingEntry>& entries) {
+Outcome FtpConnection::resolveLinks(ListingEntries& entries) {
   Request request;
   std::vector<ListingEntry*> links;
   for (ListingEntry& entry : entries) {

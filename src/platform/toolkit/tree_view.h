@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <functional>
 #include <limits>
+#include <set>
 
 namespace toolkit {
 
@@ -154,12 +155,17 @@ class TreeView : public QTreeWidget {
   void removeItem(QTreeWidgetItem* item);
   void forgetSubtree(QTreeWidgetItem* item);
   void moveSelectionOutOf(QTreeWidgetItem* item);
+  // The view's own copy of an image key, for nodes to point to.
+  const QString* shared(const QString& imageKey);
   QIcon pictureFor(const QString& imageKey) const;
   void drawConnector(QPainter* painter, const QRect& column, const QModelIndex& index) const;
   void drawButton(QPainter* painter, QPoint centre, bool expanded) const;
 
   QHash<QString, QTreeWidgetItem*> itemsByKey_;
   QHash<int, QTreeWidgetItem*> itemsByIndex_;
+  // Every image key a node has had: few (the image list's), and never dropped, as items and
+  // handles point to them.
+  std::set<QString> imageKeys_;
   int lastIndex_ = 0;
   ImageList* images_ = nullptr;
   int style_ = 0;
