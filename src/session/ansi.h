@@ -11,3 +11,8 @@ inline std::string toAnsi(const QString& text) {
 inline QString fromAnsi(const char* text) {
   return QString::fromLocal8Bit(text);
 }
+
+// Every byte, NUL included.
+inline QString fromAnsi(const std::string& text) {
+  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}

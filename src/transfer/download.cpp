@@ -1,4 +1,5 @@
 // Get: copies the remote file of the selected node into the file list's folder.
+#include "remote/remote_path.h"
 #include "session/ansi.h"
 #include "window/fmPellomar.h"
 
@@ -29,6 +30,12 @@ void fmPellomar::cmdGet_Click() {
   if (!isSavableName(entryName)) {
     MsgBox(
         QStringLiteral("\"%1\" can't be saved under its name in the local folder.").arg(entryName));
+    return;
+  }
+  if (remote::holdsControlCharacter(text)) {
+    MsgBox(QStringLiteral("\"%1\" can't be transferred: its name holds a line end or another "
+                          "control character.")
+               .arg(remote::readableName(entryName)));
     return;
   }
   const QString localFolder = File1->path();

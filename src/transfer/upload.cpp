@@ -1,5 +1,6 @@
 // Put: copies the selected local file into the remote folder of the selected node, then
 // rebuilds that node from a fresh listing.
+#include "remote/remote_path.h"
 #include "session/ansi.h"
 #include "window/fmPellomar.h"
 
@@ -17,6 +18,12 @@ void fmPellomar::cmdPut_Click() {
   }
   // The node's own text maps to its folder below the login directory, the root included.
   const QString nodePath = node.text();
+  if (remote::holdsControlCharacter(nodePath + fileName)) {
+    MsgBox(QStringLiteral("\"%1\" can't be transferred: its name or its folder's holds a line end "
+                          "or another control character.")
+               .arg(remote::readableName(fileName)));
+    return;
+  }
   const QString localFile = File1->path() + QLatin1Char('/') + fileName;
   ChangeRemoteDir(nodePath);
   const bool copied =

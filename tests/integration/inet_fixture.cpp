@@ -9,8 +9,6 @@
 
 namespace inettest {
 
-namespace {
-
 fs::path makeTemporaryFolder(const char* what) {
   std::string pattern =
       (fs::temp_directory_path() / (std::string("vantreo-") + what + "-XXXXXX")).string();
@@ -29,8 +27,6 @@ void removeFolder(const fs::path& folder) {
   }
   fs::remove_all(folder, ignored);
 }
-
-}  // namespace
 
 std::string kindName(const testing::TestParamInfo<ServerKind>& info) {
   return testsupport::serverKindName(info.param);

@@ -82,6 +82,8 @@ std::string serverKindName(ServerKind kind) {
       return "vsftpd";
     case ServerKind::External:
       return "external";
+    case ServerKind::Scripted:
+      return "scripted";
   }
   return "unknown";
 }
@@ -131,7 +133,7 @@ bool FtpServer::useExternal(std::string* whyNot) {
 bool FtpServer::prepareOwn(const fs::path& root, std::string* whyNot) {
   root_ = fs::canonical(root);
   privateFolder_ = makePrivateFolder();
-  if (kind_ == ServerKind::Pyftpdlib) {
+  if (kind_ == ServerKind::Pyftpdlib || kind_ == ServerKind::Scripted) {
     user_ = "vantreo";
     password_ = "vantreo-secret";
     return true;
@@ -159,6 +161,13 @@ FtpServer::~FtpServer() {
 std::vector<std::string> FtpServer::commandLine() const {
   if (kind_ == ServerKind::Vsftpd) {
     return {"/usr/sbin/vsftpd", (privateFolder_ / "vsftpd.conf").string()};
+  }
+  if (kind_ == ServerKind::Scripted) {
+    std::vector<std::string> command{"/usr/bin/python3",
+                                     VANTREO_SOURCE_DIR "/tests/support/ftp_server_scripted.py",
+                                     "--port", std::to_string(port_), "--root", root_.string()};
+    for (const std::string& fault : options_.faults) command.insert(command.end(), {"--fault", fault});
+    return command;
   }
   std::vector<std::string> command{
       "/usr/bin/python3", VANTREO_SOURCE_DIR "/tests/support/ftp_server_pyftpdlib.py",

@@ -11,8 +11,9 @@
 
 namespace testsupport {
 
-enum class ServerKind { Pyftpdlib, Vsftpd, External };
-std::string serverKindName(ServerKind kind);  // "pyftpdlib", "vsftpd", "external"
+// Scripted: a small server of our own that misbehaves as told (ftp_server_scripted.py).
+enum class ServerKind { Pyftpdlib, Vsftpd, External, Scripted };
+std::string serverKindName(ServerKind kind);  // "pyftpdlib", "vsftpd", "external", "scripted"
 
 struct ServerOptions {
   // false: the login directory is the root folder's absolute path (vsftpd local_root without
@@ -23,6 +24,8 @@ struct ServerOptions {
   // (0: never), which leaves the client with some entries and a dead connection.
   int dieAfterListingLines = 0;
   bool refuseEpsv = false;  // pyftpdlib only: answers EPSV with 500, as PASV-only servers do
+  // Scripted only: the faults it shows, named as in ftp_server_scripted.py ("short-retr", ...).
+  std::vector<std::string> faults;
 };
 
 class FtpServer {

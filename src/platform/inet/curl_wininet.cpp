@@ -64,8 +64,8 @@ std::optional<ProxySetting> proxySetting(DWORD accessType, const std::string& pr
 
 class CurlWinInet final : public WinInet {
  public:
-  CurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer)
-      : timeouts_(timeouts), observer_(std::move(observer)) {}
+  CurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer, const EngineLimits& limits)
+      : timeouts_(timeouts), observer_(std::move(observer)), limits_(limits) {}
 
   HINTERNET InternetOpenA(const std::string& agent, DWORD accessType, const std::string& proxy,
                           const std::string& proxyBypass, DWORD) override;
@@ -96,6 +96,7 @@ class CurlWinInet final : public WinInet {
 
   EngineTimeouts timeouts_;
   CommandObserver observer_;
+  EngineLimits limits_;
   HandleTable handles_;
 };
 
@@ -160,6 +161,7 @@ std::optional<ConnectionSettings> CurlWinInet::connectionSettings(
   settings.proxy = session->proxy;
   settings.timeouts = timeouts_;
   settings.observer = observer_;
+  settings.limits = limits_;
   return settings;
 }
 
@@ -323,7 +325,12 @@ std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts) {
 }
 
 std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer) {
-  return std::make_unique<CurlWinInet>(timeouts, std::move(observer));
+  return makeCurlWinInet(timeouts, std::move(observer), EngineLimits{});
+}
+
+std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer,
+                                         const EngineLimits& limits) {
+  return std::make_unique<CurlWinInet>(timeouts, std::move(observer), limits);
 }
 
 }  // namespace inet

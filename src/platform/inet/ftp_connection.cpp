@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/inet/input_check.h"
+
 namespace inet {
 
 namespace {
@@ -30,32 +32,51 @@ FtpConnection::~FtpConnection() {
   if (curl_ != nullptr) api_->easy_cleanup(curl_);
 }
 
+// No exception may cross libcurl's C frames: one that comes (memory ran out) ends the
+// operation through the callback's own failure value and is reported after it.
+template <typename Result, typename Body>
+Result FtpConnection::guarded(void* self, Result failed, Body body) {
+  auto* connection = static_cast<FtpConnection*>(self);
+  try {
+    return body(*connection);
+  } catch (...) {
+    connection->callbackFailed_ = true;
+    return failed;
+  }
+}
+
 std::size_t FtpConnection::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
-  static_cast<FtpConnection*>(self)->transcript_.replyLine(std::string_view(data, size * count));
-  return size * count;
+  return guarded(self, std::size_t{0}, [&](FtpConnection& connection) {
+    connection.transcript_.replyLine(std::string_view(data, size * count));
+    return size * count;
+  });
 }
 
 int FtpConnection::onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self) {
   if (type != CURLINFO_HEADER_OUT) return 0;
-  auto* connection = static_cast<FtpConnection*>(self);
-  const auto commands = connection->transcript_.commandBytesSent(std::string_view(data, size));
-  if (connection->settings_.observer) {
-    for (const std::string& command : commands)
-      connection->settings_.observer(shownCommand(command));
-  }
-  return 0;
+  return guarded(self, 0, [&](FtpConnection& connection) {
+    const auto commands = connection.transcript_.commandBytesSent(std::string_view(data, size));
+    if (connection.settings_.observer) {
+      for (const std::string& command : commands)
+        connection.settings_.observer(shownCommand(command));
+    }
+    return 0;
+  });
 }
 
 std::size_t FtpConnection::onWrite(char* data, std::size_t size, std::size_t count, void* self) {
-  const Request* request = static_cast<FtpConnection*>(self)->active_;
-  const bool taken = request->onData && request->onData(std::string_view(data, size * count));
-  return taken ? size * count : 0;
+  return guarded(self, std::size_t{0}, [&](FtpConnection& connection) {
+    const Request* request = connection.active_;
+    const bool taken = request->onData && request->onData(std::string_view(data, size * count));
+    return taken ? size * count : 0;
+  });
 }
 
 std::size_t FtpConnection::onRead(char* data, std::size_t size, std::size_t count, void* self) {
-  const Request* request = static_cast<FtpConnection*>(self)->active_;
-  const auto got = request->source->read(data, size * count);
-  return got ? *got : CURL_READFUNC_ABORT;
+  return guarded(self, std::size_t{CURL_READFUNC_ABORT}, [&](FtpConnection& connection) {
+    const auto got = connection.active_->source->read(data, size * count);
+    return got ? *got : std::size_t{CURL_READFUNC_ABORT};
+  });
 }
 
 void FtpConnection::applyConnectionOptions() {
@@ -98,7 +119,7 @@ void FtpConnection::applyRequestOptions(const Request& request) {
   api_->easy_setopt(curl_, CURLOPT_NOBODY, request.noBody ? 1L : 0L);
   api_->easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &FtpConnection::onWrite);
   api_->easy_setopt(curl_, CURLOPT_WRITEDATA, this);
-  // Without it libcurl asks SIZE before every RETR: one round trip more per download.
+  // The engine checks a download's size itself (retrieve), fewer bytes and more alike.
   api_->easy_setopt(curl_, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
   if (request.type == TransferType::Ascii) api_->easy_setopt(curl_, CURLOPT_TRANSFERTEXT, 1L);
   if (request.customRequest != nullptr) {
@@ -107,7 +128,15 @@ void FtpConnection::applyRequestOptions(const Request& request) {
   for (const std::string& command : request.quote) {
     quoteList_ = api_->slist_append(quoteList_, command.c_str());
   }
+  for (const std::string& command : request.prequote) {
+    prequoteList_ = api_->slist_append(prequoteList_, command.c_str());
+  }
+  for (const std::string& command : request.postquote) {
+    postquoteList_ = api_->slist_append(postquoteList_, command.c_str());
+  }
   api_->easy_setopt(curl_, CURLOPT_QUOTE, quoteList_);
+  api_->easy_setopt(curl_, CURLOPT_PREQUOTE, prequoteList_);
+  api_->easy_setopt(curl_, CURLOPT_POSTQUOTE, postquoteList_);
   if (request.source != nullptr) {
     api_->easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
     api_->easy_setopt(curl_, CURLOPT_READFUNCTION, &FtpConnection::onRead);
@@ -135,8 +164,10 @@ Outcome FtpConnection::perform(Request request, Stage stage) {
   active_ = &request;
   const CURLcode result = api_->easy_perform(curl_);
   active_ = nullptr;
-  api_->slist_free_all(quoteList_);
-  quoteList_ = nullptr;
+  for (curl_slist** list : {&quoteList_, &prequoteList_, &postquoteList_}) {
+    api_->slist_free_all(*list);
+    *list = nullptr;
+  }
   if (renewsUtf8) utf8NeedsRenewal_ = false;
   if (transcript_.sawGreeting() && !renewsUtf8 && stage == Stage::Operation) {
     utf8NeedsRenewal_ = features_.utf8;
@@ -146,6 +177,7 @@ Outcome FtpConnection::perform(Request request, Stage stage) {
     const Reply* last = transcript_.lastReply();
     outcome.error = errorForCurl(result, last != nullptr ? last->code : 0, stage);
   }
+  if (std::exchange(callbackFailed_, false)) outcome.error = ERROR_NOT_ENOUGH_MEMORY;
   return outcome;
 }
 
@@ -161,6 +193,10 @@ Outcome FtpConnection::logIn() {
   char* entryPath = nullptr;
   api_->easy_getinfo(curl_, CURLINFO_FTP_ENTRY_PATH, &entryPath);
   directory_ = entryPath != nullptr && *entryPath != '\0' ? entryPath : "/";
+  if (!isSafeText(directory_)) {
+    const Reply* pwd = transcript_.replyTo("PWD");
+    return Outcome::failure(ERROR_INTERNET_EXTENDED_ERROR, pwd != nullptr ? pwd->text : "");
+  }
   const Reply* feat = transcript_.replyTo("FEAT");
   features_ = feat != nullptr ? featuresFromReply(*feat) : ServerFeatures{};
   if (!features_.utf8) return outcome;
@@ -189,6 +225,11 @@ Outcome FtpConnection::tryChangeDirectory(const std::string& directory, bool fro
   }
   const Reply* pwd = transcript_.replyTo("PWD");
   const auto reported = pwd != nullptr ? directoryFromPwdReply(*pwd) : std::nullopt;
+  // The directory goes into every later command: a server that put a line end into it would
+  // make its text our commands.
+  if (reported && !isSafeText(*reported)) {
+    return Outcome::failure(ERROR_INTERNET_EXTENDED_ERROR, pwd->text);
+  }
   directory_ = reported                     ? *reported
                : directory.starts_with('/') ? directory
                                             : pathInDirectory(directory);

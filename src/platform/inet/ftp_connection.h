@@ -33,6 +33,7 @@ struct ConnectionSettings {
   ProxySetting proxy;
   EngineTimeouts timeouts;
   CommandObserver observer;
+  EngineLimits limits;
 };
 
 struct [[nodiscard]] ListingResult {
@@ -60,6 +61,8 @@ class FtpConnection {
  private:
   struct Request {
     std::vector<std::string> quote;
+    std::vector<std::string> prequote;   // after TYPE, right before the transfer command
+    std::vector<std::string> postquote;  // after a transfer the server confirmed
     std::string path = "/";  // percent-encoded, after the host
     bool noBody = true;
     const char* customRequest = nullptr;
@@ -74,9 +77,13 @@ class FtpConnection {
   std::vector<std::string> quoteStartingInDirectory(std::vector<std::string> commands) const;
   Outcome tryChangeDirectory(const std::string& directory, bool fromRemembered);
   Outcome resolveLinks(std::vector<ListingEntry>& entries);
+  static ListingResult tooLongListing(ListingResult result);
   std::string pathInDirectory(const std::string& name) const;
   Outcome lastReplyOutcome() const;
+  std::optional<std::uint64_t> announcedDownloadSize() const;
 
+  template <typename Result, typename Body>
+  static Result guarded(void* self, Result failed, Body body);
   static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
   static int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self);
   static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
@@ -89,8 +96,11 @@ class FtpConnection {
   const Request* active_ = nullptr;
   std::string directory_ = "/";
   ServerFeatures features_;
-  bool utf8NeedsRenewal_ = false;  // libcurl reconnected since OPTS UTF8 ON was sent
+  bool utf8NeedsRenewal_ = false;
+  bool callbackFailed_ = false;  // an exception was caught in a libcurl callback  // libcurl reconnected since OPTS UTF8 ON was sent
   curl_slist* quoteList_ = nullptr;
+  curl_slist* prequoteList_ = nullptr;
+  curl_slist* postquoteList_ = nullptr;
 };
 
 }  // namespace inet

@@ -71,6 +71,9 @@ struct WIN32_FIND_DATA {
   DWORD dwReserved1 = 0;
   char cFileName[MAX_PATH] = {};
   char cAlternateFileName[14] = {};
+  // The name byte for byte as the server listed it, of any length and with any byte in it;
+  // cFileName holds it cut to MAX_PATH - 1 bytes, as Windows would.
+  std::string fullName;
 };
 
 // Texts are 8-bit strings in the locale's encoding. They are std::string rather than char
