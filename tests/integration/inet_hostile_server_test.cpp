@@ -153,5 +153,37 @@ TEST_F(HostileServerTest, AnEndlessListingEndsAtItsBoundAndTheConnectionServesOn
   }
 }
 
+// The reason a server gives is the reply shown with 12003, not a time-out or a stale 150.
+TEST_F(HostileServerTest, A421OrA552MidUploadComesBackAsTheServersReply) {
+  start({"retr-421"});
+  EXPECT_FALSE(get("ten.bin", "ten.bin"));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_INTERNET_EXTENDED_ERROR);
+  EXPECT_EQ(lastResponse(), "421 Too many users, closing control connection");
+  TearDown();
+  SetUp();
+  start({"stor-552"});
+  writeFile(localFolder_ / "big.bin", std::string(16 << 20, 'b'));
+  EXPECT_FALSE(inet_->FtpPutFileA(connection_, (localFolder_ / "big.bin").string(), "big.bin",
+                                  FTP_TRANSFER_TYPE_BINARY, 0));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_INTERNET_EXTENDED_ERROR);
+  EXPECT_EQ(lastResponse(), "552 Exceeded storage allocation");
+}
+
+// libcurl refuses a control character in a URL path and drops the connection: such a name is
+// refused first, and the connection serves on without logging in again.
+TEST_F(HostileServerTest, ANameWithAControlCharacterIsRefusedAndTheConnectionKept) {
+  start({});
+  writeFile(localFolder_ / "tab\tname", "x");
+  commands_.clear();
+  EXPECT_FALSE(get("tab\tname", "tab"));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_INVALID_NAME);
+  EXPECT_FALSE(inet_->FtpPutFileA(connection_, (localFolder_ / "tab\tname").string(), "tab\tname",
+                                  FTP_TRANSFER_TYPE_BINARY, 0));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_INVALID_NAME);
+  EXPECT_TRUE(commands_.empty());
+  EXPECT_TRUE(get("ten.bin", "ten.bin"));
+  EXPECT_FALSE(sent("USER"));
+}
+
 }  // namespace
 }  // namespace inettest

@@ -247,6 +247,7 @@ BOOL CurlWinInet::FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile,
   if (!allSafe({&remoteFile, &newFile}) || remoteFile.empty() || newFile.empty()) {
     return fail(ERROR_INVALID_PARAMETER);
   }
+  if (!fitsInUrlPath(remoteFile)) return fail(ERROR_INVALID_NAME);
   const auto connection = idleConnection(hConnect);
   if (!connection) return false;
   DownloadTarget target;
@@ -267,6 +268,7 @@ BOOL CurlWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
   if (!allSafe({&localFile, &newRemoteFile}) || localFile.empty() || newRemoteFile.empty()) {
     return fail(ERROR_INVALID_PARAMETER);
   }
+  if (!fitsInUrlPath(newRemoteFile)) return fail(ERROR_INVALID_NAME);
   const auto connection = idleConnection(hConnect);
   if (!connection) return false;
   const TransferType type =

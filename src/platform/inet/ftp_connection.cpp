@@ -1,6 +1,9 @@
 // The libcurl side of an FTP connection: options, one request at a time, log-in, CWD.
 #include "platform/inet/ftp_connection.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -79,6 +82,39 @@ std::size_t FtpConnection::onRead(char* data, std::size_t size, std::size_t coun
   });
 }
 
+curl_socket_t FtpConnection::onOpenSocket(void* self, curlsocktype purpose,
+                                         curl_sockaddr* address) {
+  auto* connection = static_cast<FtpConnection*>(self);
+  const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  if (fd < 0) return CURL_SOCKET_BAD;
+  if (purpose == CURLSOCKTYPE_IPCXN && connection->controlSocket_ == CURL_SOCKET_BAD) {
+    connection->controlSocket_ = fd;
+  }
+  return fd;
+}
+
+// A server that refuses in the middle of an upload (552) sends its reply and breaks the data
+// connection; libcurl then fails to send and closes the control connection unread. The reply
+// is what was left on it.
+int FtpConnection::onCloseSocket(void* self, curl_socket_t socket) {
+  auto* connection = static_cast<FtpConnection*>(self);
+  if (socket == connection->controlSocket_) {
+    connection->controlSocket_ = CURL_SOCKET_BAD;
+    connection->keepUnreadReplies(socket);
+  }
+  return ::close(socket);
+}
+
+void FtpConnection::keepUnreadReplies(curl_socket_t socket) {
+  constexpr std::size_t kMostBytes = 64 * 1024;
+  char buffer[4096];
+  ssize_t got;
+  while (unreadReplies_.size() < kMostBytes &&
+         (got = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+    unreadReplies_.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
 void FtpConnection::applyConnectionOptions() {
   const EngineTimeouts& timeouts = settings_.timeouts;
   api_->easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "ftp");
@@ -111,6 +147,10 @@ void FtpConnection::applyConnectionOptions() {
   api_->easy_setopt(curl_, CURLOPT_DEBUGDATA, this);
   api_->easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &FtpConnection::onHeader);
   api_->easy_setopt(curl_, CURLOPT_HEADERDATA, this);
+  api_->easy_setopt(curl_, CURLOPT_OPENSOCKETFUNCTION, &FtpConnection::onOpenSocket);
+  api_->easy_setopt(curl_, CURLOPT_OPENSOCKETDATA, this);
+  api_->easy_setopt(curl_, CURLOPT_CLOSESOCKETFUNCTION, &FtpConnection::onCloseSocket);
+  api_->easy_setopt(curl_, CURLOPT_CLOSESOCKETDATA, this);
 }
 
 void FtpConnection::applyRequestOptions(const Request& request) {
@@ -152,6 +192,15 @@ Outcome FtpConnection::lastReplyOutcome() const {
   return Outcome::success(last != nullptr ? last->text : std::string());
 }
 
+void FtpConnection::takeUnreadReplies() {
+  std::string_view rest = unreadReplies_;
+  std::size_t end;
+  while ((end = rest.find('\n')) != std::string_view::npos) {
+    transcript_.replyLine(rest.substr(0, end + 1));
+    rest.remove_prefix(end + 1);
+  }
+}
+
 Outcome FtpConnection::perform(Request request, Stage stage) {
   if (api_ == nullptr) return Outcome::failure(ERROR_INTERNET_INTERNAL_ERROR);
   if (curl_ == nullptr) return Outcome::failure(ERROR_NOT_ENOUGH_MEMORY);
@@ -172,6 +221,8 @@ Outcome FtpConnection::perform(Request request, Stage stage) {
   if (transcript_.sawGreeting() && !renewsUtf8 && stage == Stage::Operation) {
     utf8NeedsRenewal_ = features_.utf8;
   }
+  if (result != CURLE_OK) takeUnreadReplies();
+  unreadReplies_.clear();
   Outcome outcome = lastReplyOutcome();
   if (result != CURLE_OK) {
     const Reply* last = transcript_.lastReply();

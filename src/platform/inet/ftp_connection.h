@@ -88,6 +88,10 @@ class FtpConnection {
   static int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self);
   static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t onRead(char* data, std::size_t size, std::size_t count, void* self);
+  static curl_socket_t onOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
+  static int onCloseSocket(void* self, curl_socket_t socket);
+  void keepUnreadReplies(curl_socket_t socket);
+  void takeUnreadReplies();
 
   const CurlApi* api_;  // null when libcurl cannot be loaded
   CURL* curl_;
@@ -97,7 +101,10 @@ class FtpConnection {
   std::string directory_ = "/";
   ServerFeatures features_;
   bool utf8NeedsRenewal_ = false;
-  bool callbackFailed_ = false;  // an exception was caught in a libcurl callback  // libcurl reconnected since OPTS UTF8 ON was sent
+  bool callbackFailed_ = false;  // an exception was caught in a libcurl callback
+  // libcurl opens the control connection before any data connection of it.
+  curl_socket_t controlSocket_ = CURL_SOCKET_BAD;
+  std::string unreadReplies_;  // what the server said that libcurl never read  // libcurl reconnected since OPTS UTF8 ON was sent
   curl_slist* quoteList_ = nullptr;
   curl_slist* prequoteList_ = nullptr;
   curl_slist* postquoteList_ = nullptr;
