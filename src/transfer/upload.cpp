@@ -1,5 +1,7 @@
 // Put: copies the selected local file into the remote folder of the selected node, then
 // rebuilds that node from a fresh listing.
+#include <QFileInfo>
+
 #include "remote/remote_path.h"
 #include "session/ansi.h"
 #include "window/fmPellomar.h"
@@ -25,6 +27,12 @@ void fmPellomar::cmdPut_Click() {
     return;
   }
   const QString localFile = File1->path() + QLatin1Char('/') + fileName;
+  if (!QFileInfo(localFile).isFile()) {
+    MsgBox(QStringLiteral("\"%1\" is not a regular file (a device, a pipe, a socket, or a link to "
+                          "one); it can't be put.")
+               .arg(fileName));
+    return;
+  }
   ChangeRemoteDir(nodePath);
   const bool copied =
       inet_.FtpPutFileA(hConnect, toAnsi(localFile), toAnsi(fileName), dwTransferType, 0);

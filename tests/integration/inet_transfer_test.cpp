@@ -1,5 +1,8 @@
 // Downloads and uploads through the FTP library, checked byte for byte on disk, and what a
 // failed download leaves behind.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -160,6 +163,31 @@ TEST_P(InetTransferTest, UploadSourceProblemsAreReportedBeforeAnythingIsSent) {
   EXPECT_EQ(inet_->GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_TRUE(commands_.empty());
   EXPECT_FALSE(fs::exists(serverRoot_ / "x.txt"));
+}
+
+// Only a regular file has an end: a device, a FIFO or a socket, or a link to one, is refused
+// before anything is sent (a link to /dev/zero would upload without end).
+TEST_P(InetTransferTest, UploadOfAnythingButARegularFileIsRefusedBeforeAnythingIsSent) {
+  fs::create_symlink("/dev/zero", localFolder_ / "zero");
+  fs::create_symlink("/dev/null", localFolder_ / "null");
+  ASSERT_EQ(::mkfifo((localFolder_ / "fifo").c_str(), 0600), 0);
+  fs::create_symlink(localFolder_ / "fifo", localFolder_ / "fifo-link");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (localFolder_ / "socket").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  commands_.clear();
+  for (const char* name : {"zero", "null", "fifo", "fifo-link", "socket"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(put(localFolder_ / name, name));
+    EXPECT_EQ(inet_->GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(fs::exists(serverRoot_ / name));
+  }
+  ::close(sock);
+  EXPECT_TRUE(commands_.empty());
 }
 
 TEST_P(InetTransferTest, UploadRefusedByTheServerIsAnExtendedError) {

@@ -127,10 +127,15 @@ UploadSource::~UploadSource() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+// Only a regular file has an end: a device (/dev/zero), a FIFO or a socket, or a link to
+// one, would upload without end or wait for a writer. Non-blocking, so a FIFO's open returns.
 Outcome UploadSource::open(const std::string& path, TransferType type) {
   type_ = type;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    return Outcome::failure(ERROR_ACCESS_DENIED);
+  }
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
     const int error = errno;
     // As on Windows: a missing folder is "path not found", a missing file "file not found".
@@ -139,7 +144,8 @@ Outcome UploadSource::open(const std::string& path, TransferType type) {
     }
     return Outcome::failure(errorForLocalFile(error, LocalAccess::ReadSource));
   }
-  if (S_ISDIR(info.st_mode)) return Outcome::failure(ERROR_ACCESS_DENIED);
+  if (!S_ISREG(info.st_mode)) return Outcome::failure(ERROR_ACCESS_DENIED);
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   size_ = static_cast<std::uint64_t>(info.st_size);
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   return Outcome::success();
