@@ -167,6 +167,36 @@ TEST_F(HostileServerTest, A421OrA552MidUploadComesBackAsTheServersReply) {
                                   FTP_TRANSFER_TYPE_BINARY, 0));
   EXPECT_EQ(inet_->GetLastError(), ERROR_INTERNET_EXTENDED_ERROR);
   EXPECT_EQ(lastResponse(), "552 Exceeded storage allocation");
+  EXPECT_EQ(folderNames(serverRoot_), (std::vector<std::string>{"sub", "ten.bin"}));
+}
+
+// Where the server refuses what the safe upload needs, the file still arrives whole.
+TEST_F(HostileServerTest, AnUploadArrivesWholeWhateverRenamesOrNamesTheServerRefuses) {
+  for (const char* fault : {"", "no-rename-over", "no-rename", "no-dot-names"}) {
+    SCOPED_TRACE(fault);
+    TearDown();
+    SetUp();
+    start(*fault ? std::vector<std::string>{fault} : std::vector<std::string>{});
+    writeFile(localFolder_ / "new.bin", "the new file");
+    EXPECT_TRUE(inet_->FtpPutFileA(connection_, (localFolder_ / "new.bin").string(), "ten.bin",
+                                   FTP_TRANSFER_TYPE_BINARY, 0))
+        << inet_->GetLastError() << " " << lastResponse();
+    EXPECT_EQ(readFile(serverRoot_ / "ten.bin"), "the new file");
+    EXPECT_EQ(folderNames(serverRoot_), (std::vector<std::string>{"sub", "ten.bin"}));
+  }
+}
+
+// A failed upload takes its temporary file away, and says so where the server refuses that.
+TEST_F(HostileServerTest, AFailedUploadSaysSoWhenItsTemporaryFileCannotBeDeleted) {
+  start({"stor-552", "no-dele"});
+  writeFile(localFolder_ / "big.bin", std::string(16 << 20, 'b'));
+  EXPECT_FALSE(inet_->FtpPutFileA(connection_, (localFolder_ / "big.bin").string(), "ten.bin",
+                                  FTP_TRANSFER_TYPE_BINARY, 0));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_INTERNET_EXTENDED_ERROR);
+  EXPECT_TRUE(lastResponse().starts_with("552 Exceeded storage allocation\r\nThe partly sent file "
+                                         ".vantreo-upload-"))
+      << lastResponse();
+  EXPECT_EQ(readFile(serverRoot_ / "ten.bin"), kTenThousand);
 }
 
 // libcurl refuses a control character in a URL path and drops the connection: such a name is

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <random>
 
 #include "inet_fixture.h"
@@ -188,6 +191,36 @@ TEST_P(InetTransferTest, UploadOfAnythingButARegularFileIsRefusedBeforeAnythingI
   }
   ::close(sock);
   EXPECT_TRUE(commands_.empty());
+}
+
+// An upload goes under a temporary name and replaces the file only once complete: a server
+// killed in the middle leaves the old file as it was.
+TEST_P(InetTransferTest, ServerKilledMidUploadLeavesTheOldRemoteFile) {
+  writeFile(serverRoot_ / "sub" / "target.bin", "the old file");
+  fs::resize_file((writeFile(localFolder_ / "target.bin", ""), localFolder_ / "target.bin"),
+                  512ull << 20);
+  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, remotePath("sub")));
+  std::atomic<bool> killed{false};
+  std::thread killer([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::error_code error;
+      for (const auto& item : fs::directory_iterator(serverRoot_ / "sub", error)) {
+        if (item.path().filename().string().starts_with(".vantreo-upload-") &&
+            fs::file_size(item.path(), error) > (1u << 20) && !error) {
+          server_->kill();
+          killed = true;
+          return;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  EXPECT_FALSE(put(localFolder_ / "target.bin", "target.bin"));
+  killer.join();
+  ASSERT_TRUE(killed);
+  EXPECT_EQ(readFile(serverRoot_ / "sub" / "target.bin"), "the old file");
+  EXPECT_NE(lastResponse().find("could not be deleted"), std::string::npos) << lastResponse();
 }
 
 TEST_P(InetTransferTest, UploadRefusedByTheServerIsAnExtendedError) {

@@ -167,7 +167,8 @@ class Session(socketserver.StreamRequestHandler):
         self.reply('150 Ok to send data')
         with self.data_connection() as data:
             if self.fault('stor-552'):
-                data.recv(65536)
+                with open(self.local(argument), 'wb') as target:
+                    target.write(data.recv(65536))
                 self.reply('552 Exceeded storage allocation')
                 data.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b'\x01\0\0\0\0\0\0\0')
                 return
@@ -192,10 +193,14 @@ class Session(socketserver.StreamRequestHandler):
 
     def do_RNTO(self, argument):
         target = self.local(argument)
+        if self.rename_from is None:
+            self.reply('503 RNFR first')
+            return
         if self.fault('no-rename-over') and os.path.exists(target):
             self.reply('553 Target exists')
             return
         os.replace(self.rename_from, target)
+        self.rename_from = None
         self.reply('250 Rename successful')
 
     def do_QUIT(self, _):

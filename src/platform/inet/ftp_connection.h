@@ -75,6 +75,11 @@ class FtpConnection {
   void applyConnectionOptions();
   void applyRequestOptions(const Request& request);
   std::vector<std::string> quoteStartingInDirectory(std::vector<std::string> commands) const;
+  Outcome storeAs(UploadSource& source, const std::string& remoteName, TransferType type,
+                  std::vector<std::string> afterwards);
+  bool refusedBeforeData(const std::string& command) const;
+  bool deleteTemporary(const std::string& temporary);
+  static Outcome undeleted(Outcome outcome, const std::string& temporary);
   Outcome tryChangeDirectory(const std::string& directory, bool fromRemembered);
   Outcome resolveLinks(std::vector<ListingEntry>& entries);
   static ListingResult tooLongListing(ListingResult result);

@@ -151,6 +151,15 @@ Outcome UploadSource::open(const std::string& path, TransferType type) {
   return Outcome::success();
 }
 
+bool UploadSource::rewind() {
+  remover_ = CrBeforeLfRemover{};
+  converted_.clear();
+  convertedOffset_ = 0;
+  endReached_ = false;
+  failure_.reset();
+  return ::lseek(fd_, 0, SEEK_SET) == 0;
+}
+
 std::optional<std::uint64_t> UploadSource::wireSize() const {
   if (type_ == TransferType::Ascii) return std::nullopt;
   return size_;
