@@ -1,4 +1,6 @@
 // Get: copies the remote file of the selected node into the file list's folder.
+#include <unistd.h>
+
 #include "remote/remote_path.h"
 #include "session/ansi.h"
 #include "window/fmPellomar.h"
@@ -39,6 +41,12 @@ void fmPellomar::cmdGet_Click() {
     return;
   }
   const QString localFolder = File1->path();
+  const long longestName = ::pathconf(toAnsi(localFolder).c_str(), _PC_NAME_MAX);
+  if (longestName > 0 && toAnsi(entryName).size() > static_cast<std::size_t>(longestName)) {
+    MsgBox(QStringLiteral("\"%1\" is too long a name for the local folder's file system.")
+               .arg(remote::readableName(entryName)));
+    return;
+  }
   ChangeRemoteDir(folderPart);
   const bool copied = inet_.FtpGetFileA(hConnect, toAnsi(entryName),
                                         toAnsi(localFolder + QLatin1Char('/') + entryName), false,

@@ -153,6 +153,27 @@ TEST_F(HostileServerTest, AnEndlessListingEndsAtItsBoundAndTheConnectionServesOn
   }
 }
 
+// A name longer than MAX_PATH comes whole, not cut in the middle of a character; one the
+// local file system can't hold is refused before anything is asked of the server.
+TEST_F(HostileServerTest, ALongNameIsListedWholeAndRefusedLocallyBeforeTheTransfer) {
+  start({"long-name"});
+  std::string longName;
+  for (int i = 0; i < 150; ++i) longName += "\xc3\xa9";
+  WIN32_FIND_DATA record;
+  std::vector<std::string> names;
+  const HINTERNET find = inet_->FtpFindFirstFileA(connection_, "*.*", &record, 0, 0);
+  ASSERT_NE(find, 0u);
+  do names.push_back(record.fullName);
+  while (inet_->InternetFindNextFileA(find, &record));
+  inet_->InternetCloseHandle(find);
+  EXPECT_EQ(names, (std::vector<std::string>{"sub", "ten.bin", longName}));
+  commands_.clear();
+  EXPECT_FALSE(get(longName, longName));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_TRUE(commands_.empty());
+  EXPECT_TRUE(folderNames(localFolder_).empty());
+}
+
 // The reason a server gives is the reply shown with 12003, not a time-out or a stale 150.
 TEST_F(HostileServerTest, A421OrA552MidUploadComesBackAsTheServersReply) {
   start({"retr-421"});

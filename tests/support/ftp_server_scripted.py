@@ -10,7 +10,7 @@ import sys
 import time
 
 FAULTS = ('short-retr', 'long-retr', 'evil-pwd', 'endless-listing', 'endless-line',
-          'retr-421', 'stor-552', 'nul-name', 'million-entries', 'no-rename-over', 'no-rename', 'no-dot-names', 'no-dele')
+          'retr-421', 'stor-552', 'nul-name', 'long-name', 'million-entries', 'no-rename-over', 'no-rename', 'no-dot-names', 'no-dele')
 
 
 def mlsd_line(path, name):
@@ -120,6 +120,8 @@ class Session(socketserver.StreamRequestHandler):
             folder = self.local(self.cwd)
             for name in sorted(os.listdir(folder)):
                 data.sendall(mlsd_line(os.path.join(folder, name), name) + b'\r\n')
+            if self.fault('long-name'):  # longer than MAX_PATH and than a Linux name
+                data.sendall(b'type=file;size=1; ' + b'\xc3\xa9' * 150 + b'\r\n')
             if self.fault('nul-name'):  # no file system holds such a name, a listing can
                 data.sendall(b'type=file;size=1; nul\0name\r\n')
         self.reply('226 done')

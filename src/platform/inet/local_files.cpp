@@ -2,6 +2,7 @@
 #include "platform/inet/local_files.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +66,14 @@ Outcome DownloadTarget::open(const std::string& path, ExistingTarget existing,
   struct stat info {};
   if (::stat(folder_.c_str(), &info) != 0) return fail(errno);
   if (!S_ISDIR(info.st_mode)) return fail(ENOTDIR);
+  // Known now, not only at the rename after the whole transfer.
+  const long longestName = ::pathconf(folder_.c_str(), _PC_NAME_MAX);
+  const std::size_t nameLength = path.size() - path.rfind('/') - 1;  // npos + 1 == 0
+  if ((longestName > 0 && nameLength > static_cast<std::size_t>(longestName)) ||
+      path.size() >= PATH_MAX) {
+    failure_ = Outcome::failure(ERROR_FILENAME_EXCED_RANGE);
+    return *failure_;
+  }
   const bool exists = ::stat(path.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode)) return fail(EISDIR);
   if (exists && existing == ExistingTarget::Keep) return fail(EEXIST);
