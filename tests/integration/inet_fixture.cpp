@@ -87,7 +87,7 @@ void InetTest::SetUp() {
   }
   std::string whyNot;
   server_ = testsupport::FtpServer::start(GetParam(), serverRoot_, serverOptions(), &whyNot);
-  if (!server_) GTEST_SKIP() << "no " << testsupport::serverKindName(GetParam()) << ": " << whyNot;
+  if (!server_) SKIP_OR_FAIL_WITHOUT_SERVER(GetParam(), whyNot);
   inet_ = inet::makeCurlWinInet(
       testTimeouts(), [this](const std::string& command) { commands_.push_back(command); });
   session_ = inet_->InternetOpenA("Vantreo", inet::INTERNET_OPEN_TYPE_DIRECT, "", "", 0);

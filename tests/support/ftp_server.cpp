@@ -88,11 +88,19 @@ std::string serverKindName(ServerKind kind) {
   return "unknown";
 }
 
+// The external server's tests are always listed: ctest keeps the list it discovered once, so
+// a list that depended on the variable would silently run nothing when it is set later.
 std::vector<ServerKind> serverKindsUnderTest() {
-  std::vector<ServerKind> kinds{ServerKind::Pyftpdlib, ServerKind::Vsftpd};
+  return {ServerKind::Pyftpdlib, ServerKind::Vsftpd, ServerKind::External};
+}
+
+bool externalServerRequested() {
   const char* external = std::getenv("VANTREO_TEST_FTP");
-  if (external != nullptr && *external != '\0') kinds.push_back(ServerKind::External);
-  return kinds;
+  return external != nullptr && *external != '\0';
+}
+
+std::string whyServerMissing(ServerKind kind, const std::string& whyNot) {
+  return "no " + serverKindName(kind) + ": " + whyNot;
 }
 
 std::unique_ptr<FtpServer> FtpServer::start(ServerKind kind, const fs::path& root,
