@@ -26,8 +26,8 @@ int main() {
   testsupport::ServerOptions options;
   options.faults = {"million-entries"};
   std::string whyNot;
-  auto server = testsupport::FtpServer::start(testsupport::ServerKind::Scripted, root, options,
-                                              &whyNot);
+  auto server =
+      testsupport::FtpServer::start(testsupport::ServerKind::Scripted, root, options, &whyNot);
   if (!server) return std::fprintf(stderr, "no server: %s\n", whyNot.c_str()), 1;
   auto library = makeCurlWinInet();
   const HINTERNET session = library->InternetOpenA("bench", INTERNET_OPEN_TYPE_DIRECT, "", "", 0);

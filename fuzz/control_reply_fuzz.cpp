@@ -37,7 +37,8 @@ void checkReply(const inet::Reply& reply) {
   require(reply.text.size() <= 70 * 1024, "a reply grew past its bound", reply.text);
   checkPwd(reply);
   if (const auto size = inet::sizeFromOpeningReply(reply)) {
-    require(reply.code == 150 || reply.code == 125, "a size from a reply other than 1xx", reply.text);
+    require(reply.code == 150 || reply.code == 125, "a size from a reply other than 1xx",
+            reply.text);
     require(reply.text.find(std::to_string(*size) + " bytes)") != std::string::npos,
             "the size is not the reply's number", reply.text);
   }

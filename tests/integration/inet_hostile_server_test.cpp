@@ -214,8 +214,9 @@ TEST_F(HostileServerTest, AFailedUploadSaysSoWhenItsTemporaryFileCannotBeDeleted
   EXPECT_FALSE(inet_->FtpPutFileA(connection_, (localFolder_ / "big.bin").string(), "ten.bin",
                                   FTP_TRANSFER_TYPE_BINARY, 0));
   EXPECT_EQ(inet_->GetLastError(), ERROR_INTERNET_EXTENDED_ERROR);
-  EXPECT_TRUE(lastResponse().starts_with("552 Exceeded storage allocation\r\nThe partly sent file "
-                                         ".vantreo-upload-"))
+  EXPECT_TRUE(
+      lastResponse().starts_with("552 Exceeded storage allocation\r\nThe partly sent file "
+                                 ".vantreo-upload-"))
       << lastResponse();
   EXPECT_EQ(readFile(serverRoot_ / "ten.bin"), kTenThousand);
 }

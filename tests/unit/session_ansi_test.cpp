@@ -9,9 +9,18 @@ using namespace std::string_literals;
 
 TEST(AnsiTest, EveryByteSequenceComesBackAsItWent) {
   const std::string cases[] = {
-      "plain",         "caf\xc3\xa9",      "caf\xe9",          "caf\xe8",
-      "\xf0\x9f\x93\x81 folder", "\xed\xa0\x80 surrogate", "\xc0\xaf overlong", "\xe2\x82 cut",
-      "\xff\xfe",      "nul\0inside"s,     "\xf4\x90\x80\x80 past U+10FFFF", std::string(300, 'x'),
+      "plain",
+      "caf\xc3\xa9",
+      "caf\xe9",
+      "caf\xe8",
+      "\xf0\x9f\x93\x81 folder",
+      "\xed\xa0\x80 surrogate",
+      "\xc0\xaf overlong",
+      "\xe2\x82 cut",
+      "\xff\xfe",
+      "nul\0inside"s,
+      "\xf4\x90\x80\x80 past U+10FFFF",
+      std::string(300, 'x'),
   };
   for (const std::string& bytes : cases) {
     EXPECT_EQ(toAnsi(fromAnsi(bytes)), bytes) << bytes;
