@@ -38,12 +38,15 @@ bool fmPellomar::ListRemoteDir(const QString& path) {
   auto append = [this, &findData] {
     findData.cFileName[inet::MAX_PATH - 1] = '\0';
     colAttrs.append(static_cast<qint32>(findData.dwFileAttributes));
-    colNames.append(fromAnsi(findData.cFileName));
+    // The whole name: cFileName is cut at MAX_PATH and at a NUL inside the name.
+    colNames.append(findData.fullName.empty() ? fromAnsi(findData.cFileName)
+                                              : fromAnsi(findData.fullName));
     colDetails.append(remote::detailsOf(findData));
   };
   append();
   for (;;) {
     std::memset(findData.cFileName, 0, sizeof findData.cFileName);
+    findData.fullName.clear();
     if (!inet_.InternetFindNextFileA(hFind, &findData)) break;
     append();
   }

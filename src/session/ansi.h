@@ -1,17 +1,22 @@
-// Conversion between the window's text and the library's 8-bit text.
+// Conversion between the window's text and the library's 8-bit text (UTF-8, as Qt 6 takes the
+// locale's encoding on Linux), lossless both ways: a server's name is sent back byte for byte.
 #pragma once
 
 #include <QString>
 #include <string>
+#include <string_view>
 
-// Qt's 8-bit text on Linux is UTF-8 whatever the locale says (what toLocal8Bit and
-// fromLocal8Bit are documented to do there); naming UTF-8 saves fromLocal8Bit's extra copy of
-// every name of a large listing.
-
-inline std::string toAnsi(const QString& text) {
-  return text.toUtf8().toStdString();
-}
+// Bytes that are no UTF-8 become U+DC80..U+DCFF, one each (Python's "surrogateescape"): they
+// show as replacement characters, two names that differ only in them stay two, and toAnsi
+// turns them back into the same bytes.
+QString fromAnsi(std::string_view bytes);
+std::string toAnsi(const QString& text);
 
 inline QString fromAnsi(const char* text) {
-  return QString::fromUtf8(text);
+  return fromAnsi(std::string_view(text));
+}
+
+// Every byte, NUL included.
+inline QString fromAnsi(const std::string& text) {
+  return fromAnsi(std::string_view(text));
 }

@@ -1,7 +1,10 @@
 // Get: copies the remote file of the selected node into the file list's folder.
+#include <unistd.h>
+
 #include <QFileInfo>
 
 #include "remote/file_details.h"
+#include "remote/remote_path.h"
 #include "session/ansi.h"
 #include "window/fmPellomar.h"
 
@@ -45,7 +48,19 @@ void fmPellomar::cmdGet_Click() {
         QStringLiteral("\"%1\" can't be saved under its name in the local folder.").arg(entryName));
     return;
   }
+  if (remote::holdsControlCharacter(text)) {
+    MsgBox(QStringLiteral("\"%1\" can't be transferred: its name holds a line end or another "
+                          "control character.")
+               .arg(remote::readableName(entryName)));
+    return;
+  }
   const QString localFolder = File1->path();
+  const long longestName = ::pathconf(toAnsi(localFolder).c_str(), _PC_NAME_MAX);
+  if (longestName > 0 && toAnsi(entryName).size() > static_cast<std::size_t>(longestName)) {
+    MsgBox(QStringLiteral("\"%1\" is too long a name for the local folder's file system.")
+               .arg(remote::readableName(entryName)));
+    return;
+  }
   if (!confirmReplace(localFolder + QLatin1Char('/') + entryName)) return;
   // Fetching anyway would take a same-named file from whatever folder is current.
   if (!ChangeRemoteDir(folderPart)) return;

@@ -55,6 +55,7 @@ void FakeWinInet::fill(WIN32_FIND_DATA* findData, const Entry& entry) {
   const size_t length = std::min<size_t>(entry.name.size(), MAX_PATH - 1);
   std::memcpy(findData->cFileName, entry.name.data(), length);
   findData->cFileName[length] = '\0';
+  findData->fullName = entry.name;
 }
 
 HINTERNET FakeWinInet::FtpFindFirstFileA(HINTERNET hConnect, const std::string& searchFile,

@@ -69,8 +69,8 @@ std::optional<ProxySetting> proxySetting(DWORD accessType, const std::string& pr
 
 class CurlWinInet final : public WinInet {
  public:
-  CurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer)
-      : timeouts_(timeouts), observer_(std::move(observer)) {}
+  CurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer, const EngineLimits& limits)
+      : timeouts_(timeouts), observer_(std::move(observer)), limits_(limits) {}
 
   HINTERNET InternetOpenA(const std::string& agent, DWORD accessType, const std::string& proxy,
                           const std::string& proxyBypass, DWORD) override;
@@ -102,6 +102,7 @@ class CurlWinInet final : public WinInet {
 
   EngineTimeouts timeouts_;
   CommandObserver observer_;
+  EngineLimits limits_;
   HandleTable handles_;
 };
 
@@ -166,6 +167,7 @@ std::optional<ConnectionSettings> CurlWinInet::connectionSettings(
   settings.proxy = session->proxy;
   settings.timeouts = timeouts_;
   settings.observer = observer_;
+  settings.limits = limits_;
   return settings;
 }
 
@@ -251,6 +253,7 @@ BOOL CurlWinInet::FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile,
   if (!allSafe({&remoteFile, &newFile}) || remoteFile.empty() || newFile.empty()) {
     return fail(ERROR_INVALID_PARAMETER);
   }
+  if (!fitsInUrlPath(remoteFile)) return fail(ERROR_INVALID_NAME);
   const auto connection = idleConnection(hConnect);
   if (!connection) return false;
   DownloadTarget target;
@@ -270,6 +273,7 @@ BOOL CurlWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
   if (!allSafe({&localFile, &newRemoteFile}) || localFile.empty() || newRemoteFile.empty()) {
     return fail(ERROR_INVALID_PARAMETER);
   }
+  if (!fitsInUrlPath(newRemoteFile)) return fail(ERROR_INVALID_NAME);
   const auto connection = idleConnection(hConnect);
   if (!connection) return false;
   const TransferType type = transferTypeOf(flags);
@@ -319,7 +323,12 @@ std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts) {
 }
 
 std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer) {
-  return std::make_unique<CurlWinInet>(timeouts, std::move(observer));
+  return makeCurlWinInet(timeouts, std::move(observer), EngineLimits{});
+}
+
+std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer,
+                                         const EngineLimits& limits) {
+  return std::make_unique<CurlWinInet>(timeouts, std::move(observer), limits);
 }
 
 }  // namespace inet

@@ -34,6 +34,7 @@ struct ConnectionSettings {
   ProxySetting proxy;
   EngineTimeouts timeouts;
   CommandObserver observer;
+  EngineLimits limits;
 };
 
 // A deque, not a vector: a large folder's entries stay where they were put as more arrive, where
@@ -67,6 +68,8 @@ class FtpConnection {
  private:
   struct Request {
     std::vector<std::string> quote;
+    std::vector<std::string> prequote;   // after TYPE, right before the transfer command
+    std::vector<std::string> postquote;  // after a transfer the server confirmed
     std::string path = "/";  // percent-encoded, after the host
     bool noBody = true;
     const char* customRequest = nullptr;
@@ -79,17 +82,30 @@ class FtpConnection {
   void applyConnectionOptions();
   void applyRequestOptions(const Request& request);
   std::vector<std::string> quoteStartingInDirectory(std::vector<std::string> commands) const;
+  Outcome storeAs(UploadSource& source, const std::string& remoteName, TransferType type,
+                  std::vector<std::string> afterwards);
+  bool refusedBeforeData(const std::string& command) const;
+  bool deleteTemporary(const std::string& temporary);
+  static Outcome undeleted(Outcome outcome, const std::string& temporary);
   Outcome tryChangeDirectory(const std::string& directory, bool fromRemembered);
   Outcome resolveLinks(ListingEntries& entries);
+  static ListingResult tooLongListing(ListingResult result);
   std::string pathInDirectory(const std::string& name) const;
   Outcome lastReplyOutcome() const;
+  std::optional<std::uint64_t> announcedDownloadSize() const;
 
+  template <typename Result, typename Body>
+  static Result guarded(void* self, Result failed, Body body);
   static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
   static int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self);
   static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t onRead(char* data, std::size_t size, std::size_t count, void* self);
   static int onProgress(void* monitor, curl_off_t downloadTotal, curl_off_t downloadNow,
                         curl_off_t uploadTotal, curl_off_t uploadNow);
+  static curl_socket_t onOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
+  static int onCloseSocket(void* self, curl_socket_t socket);
+  void keepUnreadReplies(curl_socket_t socket);
+  void takeUnreadReplies();
 
   const CurlApi* api_;  // null when libcurl cannot be loaded
   CURL* curl_;
@@ -98,8 +114,14 @@ class FtpConnection {
   const Request* active_ = nullptr;
   std::string directory_ = "/";
   ServerFeatures features_;
-  bool utf8NeedsRenewal_ = false;  // libcurl reconnected since OPTS UTF8 ON was sent
+  bool utf8NeedsRenewal_ = false;
+  bool callbackFailed_ = false;  // an exception was caught in a libcurl callback
+  // libcurl opens the control connection before any data connection of it.
+  curl_socket_t controlSocket_ = CURL_SOCKET_BAD;
+  std::string unreadReplies_;  // what the server said that libcurl never read  // libcurl reconnected since OPTS UTF8 ON was sent
   curl_slist* quoteList_ = nullptr;
+  curl_slist* prequoteList_ = nullptr;
+  curl_slist* postquoteList_ = nullptr;
 };
 
 }  // namespace inet

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,6 +93,14 @@ Outcome DownloadTarget::open(const std::string& path, ExistingTarget existing,
   struct stat info {};
   if (::stat(folder_.c_str(), &info) != 0) return fail(errno);
   if (!S_ISDIR(info.st_mode)) return fail(ENOTDIR);
+  // Known now, not only at the rename after the whole transfer.
+  const long longestName = ::pathconf(folder_.c_str(), _PC_NAME_MAX);
+  const std::size_t nameLength = path.size() - path.rfind('/') - 1;  // npos + 1 == 0
+  if ((longestName > 0 && nameLength > static_cast<std::size_t>(longestName)) ||
+      path.size() >= PATH_MAX) {
+    failure_ = Outcome::failure(ERROR_FILENAME_EXCED_RANGE);
+    return *failure_;
+  }
   const bool exists = ::stat(path.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode)) return fail(EISDIR);
   if (exists && existing == ExistingTarget::Keep) return fail(EEXIST);
@@ -157,10 +166,15 @@ UploadSource::~UploadSource() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+// Only a regular file has an end: a device (/dev/zero), a FIFO or a socket, or a link to
+// one, would upload without end or wait for a writer. Non-blocking, so a FIFO's open returns.
 Outcome UploadSource::open(const std::string& path, TransferType type) {
   type_ = type;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    return Outcome::failure(ERROR_ACCESS_DENIED);
+  }
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
     const int error = errno;
     // As on Windows: a missing folder is "path not found", a missing file "file not found".
@@ -169,10 +183,20 @@ Outcome UploadSource::open(const std::string& path, TransferType type) {
     }
     return Outcome::failure(errorForLocalFile(error, LocalAccess::ReadSource));
   }
-  if (S_ISDIR(info.st_mode)) return Outcome::failure(ERROR_ACCESS_DENIED);
+  if (!S_ISREG(info.st_mode)) return Outcome::failure(ERROR_ACCESS_DENIED);
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   size_ = static_cast<std::uint64_t>(info.st_size);
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   return Outcome::success();
+}
+
+bool UploadSource::rewind() {
+  remover_ = CrBeforeLfRemover{};
+  converted_.clear();
+  convertedOffset_ = 0;
+  endReached_ = false;
+  failure_.reset();
+  return ::lseek(fd_, 0, SEEK_SET) == 0;
 }
 
 std::optional<std::uint64_t> UploadSource::wireSize() const {

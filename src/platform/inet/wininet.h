@@ -44,6 +44,8 @@ constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_DISK_FULL = 112;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_INVALID_NAME = 123;
+constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_INTERNET_OUT_OF_HANDLES = 12001;
 constexpr DWORD ERROR_INTERNET_TIMEOUT = 12002;
 constexpr DWORD ERROR_INTERNET_EXTENDED_ERROR = 12003;
@@ -74,6 +76,9 @@ struct WIN32_FIND_DATA {
   DWORD dwReserved1 = 0;
   char cFileName[MAX_PATH] = {};
   char cAlternateFileName[14] = {};
+  // The name byte for byte as the server listed it, of any length and with any byte in it;
+  // cFileName holds it cut to MAX_PATH - 1 bytes, as Windows would.
+  std::string fullName;
 };
 
 // Our addition to WinInet's shape: another thread follows the calls of the thread that set it
