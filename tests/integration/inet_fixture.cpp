@@ -130,14 +130,18 @@ Listed InetTest::list(HINTERNET connection) {
   return listed;
 }
 
-std::string InetTest::lastResponse() {
+std::string lastResponseOf(inet::WinInet& inet) {
   DWORD code = 0;
   DWORD length = 0;
-  inet_->InternetGetLastResponseInfoA(&code, nullptr, &length);
+  inet.InternetGetLastResponseInfoA(&code, nullptr, &length);
   std::string text(length + 1, '\0');
-  inet_->InternetGetLastResponseInfoA(&code, text.data(), &length);
+  inet.InternetGetLastResponseInfoA(&code, text.data(), &length);
   text.resize(length);
   return text;
+}
+
+std::string InetTest::lastResponse() {
+  return lastResponseOf(*inet_);
 }
 
 std::string InetTest::currentDirectory(HINTERNET connection) {

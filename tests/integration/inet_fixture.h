@@ -31,6 +31,8 @@ inline inet::EngineTimeouts testTimeouts() {
 fs::path makeTemporaryFolder(const char* what);  // empty on failure
 void removeFolder(const fs::path& folder);        // also with read-only folders inside
 std::string readFile(const fs::path& path);
+// The library's last response for the calling thread, whole.
+std::string lastResponseOf(inet::WinInet& inet);
 void writeFile(const fs::path& path, const std::string& bytes);
 std::vector<std::string> folderNames(const fs::path& folder);  // sorted
 // True once a download's temporary file in `folder` holds data; never throws.

@@ -46,15 +46,7 @@ class HostileServerTest : public testing::Test {
     return inet_->FtpGetFileA(connection_, remote, (localFolder_ / local).string(), false,
                               FILE_FLAG_WRITE_THROUGH, type, 0);
   }
-  std::string lastResponse() {
-    DWORD code = 0;
-    DWORD length = 0;
-    inet_->InternetGetLastResponseInfoA(&code, nullptr, &length);
-    std::string text(length + 1, '\0');
-    inet_->InternetGetLastResponseInfoA(&code, text.data(), &length);
-    text.resize(length);
-    return text;
-  }
+  std::string lastResponse() { return lastResponseOf(*inet_); }
   bool sent(const std::string& start) const {
     return std::any_of(commands_.begin(), commands_.end(),
                        [&](const std::string& c) { return c.starts_with(start); });

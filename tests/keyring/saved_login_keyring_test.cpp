@@ -18,19 +18,9 @@
 #include "settings/saved_password.h"
 #include "support/fake_wininet.h"
 #include "support/window_harness.h"
+#include "support/work_files.h"
 
 namespace {
-
-QByteArray readFile(const QString& name) {
-  QFile file(name);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& name, const QByteArray& bytes) {
-  QFile file(name);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 QByteArray menuBytes(const QByteArray& server, const QByteArray& user, const QByteArray& third) {
   return '"' + server + "\"\r\n\"" + user + "\"\r\n\"" + third + "\"\r\n";

@@ -7,19 +7,9 @@
 
 #include "support/fake_wininet.h"
 #include "support/window_harness.h"
+#include "support/work_files.h"
 
 namespace {
-
-QByteArray readFile(const QString& name) {
-  QFile file(name);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& name, const QByteArray& bytes) {
-  QFile file(name);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
 
 class Window : public testing::Test {
  protected:
