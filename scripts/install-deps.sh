@@ -8,6 +8,7 @@ packages=(
   libcurl4-openssl-dev libsodium-dev
   googletest libgtest-dev libgmock-dev
   python3-pyftpdlib vsftpd
+  openssl ca-certificates python3-openssl python3-cryptography
   xvfb xauth imagemagick fonts-dejavu-core fonts-liberation2 xdotool
   clang libclang-rt-14-dev llvm-14
 )

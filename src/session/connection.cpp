@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "session/ansi.h"
+#include "session/server_scheme.h"
 #include "window/fmPellomar.h"
 
 namespace {
@@ -31,15 +32,16 @@ void fmPellomar::cmdConnect_Click() {
     MsgBox(QStringLiteral("Please enter a server name!"));
     return;
   }
-  const inet::DWORD flags = chkPassive->value() != 0 ? inet::INTERNET_FLAG_PASSIVE : 0;
-  const std::string server = toAnsi(txtServer->text());
+  const session::ServerTarget target = session::splitImplicitTlsScheme(txtServer->text());
+  const inet::DWORD flags = (chkPassive->value() != 0 ? inet::INTERNET_FLAG_PASSIVE : 0) |
+                            (target.implicitTls ? inet::INTERNET_FLAG_SECURE : 0);
+  const std::string server = toAnsi(target.server);
   const std::string user = toAnsi(txtUser->text());
   const std::string password = toAnsi(txtPassword->text());
-  hConnect = inet_.InternetConnectA(hOpen, server, inet::INTERNET_INVALID_PORT_NUMBER, user,
-                                    password, inet::INTERNET_SERVICE_FTP, flags, 0);
+  inet::DWORD error = 0;
+  hConnect = connectWithTrust(server, user, password, flags, error);
   if (hConnect == 0) {
     bConnected = false;
-    const inet::DWORD error = inet_.GetLastError();
     ErrorOut(error, QStringLiteral("InternetConnect"));
     Picture1->hide();
     return;
@@ -48,6 +50,7 @@ void fmPellomar::cmdConnect_Click() {
   loginDirectory = currentDirectory(inet_, hConnect);
   SetSessionControls(hOpen != 0);
   AddListingToTree(txtServer->text());
+  showProtection(txtServer->text());
   ListRemoteDir(QString());
   if (colNames.isEmpty()) return;
   AddListingToTree(txtServer->text());

@@ -175,6 +175,10 @@ std::vector<std::string> FtpServer::commandLine() const {
                    {"--die-after-listing-lines", std::to_string(options_.dieAfterListingLines)});
   }
   if (options_.refuseEpsv) command.push_back("--refuse-epsv");
+  if (!options_.tlsCertificate.empty()) {
+    command.insert(command.end(), {"--tls-certificate", options_.tlsCertificate.string(),
+                                   "--tls-key", options_.tlsKey.string()});
+  }
   return command;
 }
 
@@ -186,7 +190,9 @@ bool FtpServer::launch(std::string* whyNot) {
                       passiveFirst_,
                       passiveLast_,
                       privateFolder_ / "empty",
-                      privateFolder_ / "vsftpd.log"};
+                      privateFolder_ / "vsftpd.log",
+                      options_.tlsCertificate,
+                      options_.tlsKey};
     std::ofstream(privateFolder_ / "vsftpd.conf", std::ios::trunc) << vsftpdConfig(setup);
   }
   pid_ = spawnInOwnGroup(commandLine(), privateFolder_ / "server.log");
@@ -242,6 +248,11 @@ void FtpServer::thaw() {
 void FtpServer::kill() {
   killTreeAndReap(pid_);
   pid_ = -1;
+}
+
+void FtpServer::restart(const ServerOptions& options) {
+  options_ = options;
+  restart();
 }
 
 void FtpServer::restart() {

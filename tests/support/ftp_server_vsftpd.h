@@ -34,6 +34,8 @@ struct VsftpdSetup {
   int passiveLast = 0;
   std::filesystem::path emptyFolder;  // secure_chroot_dir
   std::filesystem::path logFile;
+  std::filesystem::path tlsCertificate;  // empty: no TLS
+  std::filesystem::path tlsKey;
 };
 
 std::string vsftpdConfig(const VsftpdSetup& setup);
