@@ -57,13 +57,14 @@ QString colonHex(const QByteArray& bytes) {
   return QString::fromLatin1(bytes.toHex(':').toUpper());
 }
 
+// In the table's order, whatever order the checks found them in.
 QStringList problemsOf(const QList<QSslCertificate>& chain, const QString& host) {
+  QList<QSslError::SslError> found;
+  for (const QSslError& error : QSslCertificate::verify(chain, host)) found << error.error();
   QStringList problems;
-  for (const QSslError& error : QSslCertificate::verify(chain, host)) {
-    for (const ProblemRow& row : kProblems) {
-      const QString text = QString::fromLatin1(row.text);
-      if (row.error == error.error() && !problems.contains(text)) problems << text;
-    }
+  for (const ProblemRow& row : kProblems) {
+    const QString text = QString::fromLatin1(row.text);
+    if (found.contains(row.error) && !problems.contains(text)) problems << text;
   }
   if (problems.isEmpty()) problems << QStringLiteral("not verified by the system's certificates");
   return problems;

@@ -76,6 +76,10 @@ class TlsWindow : public ServerWindow {
     };
   }
   std::string logSinceStart() const { return server_->log().substr(logStart_); }
+  std::string logTail() const {
+    const std::string log = server_->log();
+    return log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+  }
   QStringList questions() const { return harness_->boxes.texts().filter(kQuestion); }
   QString rootToolTip() {
     const toolkit::TreeNode root = harness_->window().TreeView1->node(server());
@@ -119,7 +123,7 @@ TEST_P(TlsWindow, FirstConnectAsksAndThePasswordArrivesOnlyAfterYes) {
   ASSERT_TRUE(h->bConnected);
   EXPECT_TRUE(rootToolTip().startsWith(QStringLiteral("\U0001F512"))) << rootToolTip().toStdString();
   EXPECT_TRUE(sorted(h.childrenOf(server())).join(",").contains("hello.txt"))
-      << h.boxes.texts().join("|").toStdString() << server_->log();
+      << h.boxes.texts().join("|").toStdString() << logTail();
   // The pinned key is the SHA-256 of the public key, as openssl computes it.
   const std::string key = opensslOutput("openssl x509 -pubkey -noout -in " + pem +
                                         " | openssl pkey -pubin -outform der"
@@ -191,7 +195,7 @@ TEST_P(TlsWindow, ListGetAndPutGoByteForByteOverTls) {
   selectLocalFile("up.bin");
   select("incoming");
   h->cmdPut_Click();
-  ASSERT_TRUE(h.boxes.shown.empty()) << h.boxes.texts().join("|").toStdString();
+  ASSERT_TRUE(h.boxes.shown.empty()) << h.boxes.texts().join("|").toStdString() << logTail();
   EXPECT_TRUE(readBytes(serverFolder() / "incoming/up.bin") == readBytes(localFolder() / "up.bin"));
   EXPECT_EQ(server_->log().find("522"), std::string::npos);  // no data connection refused
 }
@@ -222,6 +226,52 @@ TEST_P(TlsQuestion, NoRefusesWithAClearTextAndSendsNoPassword) {
 }
 
 INSTANTIATE_FOR_LOCAL_SERVERS(TlsQuestion);
+
+class OtherNameTlsWindow : public TlsWindow {
+ protected:
+  CertificateAge age() const override { return CertificateAge::OtherName; }
+};
+
+TEST_P(OtherNameTlsWindow, TheQuestionSaysTheNameIsWrong) {
+  answerQuestion(MsgAnswer::No);
+  connect();
+  ASSERT_EQ(questions().size(), 1) << harness_->boxes.texts().join("|").toStdString();
+  EXPECT_TRUE(questions().front().contains("(self-signed, wrong name)"))
+      << questions().front().toStdString();
+  EXPECT_TRUE(questions().front().contains("Subject: CN=other.example\n"));
+  EXPECT_FALSE(harness_->window().bConnected);
+}
+
+INSTANTIATE_FOR_LOCAL_SERVERS(OtherNameTlsWindow);
+
+class ImplicitTlsWindow : public TlsWindow {
+ protected:
+  testsupport::ServerOptions options() const override {
+    testsupport::ServerOptions options = tlsOptions(certificate_);
+    options.implicitTls = true;
+    return options;
+  }
+};
+
+TEST_P(ImplicitTlsWindow, FtpsInTheServerFieldMeansTlsFromTheFirstByte) {
+  answerQuestion(MsgAnswer::Yes);
+  harness_->start();
+  const QString text = "ftps://" + server();
+  harness_->connect(text, QString::fromStdString(server_->user()),
+                    QString::fromStdString(server_->password()));
+  WindowHarness& h = *harness_;
+  ASSERT_EQ(questions().size(), 1) << h.boxes.texts().join("|").toStdString();
+  EXPECT_EQ(logAtQuestion_.find("USER"), std::string::npos) << logAtQuestion_;
+  ASSERT_TRUE(h->bConnected) << h.boxes.texts().join("|").toStdString();
+  const toolkit::TreeNode root = h->TreeView1->node(text);
+  ASSERT_TRUE(root);
+  EXPECT_TRUE(root.item()->toolTip(0).contains("implicit")) << root.item()->toolTip(0).toStdString();
+  EXPECT_TRUE(h.childrenOf(text).join(",").contains("hello.txt:leaf"));
+  ASSERT_TRUE(settings::pinnedServer(serverKey()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ImplicitTlsWindow, testing::Values(ServerKind::Vsftpd),
+                         kindName);
 
 class ExpiredTlsWindow : public TlsWindow {
  protected:
@@ -263,6 +313,16 @@ TEST_P(PlainWindow, AServerWithoutTlsIsUsedInClearAndSaysSo) {
   ASSERT_TRUE(h->bConnected);
   EXPECT_TRUE(rootToolTip().startsWith("Not protected")) << rootToolTip().toStdString();
   EXPECT_FALSE(settings::pinnedServer(serverKey()));
+}
+
+TEST_P(PlainWindow, FtpsToAServerWithoutTlsFailsInTheHandshake) {
+  harness_->start();
+  harness_->connect("ftps://" + server(), QString::fromStdString(server_->user()),
+                    QString::fromStdString(server_->password()));
+  WindowHarness& h = *harness_;
+  EXPECT_FALSE(h->bConnected);
+  EXPECT_EQ(h.boxes.texts(),
+            QStringList{"InternetConnect Err: 12157\r\nClose Connection and Session?"});
 }
 
 INSTANTIATE_FOR_LOCAL_SERVERS(PlainWindow);

@@ -192,7 +192,8 @@ bool FtpServer::launch(std::string* whyNot) {
                       privateFolder_ / "empty",
                       privateFolder_ / "vsftpd.log",
                       options_.tlsCertificate,
-                      options_.tlsKey};
+                      options_.tlsKey,
+                      options_.implicitTls};
     std::ofstream(privateFolder_ / "vsftpd.conf", std::ios::trunc) << vsftpdConfig(setup);
   }
   pid_ = spawnInOwnGroup(commandLine(), privateFolder_ / "server.log");
@@ -203,7 +204,10 @@ bool FtpServer::launch(std::string* whyNot) {
 bool FtpServer::waitUntilServing(std::string* whyNot) {
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   while (std::chrono::steady_clock::now() < deadline) {
-    const LoginProbe probe = probeLogin(host_, port_, user_, password_);
+    // A server that speaks TLS at once cannot be probed in clear: listening has to do.
+    if (options_.implicitTls && isListening(host_, port_)) return true;
+    const LoginProbe probe = options_.implicitTls ? LoginProbe{}
+                                                  : probeLogin(host_, port_, user_, password_);
     if (probe.result == LoginProbe::Result::LoggedIn) {
       loginDirectory_ = probe.loginDirectory;
       return true;

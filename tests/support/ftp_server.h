@@ -27,6 +27,7 @@ struct ServerOptions {
   // allowed. The server then logs every command (vsftpd masks the password, pyftpdlib too).
   std::filesystem::path tlsCertificate;
   std::filesystem::path tlsKey;
+  bool implicitTls = false;  // vsftpd only: TLS from the first byte (ftps://)
 };
 
 class FtpServer {

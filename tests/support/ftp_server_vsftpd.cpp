@@ -167,7 +167,8 @@ std::string vsftpdConfig(const VsftpdSetup& setup) {
     config << "ssl_enable=YES\nrsa_cert_file=" << setup.tlsCertificate.string()
            << "\nrsa_private_key_file=" << setup.tlsKey.string()
            << "\nforce_local_logins_ssl=NO\nforce_local_data_ssl=NO\nrequire_ssl_reuse=YES\n"
-           << "ssl_ciphers=HIGH\nxferlog_enable=YES\nlog_ftp_protocol=YES\n";
+           << "ssl_ciphers=HIGH\nxferlog_enable=YES\nlog_ftp_protocol=YES\n"
+           << "implicit_ssl=" << (setup.implicitTls ? "YES" : "NO") << "\n";
   }
   return config.str();
 }

@@ -36,6 +36,7 @@ struct VsftpdSetup {
   std::filesystem::path logFile;
   std::filesystem::path tlsCertificate;  // empty: no TLS
   std::filesystem::path tlsKey;
+  bool implicitTls = false;
 };
 
 std::string vsftpdConfig(const VsftpdSetup& setup);

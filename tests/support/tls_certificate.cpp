@@ -52,8 +52,10 @@ TlsFiles makeSelfSignedCertificate(const fs::path& folder, const std::string& na
     run("/usr/bin/python3 -c " + quoted(kExpiredScript) + " " + quoted(files.certificate) + " " +
         quoted(files.key));
   } else {
-    run("openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj /CN=127.0.0.1"
-        " -addext subjectAltName=IP:127.0.0.1 -keyout " +
+    const std::string name = age == CertificateAge::OtherName
+                                 ? "/CN=other.example -addext subjectAltName=DNS:other.example"
+                                 : "/CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1";
+    run("openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj " + name + " -keyout " +
         quoted(files.key) + " -out " + quoted(files.certificate) + " 2>/dev/null");
   }
   fs::permissions(files.certificate, fs::perms(0644));

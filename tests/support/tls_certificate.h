@@ -11,9 +11,10 @@ struct TlsFiles {
   std::filesystem::path key;          // PEM, unencrypted
 };
 
-enum class CertificateAge { Current, Expired };
+enum class CertificateAge { Current, Expired, OtherName };
 
-// A self-signed certificate for 127.0.0.1 (common name and IP address) with a fresh key, as
+// A self-signed certificate for 127.0.0.1 (common name and IP address; OtherName: for
+// other.example) with a fresh key, as
 // `folder`/`name`.crt and .key, readable by the servers. Current ones are made with openssl;
 // openssl 3.0 cannot date one in the past, so Expired ones come from python3-cryptography.
 // Throws std::runtime_error when it cannot.
