@@ -37,8 +37,7 @@ QString shown(QString text) {
   for (QChar& c : text) {
     if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
   }
-  return text.size() > kMaxFieldLength ? text.left(kMaxFieldLength) + QStringLiteral("...")
-                                       : text;
+  return text.size() > kMaxFieldLength ? text.left(kMaxFieldLength) + QStringLiteral("...") : text;
 }
 
 QString distinguishedName(const QSslCertificate& certificate, bool subject) {
@@ -98,18 +97,21 @@ CertificateFacts certificateFacts(const inet::ServerCertificate& certificate) {
 }
 
 QString trustQuestion(const inet::ServerCertificate& certificate, const CertificateFacts& facts) {
-  QString text = QStringLiteral("The server %1 shows a certificate that could not be verified (%2).\n\n")
-                     .arg(QString::fromStdString(certificate.server),
-                          facts.problems.join(QStringLiteral(", ")));
-  text += QStringLiteral("Subject: %1\nIssuer: %2\nValid from: %3\nValid until: %4\n"
-                         "SHA-256 fingerprint: %5\n\n")
-              .arg(facts.subject, facts.issuer, facts.validFrom, facts.validUntil,
-                   facts.fingerprint);
-  text += facts.expired
-              ? QStringLiteral("The certificate is out of date: Yes trusts it until Vantreo ends, "
-                               "and it is not remembered.\n")
-              : QStringLiteral("Yes remembers its key for this server; a changed key will be "
-                               "refused. Your password is sent only after Yes.\n");
+  QString text =
+      QStringLiteral("The server %1 shows a certificate that could not be verified (%2).\n\n")
+          .arg(QString::fromStdString(certificate.server),
+               facts.problems.join(QStringLiteral(", ")));
+  text +=
+      QStringLiteral(
+          "Subject: %1\nIssuer: %2\nValid from: %3\nValid until: %4\n"
+          "SHA-256 fingerprint: %5\n\n")
+          .arg(facts.subject, facts.issuer, facts.validFrom, facts.validUntil, facts.fingerprint);
+  text += facts.expired ? QStringLiteral(
+                              "The certificate is out of date: Yes trusts it until Vantreo ends, "
+                              "and it is not remembered.\n")
+                        : QStringLiteral(
+                              "Yes remembers its key for this server; a changed key will be "
+                              "refused. Your password is sent only after Yes.\n");
   return text + QStringLiteral("Trust this certificate for this server?");
 }
 
@@ -123,8 +125,9 @@ QString changedCertificateWarning(const QString& server, const CertificateFacts&
     text += QStringLiteral("It now shows: %1\nSHA-256 fingerprint: %2\n\n")
                 .arg(facts.subject, facts.fingerprint);
   }
-  return text + QStringLiteral("If the server's owner confirms that its certificate changed, "
-                               "remove the line starting with \"%1\" from %2 and connect again.")
+  return text + QStringLiteral(
+                    "If the server's owner confirms that its certificate changed, "
+                    "remove the line starting with \"%1\" from %2 and connect again.")
                     .arg(server, settings::pinnedServersPath());
 }
 

@@ -13,9 +13,9 @@ struct CertificateFacts {
   bool readable = false;  // false: the server's certificate could not be read
   QString subject;
   QString issuer;
-  QString validFrom;   // UTC
-  QString validUntil;  // UTC
-  QString fingerprint;  // SHA-256 of the certificate, "AB:CD:..."
+  QString validFrom;      // UTC
+  QString validUntil;     // UTC
+  QString fingerprint;    // SHA-256 of the certificate, "AB:CD:..."
   std::string pinnedKey;  // "sha256//" + base64 of the SHA-256 of the public key's DER
   QStringList problems;   // why it failed: "self-signed", "expired", "wrong name", ...
   bool expired = false;   // expired or not yet valid: never pinned

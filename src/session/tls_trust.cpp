@@ -11,7 +11,8 @@ QString protectionText(const inet::ConnectionSecurity& security) {
     return QStringLiteral("Not protected: plain FTP, the password and files travel in clear");
   }
   QString text = QStringLiteral("\U0001F512 Protected with TLS");
-  text += security.implicitTls ? QStringLiteral(" (implicit, ftps)") : QStringLiteral(" (AUTH TLS)");
+  text +=
+      security.implicitTls ? QStringLiteral(" (implicit, ftps)") : QStringLiteral(" (AUTH TLS)");
   text += security.pinned ? QStringLiteral(", certificate trusted by you")
                           : QStringLiteral(", certificate verified by the system");
   return text;
@@ -26,9 +27,9 @@ inet::HINTERNET fmPellomar::connectWithTrust(const std::string& server, const st
                                              inet::DWORD& error) {
   applyKnownTrust();
   const auto connect = [&] {
-    const inet::HINTERNET handle = inet_.InternetConnectA(
-        hOpen, server, inet::INTERNET_INVALID_PORT_NUMBER, user, password,
-        inet::INTERNET_SERVICE_FTP, flags, 0);
+    const inet::HINTERNET handle =
+        inet_.InternetConnectA(hOpen, server, inet::INTERNET_INVALID_PORT_NUMBER, user, password,
+                               inet::INTERNET_SERVICE_FTP, flags, 0);
     error = inet_.GetLastError();
     return handle;
   };
@@ -58,7 +59,8 @@ bool fmPellomar::askTrust() {
   const session::CertificateFacts facts = session::certificateFacts(certificate);
   const QString server = QString::fromStdString(certificate.server);
   if (!facts.readable) {
-    MsgBox(QStringLiteral("The server %1 sent no readable certificate. Not connected.").arg(server));
+    MsgBox(
+        QStringLiteral("The server %1 sent no readable certificate. Not connected.").arg(server));
     return false;
   }
   if (MsgBox(session::trustQuestion(certificate, facts), toolkit::MsgButtons::YesNo) !=

@@ -108,8 +108,8 @@ TEST_P(TlsWindow, FirstConnectAsksAndThePasswordArrivesOnlyAfterYes) {
   ASSERT_EQ(questions().size(), 1) << h.boxes.texts().join("|").toStdString();
   const QString question = questions().front();
   const std::string pem = certificate_.certificate.string();
-  const std::string fingerprint = opensslOutput("openssl x509 -noout -fingerprint -sha256 -in " +
-                                                pem + " | cut -d= -f2");
+  const std::string fingerprint =
+      opensslOutput("openssl x509 -noout -fingerprint -sha256 -in " + pem + " | cut -d= -f2");
   EXPECT_TRUE(question.contains(QString::fromStdString(serverKey())));
   EXPECT_TRUE(question.contains("(self-signed)")) << question.toStdString();
   EXPECT_TRUE(question.contains("Subject: CN=127.0.0.1\nIssuer: CN=127.0.0.1\n"));
@@ -121,7 +121,8 @@ TEST_P(TlsWindow, FirstConnectAsksAndThePasswordArrivesOnlyAfterYes) {
   EXPECT_NE(logSinceStart().find("PASS"), std::string::npos) << logSinceStart();
   EXPECT_NE(logSinceStart().find("PROT P"), std::string::npos);  // data connections too
   ASSERT_TRUE(h->bConnected);
-  EXPECT_TRUE(rootToolTip().startsWith(QStringLiteral("\U0001F512"))) << rootToolTip().toStdString();
+  EXPECT_TRUE(rootToolTip().startsWith(QStringLiteral("\U0001F512")))
+      << rootToolTip().toStdString();
   EXPECT_TRUE(sorted(h.childrenOf(server())).join(",").contains("hello.txt"))
       << h.boxes.texts().join("|").toStdString() << logTail();
   // The pinned key is the SHA-256 of the public key, as openssl computes it.
@@ -265,13 +266,13 @@ TEST_P(ImplicitTlsWindow, FtpsInTheServerFieldMeansTlsFromTheFirstByte) {
   ASSERT_TRUE(h->bConnected) << h.boxes.texts().join("|").toStdString();
   const toolkit::TreeNode root = h->TreeView1->node(text);
   ASSERT_TRUE(root);
-  EXPECT_TRUE(root.item()->toolTip(0).contains("implicit")) << root.item()->toolTip(0).toStdString();
+  EXPECT_TRUE(root.item()->toolTip(0).contains("implicit"))
+      << root.item()->toolTip(0).toStdString();
   EXPECT_TRUE(h.childrenOf(text).join(",").contains("hello.txt:leaf"));
   ASSERT_TRUE(settings::pinnedServer(serverKey()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ImplicitTlsWindow, testing::Values(ServerKind::Vsftpd),
-                         kindName);
+INSTANTIATE_TEST_SUITE_P(Servers, ImplicitTlsWindow, testing::Values(ServerKind::Vsftpd), kindName);
 
 class ExpiredTlsWindow : public TlsWindow {
  protected:
@@ -298,8 +299,7 @@ TEST_P(ExpiredTlsWindow, IsTrustedForThisRunOnly) {
   EXPECT_EQ(questions().size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ExpiredTlsWindow, testing::Values(ServerKind::Vsftpd),
-                         kindName);
+INSTANTIATE_TEST_SUITE_P(Servers, ExpiredTlsWindow, testing::Values(ServerKind::Vsftpd), kindName);
 
 class PlainWindow : public TlsWindow {
  protected:

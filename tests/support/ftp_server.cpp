@@ -206,8 +206,8 @@ bool FtpServer::waitUntilServing(std::string* whyNot) {
   while (std::chrono::steady_clock::now() < deadline) {
     // A server that speaks TLS at once cannot be probed in clear: listening has to do.
     if (options_.implicitTls && isListening(host_, port_)) return true;
-    const LoginProbe probe = options_.implicitTls ? LoginProbe{}
-                                                  : probeLogin(host_, port_, user_, password_);
+    const LoginProbe probe =
+        options_.implicitTls ? LoginProbe{} : probeLogin(host_, port_, user_, password_);
     if (probe.result == LoginProbe::Result::LoggedIn) {
       loginDirectory_ = probe.loginDirectory;
       return true;

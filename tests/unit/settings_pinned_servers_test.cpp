@@ -60,8 +60,9 @@ TEST_F(PinnedServersTest, FileIsTheOwnersAloneBesideTheKey) {
 }
 
 TEST_F(PinnedServersTest, MalformedLinesAreSkippedAndDroppedOnTheNextSave) {
-  writeBytes("good:21 sha256//AAAA=\nno-key:21\nbad:21 md5//x\n\nspaces:21 sha256//A B\n"
-             "empty:21 sha256//\nverified:21 tls\r\n");
+  writeBytes(
+      "good:21 sha256//AAAA=\nno-key:21\nbad:21 md5//x\n\nspaces:21 sha256//A B\n"
+      "empty:21 sha256//\nverified:21 tls\r\n");
   const auto trusts = settings::readPinnedServers();
   ASSERT_EQ(trusts.size(), 2u);
   EXPECT_EQ(trusts[0].server, "good:21");
@@ -86,12 +87,9 @@ struct SchemeRow {
 
 TEST(ServerScheme, FtpsMeansImplicitTlsAndOtherTextsPassUnchanged) {
   const SchemeRow rows[] = {
-      {"ftps://host", "host", true},
-      {"FTPS://host:2990/", "host:2990", true},
-      {"ftps://[::1]:990", "[::1]:990", true},
-      {"host:21", "host:21", false},
-      {"ftp://host", "ftp://host", false},
-      {"ftpsx://host", "ftpsx://host", false},
+      {"ftps://host", "host", true},           {"FTPS://host:2990/", "host:2990", true},
+      {"ftps://[::1]:990", "[::1]:990", true}, {"host:21", "host:21", false},
+      {"ftp://host", "ftp://host", false},     {"ftpsx://host", "ftpsx://host", false},
       {" ftps://host", " ftps://host", false},
   };
   for (const SchemeRow& row : rows) {

@@ -357,8 +357,7 @@ BOOL CurlWinInet::InternetGetServerCertificateA(ServerCertificate* certificate) 
   return succeed();
 }
 
-BOOL CurlWinInet::InternetGetConnectionSecurityA(HINTERNET hConnect,
-                                                 ConnectionSecurity* security) {
+BOOL CurlWinInet::InternetGetConnectionSecurityA(HINTERNET hConnect, ConnectionSecurity* security) {
   if (security == nullptr) return fail(ERROR_INVALID_PARAMETER);
   const auto connection = lookUp<ConnectionObject>(hConnect);
   if (!connection) return false;

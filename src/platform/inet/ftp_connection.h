@@ -108,7 +108,7 @@ class FtpConnection {
   const Request* active_ = nullptr;
   std::string directory_ = "/";
   ServerFeatures features_;
-  bool tlsInUse_ = true;  // until the server shows it offers no TLS
+  bool tlsInUse_ = true;           // until the server shows it offers no TLS
   bool utf8NeedsRenewal_ = false;  // libcurl reconnected since OPTS UTF8 ON was sent
   curl_slist* quoteList_ = nullptr;
 };

@@ -47,7 +47,8 @@ std::string FtpConnection::serverUrl() const {
 
 void FtpConnection::applyProxyOptions(CURL* curl) const {
   // Direct means direct: an ftp_proxy in the environment must not reroute us.
-  if (settings_.proxy.mode == ProxySetting::Mode::Direct) api_->easy_setopt(curl, CURLOPT_PROXY, "");
+  if (settings_.proxy.mode == ProxySetting::Mode::Direct)
+    api_->easy_setopt(curl, CURLOPT_PROXY, "");
   if (settings_.proxy.mode == ProxySetting::Mode::Given) {
     api_->easy_setopt(curl, CURLOPT_PROXY, settings_.proxy.text.c_str());
     api_->easy_setopt(curl, CURLOPT_HTTPPROXYTUNNEL, 1L);  // keeps the FTP commands ours

@@ -149,8 +149,7 @@ class WinInet {
   // ERROR_INTERNET_SEC_CERT_ERRORS or ERROR_INTERNET_SEC_CERT_PIN_MISMATCH; false with
   // ERROR_FILE_NOT_FOUND when there is none.
   virtual BOOL InternetGetServerCertificateA(ServerCertificate* certificate) = 0;
-  virtual BOOL InternetGetConnectionSecurityA(HINTERNET hConnect,
-                                              ConnectionSecurity* security) = 0;
+  virtual BOOL InternetGetConnectionSecurityA(HINTERNET hConnect, ConnectionSecurity* security) = 0;
   // The last error of the calling thread's previous call.
   virtual DWORD GetLastError() = 0;
 };
