@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "platform/inet/curl_wininet.h"
-#include "platform/memory/huge_page_heap.h"
+#include "stall_meter.h"
 #include "support/window_harness.h"
 
 namespace {
@@ -19,6 +19,7 @@ struct Expanded {
   double cpuMilliseconds = 0;  // this process only; the server's share is not in it
   int entries = 0;
   bool lastVisible = false;
+  double stallMilliseconds = 0;  // the window thread's longest stall meanwhile
 };
 
 double cpuMilliseconds() {
@@ -47,10 +48,12 @@ Expanded expand(WindowHarness& harness, const QString& key) {
   const double cpuBefore = cpuMilliseconds();
   QElapsedTimer clock;
   clock.start();
+  const StallMeter stalls;
   QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, point);
   QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, point);
   QApplication::processEvents();
   Expanded result;
+  result.stallMilliseconds = stalls.worstMilliseconds();
   result.milliseconds = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   result.cpuMilliseconds = cpuMilliseconds() - cpuBefore;
   toolkit::TreeNode last;
@@ -62,7 +65,6 @@ Expanded expand(WindowHarness& harness, const QString& key) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  memory::reserveHugePageHeap(memory::kProgramHeapReserve);  // as the program does
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   if (argc != 5) {
@@ -81,8 +83,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Expanded result = expand(harness, key);
-  std::printf("expand_ms=%.2f cpu_ms=%.2f entries=%d last_visible=%d boxes=%zu\n",
+  std::printf("expand_ms=%.2f cpu_ms=%.2f entries=%d last_visible=%d boxes=%zu stall_ms=%.2f\n",
               result.milliseconds, result.cpuMilliseconds, result.entries,
-              result.lastVisible ? 1 : 0, harness.boxes.shown.size());
+              result.lastVisible ? 1 : 0, harness.boxes.shown.size(), result.stallMilliseconds);
   return result.lastVisible && harness.boxes.shown.empty() ? 0 : 1;
 }

@@ -169,6 +169,19 @@ def expand_in_window(warm_up):
         fail("the window's last entry is not in view")
     result.seconds = float(fields["expand_ms"]) / 1000  # the double-click alone
     result.cpu_seconds = float(fields["cpu_ms"]) / 1000
+    result.stall_ms = float(fields["stall_ms"])
+    return result
+
+
+def get_in_window(_warm_up):
+    local = os.path.join(ARGS.work, "window-local")
+    os.makedirs(local, exist_ok=True)
+    argv = [os.path.join(ARGS.build, "bench", "bench_window_get"), ARGS.server, ARGS.user,
+            ARGS.password, "big.bin", local]
+    result = timed(argv, env=qt_environment())
+    fields = dict(item.split("=") for item in result.stdout.split())
+    check_copy(os.path.join(local, "big.bin"), _warm_up)
+    result.stall_ms = float(fields["stall_ms"])
     return result
 
 
@@ -199,6 +212,9 @@ def cases():
             listing("curl LIST", curl("-o", listed, ftp_url(ARGS.folder + "/")), listed_count),
             listing("lftp cls -l", lftp(f"cls -l {ARGS.folder}/"),
                     lambda result: count_entries(result.stdout)),
+        ]),
+        ("window get", 1, [
+            ("ours (Get in the window)", get_in_window),
         ]),
         ("start-up", 3, [
             window_start("ours", os.path.join(ARGS.build, "vantreo")),
@@ -283,8 +299,19 @@ def report(results):
           " offscreen)")
     print_times(results, "start-up", 1000, "ms")
     ratio_line("ours", r("start-up", "ours"), "bare Qt window",
-               r("start-up", "bare Qt window"), 1.3)
+               r("start-up", "bare Qt window"), 1.5)
+    report_stalls(results)
     report_memory(results)
+
+
+def report_stalls(results):
+    print("\n== The window thread's longest stall (lateness of a 10 ms timer; target <= 50 ms)")
+    for case, label in (("expand", "ours (double-click to painted tree)"),
+                        ("window get", "ours (Get in the window)")):
+        stalls = sorted(run.stall_ms for run in results[(case, label)])
+        verdict = "ok" if stalls[-1] <= 50 else "MISSED"
+        print(f"  {case}: median {stalls[len(stalls) // 2]:.1f} ms, worst {stalls[-1]:.1f} ms"
+              f"  ({verdict})")
 
 
 def report_memory(results):

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/inet/curl_wininet.h"
-#include "platform/memory/huge_page_heap.h"
 
 namespace {
 
@@ -79,7 +78,6 @@ int run(const Job& job) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  memory::reserveHugePageHeap(memory::kProgramHeapReserve);  // as the program does
   if (argc != 8) return usage();
   const Job job{argv[1], argv[2], argv[3], argv[4], argv[5], argv[6], argv[7]};
   if (job.mode != "get" && job.mode != "put" && job.mode != "idle") return usage();

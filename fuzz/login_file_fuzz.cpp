@@ -15,6 +15,7 @@
 #include "settings/line_format.h"
 #include "settings/password_protection.h"
 #include "settings/saved_login.h"
+#include "settings/saved_password.h"
 
 namespace {
 
@@ -87,6 +88,20 @@ void checkRoundTrip(const QByteArray& input) {
           "a written number changed", input);
 }
 
+// A field with the keyring's prefix never comes back as its own text when no keyring answers,
+// and a marker carries its key through the format unchanged.
+void checkKeyringMarker(const QByteArray& input) {
+  const QByteArray asMarker = settings::kKeyringMarkerPrefix + input;
+  require(settings::passwordFromField(asMarker, nullptr).isEmpty(), "a marker read as text", input);
+  const QString key = QString::fromUtf8(input);
+  if (key.isEmpty()) return;
+  const QByteArray marker = settings::keyringMarker(key);
+  for (const char byte : {'"', ',', ' ', '\r', '\n'}) {
+    require(!marker.contains(byte), "the marker does not fit one quoted field", input);
+  }
+  require(settings::keyringKeyOf(marker) == key, "a marker lost its key", input);
+}
+
 void checkPassword(const QByteArray& input) {
   const QByteArray asProtected = settings::kProtectedPrefix + input;
   for (const QByteArray& field : {input, asProtected}) {
@@ -104,6 +119,7 @@ void checkPassword(const QByteArray& input) {
   }
   require(settings::unprotectPassword(sealed, kKey) == input, "sealed password lost", input);
   require(settings::restorePassword(sealed) == input, "restored password lost", input);
+  checkKeyringMarker(input);
 }
 
 // A new file each time: truncating one in place makes ext4 flush it at close, which costs

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds Vantreo and its tests into build/ (warnings are errors in CI).
+# Configures Vantreo into build/ with the CMake options given and builds it (warnings are errors
+# in CI): every target, or only VANTREO_TARGET when that is set.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VANTREO_BUILD_DIR:-$top/build}"
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
 cmake -S "$top" -B "$build" -G Ninja -DVANTREO_WERROR="$werror" "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$(nproc)" ${VANTREO_TARGET:+--target "$VANTREO_TARGET"}

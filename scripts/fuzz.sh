@@ -6,7 +6,7 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 build="${VANTREO_BUILD_DIR:-$top/build}-fuzz"
-targets=(listing_parser login_file bitmap)
+targets=(listing_parser control_reply login_file)
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
 

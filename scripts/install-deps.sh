@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
 # Installs every Debian package the program, its tests and its tools need; skips what is there.
+# With --program, only what building and running the program (and its demo server) needs.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
-  libcurl4-openssl-dev libsodium-dev
-  googletest libgtest-dev libgmock-dev
-  python3-pyftpdlib vsftpd
-  openssl ca-certificates python3-openssl python3-cryptography
-  xvfb xauth imagemagick fonts-dejavu-core fonts-liberation2 xdotool
-  clang libclang-rt-14-dev llvm-14
+  libcurl4-openssl-dev libcurl4 libsodium-dev
+  python3-pyftpdlib xvfb xauth fonts-liberation2
+  qtkeychain-qt6-dev libqt6keychain1 libsecret-1-0
+  openssl ca-certificates
 )
+if [ "${1:-}" != "--program" ]; then
+  packages+=(
+    googletest libgtest-dev libgmock-dev
+    vsftpd
+    imagemagick fonts-dejavu-core xdotool desktop-file-utils
+    clang libclang-rt-14-dev llvm-14
+    dbus gnome-keyring libsecret-tools
+    python3-openssl python3-cryptography
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

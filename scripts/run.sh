@@ -13,8 +13,9 @@ for arg in "$@"; do
     *) echo "usage: $0 [--no-demo] [--tls]" >&2; exit 2 ;;
   esac
 done
-"$top/scripts/install-deps.sh"
-"$top/scripts/build.sh"
+# The program alone: its tests and tools are the test command's to build.
+"$top/scripts/install-deps.sh" --program
+VANTREO_TARGET=vantreo "$top/scripts/build.sh" -DVANTREO_TESTS=OFF
 build="${VANTREO_BUILD_DIR:-$top/build}"
 
 cleanup=()

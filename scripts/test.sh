@@ -4,7 +4,7 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/install-deps.sh"
-"$top/scripts/build.sh"
+"$top/scripts/build.sh" -DVANTREO_TESTS=ON
 cd "${VANTREO_BUILD_DIR:-$top/build}"
 ctest --output-on-failure -j"$(nproc)" -LE soak "$@"
 "$top/scripts/test-sanitized.sh"

@@ -1,25 +1,28 @@
 // Making a tree path the server's current directory, and reading a directory into the listing.
 #include <cstring>
 
+#include "remote/file_details.h"
 #include "remote/remote_path.h"
 #include "session/ansi.h"
 #include "window/fmPellomar.h"
 
-void fmPellomar::ChangeRemoteDir(const QString& path) {
+bool fmPellomar::ChangeRemoteDir(const QString& path) {
   if (path.isEmpty()) {
     MsgBox(QStringLiteral("Please enter the directory to CD"));
-    return;
+    return false;
   }
   const QString directory = remote::serverDirectory(path, txtServer->text(), loginDirectory);
-  if (!inet_.FtpSetCurrentDirectoryA(hConnect, toAnsi(directory))) {
-    const inet::DWORD error = inet_.GetLastError();
-    ErrorOut(error, QStringLiteral("rcd"));
-  }
+  if (inet_.FtpSetCurrentDirectoryA(hConnect, toAnsi(directory))) return true;
+  const inet::DWORD error = inet_.GetLastError();
+  ErrorOut(error, QStringLiteral("rcd"));
+  return false;
 }
 
-void fmPellomar::ListRemoteDir(const QString& path) {
+// A folder that can't be entered is not listed: listing anyway would show the entries of
+// whatever folder was current as if they were its own.
+bool fmPellomar::ListRemoteDir(const QString& path) {
   ClearListing();
-  if (!path.isEmpty()) ChangeRemoteDir(path);
+  if (!path.isEmpty() && !ChangeRemoteDir(path)) return false;
   inet::WIN32_FIND_DATA findData;
   std::memset(findData.cFileName, 0, sizeof findData.cFileName);
   const inet::HINTERNET hFind = inet_.FtpFindFirstFileA(hConnect, "*.*", &findData, 0, 0);
@@ -29,20 +32,26 @@ void fmPellomar::ListRemoteDir(const QString& path) {
       MsgBox(QStringLiteral("This directory is empty!"));
     else
       ErrorOut(error, QStringLiteral("FtpFindFirstFile"));
-    return;
+    // A cancelled listing leaves its folder as if it had not been opened.
+    return error != inet::ERROR_INTERNET_OPERATION_CANCELLED;
   }
   auto append = [this, &findData] {
     findData.cFileName[inet::MAX_PATH - 1] = '\0';
     colAttrs.append(static_cast<qint32>(findData.dwFileAttributes));
-    colNames.append(fromAnsi(findData.cFileName));
+    // The whole name: cFileName is cut at MAX_PATH and at a NUL inside the name.
+    colNames.append(findData.fullName.empty() ? fromAnsi(findData.cFileName)
+                                              : fromAnsi(findData.fullName));
+    colDetails.append(remote::detailsOf(findData));
   };
   append();
   for (;;) {
     std::memset(findData.cFileName, 0, sizeof findData.cFileName);
+    findData.fullName.clear();
     if (!inet_.InternetFindNextFileA(hFind, &findData)) break;
     append();
   }
   error = inet_.GetLastError();
   if (error != inet::ERROR_NO_MORE_FILES) ErrorOut(error, QStringLiteral("InternetFindNextFile"));
   inet_.InternetCloseHandle(hFind);
+  return true;
 }

@@ -1,6 +1,8 @@
 // Mapping a tree path to the server directory that it names.
 #include "remote/remote_path.h"
 
+#include <algorithm>
+
 namespace remote {
 
 namespace {
@@ -22,6 +24,18 @@ QString serverDirectory(const QString& path, const QString& serverText,
                         const QString& loginDirectory) {
   if (path.indexOf(serverText, 0, Qt::CaseSensitive) < 0) return path;
   return belowLoginDirectory(path.mid(serverText.size()), loginDirectory);
+}
+
+bool holdsControlCharacter(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
+QString readableName(const QString& text) {
+  QString shown = text;
+  for (QChar& c : shown) {
+    if (c.unicode() < 0x20) c = QChar::ReplacementCharacter;
+  }
+  return shown;
 }
 
 }  // namespace remote

@@ -12,4 +12,10 @@ namespace remote {
 QString serverDirectory(const QString& path, const QString& serverText,
                         const QString& loginDirectory);
 
+// A server may list names with line ends, NUL or other control characters in them. They are
+// shown, but no command can carry them.
+bool holdsControlCharacter(const QString& text);
+// The text with each control character shown as U+FFFD, for messages.
+QString readableName(const QString& text);
+
 }  // namespace remote

@@ -4,14 +4,16 @@
 #include <QStringBuilder>
 
 #include "platform/toolkit/bitmap.h"
+#include "remote/file_details.h"
+#include "remote/tree_images.h"
 #include "window/fmPellomar.h"
 
 namespace {
 
-const QString kOpen = QStringLiteral("open");
-const QString kClosed = QStringLiteral("closed");
-const QString kLeaf = QStringLiteral("leaf");
-const QString kRoot = QStringLiteral("root");
+using treeImage::kClosed;
+using treeImage::kLeaf;
+using treeImage::kOpen;
+using treeImage::kRoot;
 
 // A picture from the working directory, or our built-in copy when the file is missing or
 // unreadable, so that the tree still shows.
@@ -28,6 +30,10 @@ void fmPellomar::LoadTreeImages() {
   for (const QString& key : {kOpen, kClosed, kLeaf, kRoot}) ImageList1.add(key, treePicture(key));
   TreeView1->setImageList(&ImageList1);
   TreeView1->setStyle(5);
+  // Size and date are what users weigh before a Get.
+  TreeView1->describe = [](const toolkit::NodeDetails& details) {
+    return remote::describeFile(details);
+  };
 }
 
 void fmPellomar::AddListingToTree(const QString& parentPath) {
@@ -46,7 +52,7 @@ void fmPellomar::AddListingToTree(const QString& parentPath) {
     // Built in one allocation of the exact size: a large listing keeps tens of thousands.
     keys.append(QString(parentPath % QLatin1Char('/') % colNames.value(i)));
   }
-  toolkit::TreeNode last = TreeView1->addChildren(parentPath, keys, images);
+  toolkit::TreeNode last = TreeView1->addChildren(parentPath, keys, images, colDetails);
   if (last) last.ensureVisible();
 }
 
@@ -70,13 +76,34 @@ void fmPellomar::TreeView1_DblClick() {
     return;
   }
   if (node.image() == kClosed) {
-    // Read before listing: a Yes in an error dialog during the listing removes the node.
-    const QString path = node.text();
-    node.setImage(kOpen);
-    ListRemoteDir(path);
-    AddListingToTree(path);
+    OpenFolderNode(node);
   } else if (node.image() == kOpen) {
     node.setImage(kClosed);
     RemoveChildNodes(node);
+  }
+}
+
+bool fmPellomar::OpenFolderNode(toolkit::TreeNode node) {
+  // Read before listing: a Yes in an error dialog during the listing removes the node.
+  const QString path = node.text();
+  node.setImage(kOpen);
+  if (!ListRemoteDir(path)) {
+    // Closed again, so that a later double-click tries once more.
+    if (toolkit::TreeNode still = TreeView1->node(path)) still.setImage(kClosed);
+    return false;
+  }
+  AddListingToTree(path);
+  return true;
+}
+
+void fmPellomar::OpenRemoteFolder(const QString& folder) {
+  QString path = txtServer->text();
+  for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    path += QLatin1Char('/') + part;
+    toolkit::TreeNode node = TreeView1->node(path);
+    if (!node || node.image() == kLeaf) return;
+    TreeView1->select(node);
+    node.ensureVisible();
+    if (node.image() == kClosed && !OpenFolderNode(node)) return;
   }
 }

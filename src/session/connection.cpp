@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "session/ansi.h"
+#include "session/server_field.h"
 #include "session/server_scheme.h"
 #include "window/fmPellomar.h"
 
@@ -23,15 +24,29 @@ QString currentDirectory(inet::WinInet& inet, inet::HINTERNET hConnect) {
 
 }  // namespace
 
+// A failed connect leaves the login panel up with what the user typed, so a mistyped
+// password is simply typed again.
 void fmPellomar::cmdConnect_Click() {
-  if (bConnected || hOpen == 0) {
+  if (bConnected) {
     Picture1->hide();
     return;
   }
-  if (txtServer->text().isEmpty()) {
+  if (hOpen == 0) OpenInternetSession();
+  if (hOpen == 0) return;
+  if (txtServer->text().trimmed().isEmpty()) {
     MsgBox(QStringLiteral("Please enter a server name!"));
     return;
   }
+  const session::ServerField field = session::parseServerField(txtServer->text());
+  if (!field.problem.isEmpty()) {
+    MsgBox(field.problem);
+    return;
+  }
+  // The server text is the tree's root and is saved in clear: a user name or password pasted
+  // with the address moves into its own field.
+  txtServer->setText(field.server);
+  if (field.hasUser) txtUser->setText(field.user);
+  if (field.hasPassword) txtPassword->setText(field.password);
   const session::ServerTarget target = session::splitImplicitTlsScheme(txtServer->text());
   const inet::DWORD flags = (chkPassive->value() != 0 ? inet::INTERNET_FLAG_PASSIVE : 0) |
                             (target.implicitTls ? inet::INTERNET_FLAG_SECURE : 0);
@@ -43,7 +58,6 @@ void fmPellomar::cmdConnect_Click() {
   if (hConnect == 0) {
     bConnected = false;
     ErrorOut(error, QStringLiteral("InternetConnect"));
-    Picture1->hide();
     return;
   }
   bConnected = true;
@@ -55,6 +69,7 @@ void fmPellomar::cmdConnect_Click() {
   if (colNames.isEmpty()) return;
   AddListingToTree(txtServer->text());
   Picture1->hide();
+  if (!field.folder.isEmpty()) OpenRemoteFolder(field.folder);
 }
 
 void fmPellomar::cmdDisconnect_Click() {
@@ -65,4 +80,13 @@ void fmPellomar::cmdDisconnect_Click() {
   bConnected = false;
   loginDirectory.clear();
   SetSessionControls(true);
+  ShowLoginPanel();
+}
+
+// The login panel in front again, above it only the window's own buttons.
+void fmPellomar::ShowLoginPanel() {
+  Picture1->show();
+  Picture1->raise();
+  Check2->raise();
+  Check3->raise();
 }

@@ -17,10 +17,9 @@ void fmPellomar::SetSessionControls(bool e) {
   cmdPut->setEnabled(e && bConnected);
 }
 
+// The login fields keep what the user typed: they are what Connect tries again and what "X"
+// saves, so emptying them here would let "X" save an empty login over the saved one.
 void fmPellomar::ResetSessionFields() {
-  txtServer->clear();
-  txtUser->clear();
-  txtPassword->clear();
   txtProxy->clear();
   ClearListing();
 }
@@ -29,4 +28,5 @@ void fmPellomar::ResetSessionFields() {
 void fmPellomar::ClearListing() {
   colNames.clear();
   colAttrs.clear();
+  colDetails.clear();
 }

@@ -7,8 +7,9 @@
 #include <array>
 #include <optional>
 
+#include "settings/keyring.h"
 #include "settings/line_format.h"
-#include "settings/password_protection.h"
+#include "settings/saved_password.h"
 
 namespace settings {
 
@@ -58,6 +59,13 @@ std::array<QByteArray, 3> lastTriple(FieldReader& reader) {
   return complete.value_or(current);
 }
 
+std::array<QByteArray, 3> readMenuFields() {
+  const std::optional<QByteArray> bytes = readWholeFile(kMenuFile);
+  if (!bytes) return {};
+  FieldReader reader(*bytes);
+  return lastTriple(reader);
+}
+
 }  // namespace
 
 bool writeCheckValue(bool checked) {
@@ -73,20 +81,28 @@ bool readCheckValueChecked() {
   return numberOf(last) == 1;
 }
 
-Login readMenu() {
-  const std::optional<QByteArray> bytes = readWholeFile(kMenuFile);
-  if (!bytes) return {};
-  FieldReader reader(*bytes);
-  const std::array<QByteArray, 3> fields = lastTriple(reader);
+Login readMenu(PasswordKeyring* keyring) {
+  const std::array<QByteArray, 3> fields = readMenuFields();
   return {QString::fromLocal8Bit(fields[0]), QString::fromLocal8Bit(fields[1]),
-          QString::fromLocal8Bit(restorePassword(fields[2]))};
+          passwordFromField(fields[2], keyring)};
 }
 
-bool writeMenu(const Login& login) {
-  const QByteArray password = protectPassword(login.password.toLocal8Bit());
+// The keyring entry is written before the file that points to it, and the entry the file
+// pointed to before is removed only once nothing points to it.
+bool writeMenu(const Login& login, PasswordKeyring* keyring) {
+  const std::optional<QString> previousKey = keyringKeyOf(readMenuFields()[2]);
+  const QByteArray password = passwordField(login.server, login.user, login.password, keyring);
   const QByteArray bytes = quotedLine(login.server.toLocal8Bit()) +
                            quotedLine(login.user.toLocal8Bit()) + quotedLine(password);
-  return writeWholeFile(kMenuFile, bytes, Access::OwnerOnly);
+  if (!writeWholeFile(kMenuFile, bytes, Access::OwnerOnly)) return false;
+  if (keyring && previousKey && keyringKeyOf(password) != previousKey)
+    keyring->remove(*previousKey);
+  return true;
+}
+
+void forgetKeyringPassword(PasswordKeyring* keyring) {
+  const std::optional<QString> key = keyringKeyOf(readMenuFields()[2]);
+  if (keyring && key) keyring->remove(*key);
 }
 
 }  // namespace settings

@@ -5,6 +5,8 @@
 
 namespace settings {
 
+class PasswordKeyring;
+
 constexpr const char* kCheckValueFile = "CheckValue.dat";
 constexpr const char* kMenuFile = "Menu.dat";
 
@@ -19,10 +21,15 @@ bool writeCheckValue(bool checked);
 bool readCheckValueChecked();
 // The last complete server/user/password triple. A file with no complete triple gives the
 // fields it holds, the rest empty; a missing file gives all three empty. The password comes
-// back from its protected form (empty when it doesn't decrypt); a plain one is taken as it is.
-Login readMenu();
-// Three quoted lines, the password protected, whole and atomically, mode 0600. When no key
-// can be had the password is written empty, never in the clear; false when it can't be written.
-bool writeMenu(const Login& login);
+// back from the keyring or its sealed form (empty when neither gives it); a plain one is taken
+// as it is. No keyring (null): a password kept in one reads as empty.
+Login readMenu(PasswordKeyring* keyring = nullptr);
+// Three quoted lines, whole and atomically, mode 0600; the third is the keyring's marker where
+// the keyring takes the password, else the password sealed (empty when no key can be had),
+// never the password in the clear. An entry the file pointed to before and no longer does is
+// removed from the keyring. False when the file can't be written.
+bool writeMenu(const Login& login, PasswordKeyring* keyring = nullptr);
+// Removes the keyring entry that Menu.dat points to, if any; the file stays as it is.
+void forgetKeyringPassword(PasswordKeyring* keyring);
 
 }  // namespace settings

@@ -9,13 +9,18 @@ void fmPellomar::Check1_Click() {
 void fmPellomar::RestoreLogin() {
   Check1->setValue(settings::readCheckValueChecked() ? 1 : 0);
   if (Check1->value() != 1) return;
-  const settings::Login login = settings::readMenu();
+  const settings::Login login = settings::readMenu(services_.keyring);
   txtServer->setText(login.server);
   txtUser->setText(login.user);
   txtPassword->setText(login.password);
 }
 
+// With the box unticked the saved password is not wanted any more: its keyring entry goes,
+// while Menu.dat stays as it is.
 void fmPellomar::SaveLogin() {
-  if (Check1->value() != 1) return;
-  settings::writeMenu({txtServer->text(), txtUser->text(), txtPassword->text()});
+  if (Check1->value() != 1) {
+    settings::forgetKeyringPassword(services_.keyring);
+    return;
+  }
+  settings::writeMenu({txtServer->text(), txtUser->text(), txtPassword->text()}, services_.keyring);
 }

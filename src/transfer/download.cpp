@@ -1,4 +1,10 @@
 // Get: copies the remote file of the selected node into the file list's folder.
+#include <unistd.h>
+
+#include <QFileInfo>
+
+#include "remote/file_details.h"
+#include "remote/remote_path.h"
 #include "session/ansi.h"
 #include "window/fmPellomar.h"
 
@@ -11,6 +17,17 @@ bool isSavableName(const QString& name) {
 }
 
 }  // namespace
+
+// A download replaces the local file whole, so the user decides whether that file may go. A
+// folder of that name is left for the download itself to refuse.
+bool fmPellomar::confirmReplace(const QString& localFile) {
+  const QFileInfo existing(localFile);
+  if ((!existing.exists() && !existing.isSymLink()) || existing.isDir()) return true;
+  const QString question =
+      QStringLiteral("Replace the existing %1 (%2)?")
+          .arg(existing.fileName(), remote::describeFile(existing.size(), existing.lastModified()));
+  return MsgBox(question, toolkit::MsgButtons::YesNo) == toolkit::MsgAnswer::Yes;
+}
 
 void fmPellomar::cmdGet_Click() {
   const toolkit::TreeNode node = TreeView1->selectedItem();
@@ -31,8 +48,22 @@ void fmPellomar::cmdGet_Click() {
         QStringLiteral("\"%1\" can't be saved under its name in the local folder.").arg(entryName));
     return;
   }
+  if (remote::holdsControlCharacter(text)) {
+    MsgBox(QStringLiteral("\"%1\" can't be transferred: its name holds a line end or another "
+                          "control character.")
+               .arg(remote::readableName(entryName)));
+    return;
+  }
   const QString localFolder = File1->path();
-  ChangeRemoteDir(folderPart);
+  const long longestName = ::pathconf(toAnsi(localFolder).c_str(), _PC_NAME_MAX);
+  if (longestName > 0 && toAnsi(entryName).size() > static_cast<std::size_t>(longestName)) {
+    MsgBox(QStringLiteral("\"%1\" is too long a name for the local folder's file system.")
+               .arg(remote::readableName(entryName)));
+    return;
+  }
+  if (!confirmReplace(localFolder + QLatin1Char('/') + entryName)) return;
+  // Fetching anyway would take a same-named file from whatever folder is current.
+  if (!ChangeRemoteDir(folderPart)) return;
   const bool copied = inet_.FtpGetFileA(hConnect, toAnsi(entryName),
                                         toAnsi(localFolder + QLatin1Char('/') + entryName), false,
                                         inet::FILE_FLAG_WRITE_THROUGH, dwTransferType, 0);

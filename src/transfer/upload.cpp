@@ -1,12 +1,16 @@
 // Put: copies the selected local file into the remote folder of the selected node, then
 // rebuilds that node from a fresh listing.
+#include <QFileInfo>
+
+#include "remote/remote_path.h"
+#include "remote/tree_images.h"
 #include "session/ansi.h"
 #include "window/fmPellomar.h"
 
 void fmPellomar::cmdPut_Click() {
   toolkit::TreeNode node = TreeView1->selectedItem();
   if (!bConnected) return;
-  if (!node || node.image() == QLatin1String("leaf")) {
+  if (!node || node.image() == treeImage::kLeaf) {
     MsgBox(QStringLiteral("Please select a remote directory to PUT to!"));
     return;
   }
@@ -17,8 +21,21 @@ void fmPellomar::cmdPut_Click() {
   }
   // The node's own text maps to its folder below the login directory, the root included.
   const QString nodePath = node.text();
+  if (remote::holdsControlCharacter(nodePath + fileName)) {
+    MsgBox(QStringLiteral("\"%1\" can't be transferred: its name or its folder's holds a line end "
+                          "or another control character.")
+               .arg(remote::readableName(fileName)));
+    return;
+  }
   const QString localFile = File1->path() + QLatin1Char('/') + fileName;
-  ChangeRemoteDir(nodePath);
+  if (!QFileInfo(localFile).isFile()) {
+    MsgBox(QStringLiteral("\"%1\" is not a regular file (a device, a pipe, a socket, or a link to "
+                          "one); it can't be put.")
+               .arg(fileName));
+    return;
+  }
+  // Storing anyway would write into whatever folder is current, over a file of that name.
+  if (!ChangeRemoteDir(nodePath)) return;
   const bool copied =
       inet_.FtpPutFileA(hConnect, toAnsi(localFile), toAnsi(fileName), dwTransferType, 0);
   const inet::DWORD error = inet_.GetLastError();
@@ -27,7 +44,7 @@ void fmPellomar::cmdPut_Click() {
     return;
   }
   RemoveChildNodes(node);
-  if (node.image() == QLatin1String("closed")) node.setImage(QStringLiteral("open"));
+  if (node.image() == treeImage::kClosed) node.setImage(treeImage::kOpen);
   ListRemoteDir(nodePath);
   AddListingToTree(nodePath);
 }

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include "platform/toolkit/bitmap.h"
 #include "platform/toolkit/twips.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int kClientWidthTwips = 8370;
 constexpr int kClientHeightTwips = 3750;
+constexpr int kCloseRetryMs = 50;
 
 void endEventLoop() {
   QCoreApplication::exit(0);
@@ -22,7 +24,8 @@ void endEventLoop() {
 }  // namespace
 
 fmPellomar::fmPellomar(WindowServices services)
-    : QWidget(nullptr), services_(std::move(services)), inet_(*services_.inet) {
+    : QWidget(nullptr), services_(std::move(services)), worker_(*services_.inet), inet_(worker_) {
+  worker_.setOwner(this);
   if (!services_.endNow) services_.endNow = endEventLoop;
   background_ = toolkit::readBitmap(QStringLiteral(":/assets/background.bmp"));
   setWindowTitle(QStringLiteral("Vantreo"));
@@ -51,9 +54,17 @@ void fmPellomar::connectHandlers() {
   Check1->onClick = [this] { Check1_Click(); };
   Check2->onClick = [this] { Check2_Click(); };
   Check3->onClick = [this] { Check3_Click(); };
+  // Enter in any login field is a press of Connect, as in every login form.
+  for (toolkit::TextBox* field : {txtServer, txtUser, txtPassword}) {
+    connect(field, &QLineEdit::returnPressed, this, [this] {
+      if (cmdConnect->isEnabled()) cmdConnect->click();
+    });
+  }
 }
 
 toolkit::MsgAnswer fmPellomar::MsgBox(const QString& text, toolkit::MsgButtons buttons) {
+  // The handler that runs out after a close request asks nothing: the window is going.
+  if (closeRequested_) return toolkit::MsgAnswer::No;
   if (services_.msgBox) return services_.msgBox(text, buttons);
   return toolkit::showMessageBox(isVisible() ? this : nullptr, text, buttons);
 }
@@ -69,9 +80,7 @@ void fmPellomar::Form_Load() {
   SetSessionControls(false);
   OpenInternetSession();
   RestoreLogin();
-  Picture1->raise();
-  Check2->raise();
-  Check3->raise();
+  ShowLoginPanel();
 }
 
 void fmPellomar::Form_Unload(int& /*cancel*/) {
@@ -79,6 +88,15 @@ void fmPellomar::Form_Unload(int& /*cancel*/) {
 }
 
 void fmPellomar::closeEvent(QCloseEvent* event) {
+  // A close request while a call runs cancels it, and the window closes once the handler that
+  // made the call has run out (a handler is never cut short).
+  if (worker_.busy()) {
+    closeRequested_ = true;
+    worker_.cancel();
+    event->ignore();
+    QTimer::singleShot(kCloseRetryMs, this, &QWidget::close);
+    return;
+  }
   int cancel = 0;
   Form_Unload(cancel);
   if (trayIcon_) trayIcon_->hide();

@@ -16,8 +16,13 @@
 #include "platform/toolkit/image_list.h"
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/tree_view.h"
+#include "progress/worker_wininet.h"
 
 class QSystemTrayIcon;
+
+namespace settings {
+class PasswordKeyring;
+}
 
 // The outside world the window works with; tests swap what they cannot drive for real.
 struct WindowServices {
@@ -25,6 +30,9 @@ struct WindowServices {
   toolkit::MsgBoxFunction msgBox;  // empty: the real message box
   std::function<void()> endNow;    // ends the program without the unload path
   toolkit::DrivesProvider drives = toolkit::systemDrives;
+  QString startFolder;  // where the local lists start; empty: the home folder
+  // Where the saved password is kept; none (null): sealed in Menu.dat under the key file.
+  settings::PasswordKeyring* keyring = nullptr;
 };
 
 class fmPellomar : public QWidget {
@@ -47,6 +55,8 @@ class fmPellomar : public QWidget {
   inet::DWORD dwTransferType = inet::FTP_TRANSFER_TYPE_BINARY;
   QStringList colNames;
   QList<qint32> colAttrs;
+  // Index-aligned with colNames: each file's size and date, shown as its node's tooltip.
+  QList<toolkit::NodeDetails> colDetails;
   // The folder the server put us in at log-in: tree paths below the root map below it.
   QString loginDirectory;
   // TLS: keys trusted until the program ends (out-of-date certificates), by "host:port".
@@ -110,13 +120,24 @@ class fmPellomar : public QWidget {
   void ClearListing();
   void OpenInternetSession();
   void CloseInternetSession();
-  void ChangeRemoteDir(const QString& path);
-  void ListRemoteDir(const QString& path);
+  // Both say whether the server entered the directory; what depends on it runs only then.
+  bool ChangeRemoteDir(const QString& path);
+  bool ListRemoteDir(const QString& path);
   void LoadTreeImages();
   void AddListingToTree(const QString& parentPath);
   void RemoveChildNodes(toolkit::TreeNode node);
+  // Opens a closed folder node as a double-click does; false when its folder can't be entered.
+  bool OpenFolderNode(toolkit::TreeNode node);
+  // Opens the folders of `folder` (below the login directory) one by one from the root down.
+  void OpenRemoteFolder(const QString& folder);
+  void ShowLoginPanel();
+  // Asks before a download replaces `localFile`; true when there is none or the user agrees.
+  bool confirmReplace(const QString& localFile);
   void RestoreLogin();
   void SaveLogin();
+
+  // Runs the library calls that wait on the network off the window's thread (for tests).
+  progress::WorkerWinInet& networkWorker() { return worker_; }
 
   // The tray icon that brings a minimized window back; null where the desktop has no tray.
   QSystemTrayIcon* trayIcon() const { return trayIcon_; }
@@ -146,7 +167,9 @@ class fmPellomar : public QWidget {
   void showProtection(const QString& rootKey);
 
   WindowServices services_;
-  inet::WinInet& inet_;
+  progress::WorkerWinInet worker_;
+  inet::WinInet& inet_;          // the worker: every handler's library call goes through it
+  bool closeRequested_ = false;  // the desktop asked to close while a call ran
   QPixmap background_;
   QSystemTrayIcon* trayIcon_ = nullptr;
 };

@@ -1,4 +1,5 @@
 // The window's controls: their containers, places in twips, captions, fonts and tab order.
+#include <QDir>
 #include <QFont>
 
 #include "platform/toolkit/twips.h"
@@ -63,9 +64,12 @@ void fmPellomar::createBrowser() {
                  this, Background::Transparent),
              1200, 3480, 6015, 255, 29);
 
-  Drive1 = placed(new toolkit::DriveList(services_.drives, this), 3840, 240, 3255, 315, 0);
-  Dir1 = placed(new toolkit::DirList(this), 3840, 600, 1695, 2115, 7);
-  File1 = placed(new toolkit::FileList(this), 5640, 600, 1575, 2040, 8);
+  // The lists start in the user's folder, not in the working directory that holds the
+  // program's own files: a Get there could replace the saved login or a tree picture.
+  const QString start = services_.startFolder.isEmpty() ? QDir::homePath() : services_.startFolder;
+  Drive1 = placed(new toolkit::DriveList(services_.drives, this, start), 3840, 240, 3255, 315, 0);
+  Dir1 = placed(new toolkit::DirList(this, start), 3840, 600, 1695, 2115, 7);
+  File1 = placed(new toolkit::FileList(this, start), 5640, 600, 1575, 2040, 8);
   TreeView1 = placed(new toolkit::TreeView(this), 360, 240, 2295, 2415, 9);
   cmdGet = placed(new toolkit::CommandButton(QStringLiteral("--->Get--->"), this), 2760, 1200, 975,
                   375, 10);

@@ -9,8 +9,6 @@
 
 namespace inettest {
 
-namespace {
-
 fs::path makeTemporaryFolder(const char* what) {
   std::string pattern =
       (fs::temp_directory_path() / (std::string("vantreo-") + what + "-XXXXXX")).string();
@@ -29,8 +27,6 @@ void removeFolder(const fs::path& folder) {
   }
   fs::remove_all(folder, ignored);
 }
-
-}  // namespace
 
 std::string kindName(const testing::TestParamInfo<ServerKind>& info) {
   return testsupport::serverKindName(info.param);
@@ -91,7 +87,7 @@ void InetTest::SetUp() {
   }
   std::string whyNot;
   server_ = testsupport::FtpServer::start(GetParam(), serverRoot_, serverOptions(), &whyNot);
-  if (!server_) GTEST_SKIP() << "no " << testsupport::serverKindName(GetParam()) << ": " << whyNot;
+  if (!server_) SKIP_OR_FAIL_WITHOUT_SERVER(GetParam(), whyNot);
   inet_ = inet::makeCurlWinInet(
       testTimeouts(), [this](const std::string& command) { commands_.push_back(command); });
   session_ = inet_->InternetOpenA("Vantreo", inet::INTERNET_OPEN_TYPE_DIRECT, "", "", 0);

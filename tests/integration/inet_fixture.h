@@ -28,6 +28,8 @@ inline inet::EngineTimeouts testTimeouts() {
   return {10, 10, 10};
 }
 
+fs::path makeTemporaryFolder(const char* what);  // empty on failure
+void removeFolder(const fs::path& folder);        // also with read-only folders inside
 std::string readFile(const fs::path& path);
 void writeFile(const fs::path& path, const std::string& bytes);
 std::vector<std::string> folderNames(const fs::path& folder);  // sorted

@@ -1,8 +1,14 @@
 // Downloads and uploads through the FTP library, checked byte for byte on disk, and what a
 // failed download leaves behind.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <random>
 
 #include "inet_fixture.h"
@@ -160,6 +166,61 @@ TEST_P(InetTransferTest, UploadSourceProblemsAreReportedBeforeAnythingIsSent) {
   EXPECT_EQ(inet_->GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_TRUE(commands_.empty());
   EXPECT_FALSE(fs::exists(serverRoot_ / "x.txt"));
+}
+
+// Only a regular file has an end: a device, a FIFO or a socket, or a link to one, is refused
+// before anything is sent (a link to /dev/zero would upload without end).
+TEST_P(InetTransferTest, UploadOfAnythingButARegularFileIsRefusedBeforeAnythingIsSent) {
+  fs::create_symlink("/dev/zero", localFolder_ / "zero");
+  fs::create_symlink("/dev/null", localFolder_ / "null");
+  ASSERT_EQ(::mkfifo((localFolder_ / "fifo").c_str(), 0600), 0);
+  fs::create_symlink(localFolder_ / "fifo", localFolder_ / "fifo-link");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (localFolder_ / "socket").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  commands_.clear();
+  for (const char* name : {"zero", "null", "fifo", "fifo-link", "socket"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(put(localFolder_ / name, name));
+    EXPECT_EQ(inet_->GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(fs::exists(serverRoot_ / name));
+  }
+  ::close(sock);
+  EXPECT_TRUE(commands_.empty());
+}
+
+// An upload goes under a temporary name and replaces the file only once complete: a server
+// killed in the middle leaves the old file as it was.
+TEST_P(InetTransferTest, ServerKilledMidUploadLeavesTheOldRemoteFile) {
+  writeFile(serverRoot_ / "sub" / "target.bin", "the old file");
+  fs::resize_file((writeFile(localFolder_ / "target.bin", ""), localFolder_ / "target.bin"),
+                  512ull << 20);
+  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, remotePath("sub")));
+  std::atomic<bool> killed{false};
+  std::thread killer([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::error_code error;
+      for (const auto& item : fs::directory_iterator(serverRoot_ / "sub", error)) {
+        if (item.path().filename().string().starts_with(".vantreo-upload-") &&
+            fs::file_size(item.path(), error) > (1u << 20) && !error) {
+          server_->kill();
+          killed = true;
+          return;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  EXPECT_FALSE(put(localFolder_ / "target.bin", "target.bin"));
+  killer.join();
+  ASSERT_TRUE(killed);
+  EXPECT_EQ(readFile(serverRoot_ / "sub" / "target.bin"), "the old file");
+  EXPECT_NE(lastResponse().find("could not be deleted"), std::string::npos) << lastResponse();
 }
 
 TEST_P(InetTransferTest, UploadRefusedByTheServerIsAnExtendedError) {

@@ -65,8 +65,11 @@ TEST_P(AnyServer, GetReplacesTheLocalFileAndPutSendsItBackByteForByte) {
   WindowHarness& h = *harness_;
   writeBytes(localFolder() / kGot.toStdString(), "an older local file");
   selectNode(testNode(kGot));
+  h.boxes.answer({toolkit::MsgAnswer::Yes});
   h->cmdGet_Click();
-  EXPECT_TRUE(h.boxes.shown.empty()) << h.boxes.texts().join("|").toStdString();
+  ASSERT_EQ(h.boxes.texts().size(), 1) << h.boxes.texts().join("|").toStdString();
+  EXPECT_TRUE(h.boxes.texts()[0].startsWith("Replace the existing " + kGot + " (19 bytes, "));
+  h.boxes.clear();
   EXPECT_TRUE(readBytes(localFolder() / kGot.toStdString()) == bytes);
   EXPECT_EQ(h->File1->findItems(kGot, Qt::MatchExactly).size(), 1);
 
@@ -88,6 +91,7 @@ TEST_P(AnyServer, AFailedGetLeavesTheLocalFile) {
   h->TreeView1->add(testNode(""), toolkit::Relationship::Child, testNode(missing),
                     testNode(missing), "leaf");
   selectNode(testNode(missing));
+  h.boxes.answer({toolkit::MsgAnswer::Yes});  // to replace the local file
   h->cmdGet_Click();
   EXPECT_EQ(readBytes(localFolder() / missing.toStdString()), "keep me");
   ASSERT_FALSE(h.boxes.texts().isEmpty());

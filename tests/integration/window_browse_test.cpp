@@ -1,4 +1,5 @@
 // Connecting and browsing in the real window against real servers.
+#include <QTest>
 #include <QTreeWidget>
 #include <fstream>
 
@@ -65,18 +66,34 @@ TEST_P(Browse, DisconnectThenConnectAgain) {
   EXPECT_EQ(h.boxes.texts(), QStringList{"This directory is empty!"});
 }
 
-class WrongPassword : public ServerWindow {};
+class WrongPassword : public Browse {};
 
-TEST_P(WrongPassword, IsReportedAndThePanelGivesWay) {
+// Whatever the answer, the login panel stays with what was typed, and the right password,
+// confirmed with Enter, connects without a restart.
+TEST_P(WrongPassword, IsReportedAndTheRightOneThenConnects) {
+  const QString user = QString::fromStdString(server_->user());
   for (MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
+    SCOPED_TRACE(answer == MsgAnswer::Yes ? "Yes" : "No");
     WindowHarness harness(*library_);
     harness.start();
     harness.boxes.answer({answer});
-    harness.connect(server(), QString::fromStdString(server_->user()), "wrong");
+    harness.connect(server(), user, "wrong");
     EXPECT_EQ(harness.boxes.texts(),
               QStringList{"InternetConnect Err: 12015\r\nClose Connection and Session?"});
-    EXPECT_FALSE(harness->Picture1->isVisible());
+    EXPECT_TRUE(harness->Picture1->isVisible());
     EXPECT_FALSE(harness->bConnected);
+    EXPECT_NE(harness->hOpen, 0u) << "a Yes opens the session again";
+    EXPECT_EQ(harness->txtServer->text(), server());
+    EXPECT_EQ(harness->txtUser->text(), user);
+    EXPECT_EQ(harness->txtPassword->text(), "wrong");
+    EXPECT_TRUE(harness->cmdConnect->isEnabled());
+    harness.boxes.clear();
+    harness->txtPassword->setText(QString::fromStdString(server_->password()));
+    QTest::keyClick(harness->txtPassword, Qt::Key_Return);
+    EXPECT_TRUE(harness->bConnected);
+    EXPECT_TRUE(harness.boxes.shown.empty()) << harness.boxes.texts().join("|").toStdString();
+    EXPECT_EQ(harness.childrenOf(server()).size(), 3);
+    EXPECT_FALSE(harness->Picture1->isVisible());
   }
 }
 

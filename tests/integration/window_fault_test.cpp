@@ -15,49 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Calls `act` from another thread as soon as `ready` holds, while the window thread is busy.
-class Watcher {
- public:
-  Watcher(std::function<bool()> ready, std::function<void()> act)
-      : thread_([this, ready = std::move(ready), act = std::move(act)] {
-          const auto deadline = std::chrono::steady_clock::now() + 60s;
-          while (!stop_ && std::chrono::steady_clock::now() < deadline) {
-            if (ready()) {
-              fired_ = true;  // before acting: the window thread may look the moment it acts
-              act();
-              return;
-            }
-            std::this_thread::sleep_for(1ms);
-          }
-        }) {}
-  ~Watcher() {
-    stop_ = true;
-    thread_.join();
-  }
-  bool fired() const { return fired_; }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> fired_{false};
-  std::thread thread_;
-};
-
-// Any file in `folder` other than `known` that has grown past `size` bytes.
-bool partialFileIn(const fs::path& folder, const std::set<std::string>& known, uintmax_t size) {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    if (known.count(entry.path().filename().string())) continue;
-    if (entry.is_regular_file(error) && entry.file_size(error) > size) return true;
-  }
-  return false;
-}
-
-std::set<std::string> namesIn(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
-  return names;
-}
-
 class Faults : public ServerWindow {
  protected:
   void prepare(const fs::path& root) override {
@@ -120,10 +77,12 @@ TEST_P(Faults, MissingRemoteFileKeepsTheLocalOne) {
   h()->TreeView1->add(server(), toolkit::Relationship::Child, node("gone.txt"), node("gone.txt"),
                       "leaf");
   select("gone.txt");
+  h().boxes.answer({toolkit::MsgAnswer::Yes});  // to replace the local file
   h()->cmdGet_Click();
   EXPECT_EQ(lastBox(), "FtpGetFile Err: 12003\r\nClose Connection and Session?");
-  EXPECT_TRUE(h().boxes.texts().front().startsWith("FtpGetFile Extd Err: 550 550 "))
-      << h().boxes.texts().front().toStdString();
+  ASSERT_EQ(h().boxes.texts().size(), 3);
+  EXPECT_TRUE(h().boxes.texts()[1].startsWith("FtpGetFile Extd Err: 550 550 "))
+      << h().boxes.texts()[1].toStdString();
   EXPECT_EQ(readBytes(localFolder() / "gone.txt"), "mine");
   expectWindowStillWorks();
 }
@@ -150,6 +109,7 @@ TEST_P(Faults, ServerKilledDuringAGetKeepsTheLocalFile) {
   {
     Watcher killer([&] { return partialFileIn(localFolder(), known, 1 << 20); },
                    [&] { server_->kill(); });
+    h().boxes.answer({toolkit::MsgAnswer::Yes});  // to replace the local file
     h()->cmdGet_Click();
     ASSERT_TRUE(killer.fired()) << "the transfer ended before the server could be killed";
   }

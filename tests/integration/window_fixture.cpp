@@ -46,7 +46,7 @@ void ServerWindow::SetUp() {
   prepare(serverRoot_);
   std::string whyNot;
   server_ = testsupport::FtpServer::start(GetParam(), serverRoot_, options(), &whyNot);
-  if (!server_) GTEST_SKIP() << "no " << testsupport::serverKindName(GetParam()) << ": " << whyNot;
+  if (!server_) SKIP_OR_FAIL_WITHOUT_SERVER(GetParam(), whyNot);
   library_ = inet::makeCurlWinInet({10, 10, 10});
   harness_ = std::make_unique<WindowHarness>(*library_);
 }

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <set>
+#include <thread>
 
 #include "platform/inet/curl_wininet.h"
 #include "support/ftp_server.h"
@@ -56,6 +61,50 @@ class ServerWindow : public testing::TestWithParam<ServerKind> {
 };
 
 std::string kindName(const testing::TestParamInfo<ServerKind>& info);
+
+// Calls `act` from another thread as soon as `ready` holds, while the window thread is busy.
+class Watcher {
+ public:
+  Watcher(std::function<bool()> ready, std::function<void()> act)
+      : thread_([this, ready = std::move(ready), act = std::move(act)] {
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+          while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+            if (ready()) {
+              fired_ = true;  // before acting: the window thread may look the moment it acts
+              act();
+              return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+  ~Watcher() {
+    stop_ = true;
+    thread_.join();
+  }
+  bool fired() const { return fired_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> fired_{false};
+  std::thread thread_;
+};
+
+// Any file in `folder` other than `known` that has grown past `size` bytes.
+inline bool partialFileIn(const fs::path& folder, const std::set<std::string>& known,
+                          uintmax_t size) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (known.count(entry.path().filename().string())) continue;
+    if (entry.is_regular_file(error) && entry.file_size(error) > size) return true;
+  }
+  return false;
+}
+
+inline std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
 
 // A server on which uploads into "locked" are refused.
 inline testsupport::ServerOptions withLockedFolder() {

@@ -25,8 +25,9 @@ TEST_P(Transfer, GetOfAFileTwoFoldersDown) {
   WindowHarness& h = *harness_;
   writeBytes(localFolder() / "deep.bin", "an older local file");
   select("docs/old/deep.bin");
+  h.boxes.answer({toolkit::MsgAnswer::Yes});
   h->cmdGet_Click();
-  EXPECT_TRUE(h.boxes.shown.empty()) << h.boxes.texts().join("|").toStdString();
+  EXPECT_EQ(h.boxes.texts().size(), 1) << "only the question to replace the older file";
   EXPECT_EQ(readBytes(localFolder() / "deep.bin"), readBytes(serverFolder() / "docs/old/deep.bin"));
   EXPECT_EQ(h->File1->findItems("deep.bin", Qt::MatchExactly).size(), 1);
 }
@@ -47,6 +48,7 @@ TEST_P(Transfer, AFailedGetLeavesTheLocalFileAndRefreshesFirst) {
       listedBeforeDialog = !h->File1->findItems("appeared.txt", Qt::MatchExactly).isEmpty();
     };
     h.boxes.clear();
+    h.boxes.answer({toolkit::MsgAnswer::Yes});  // to replace the local file
     h->cmdGet_Click();
     EXPECT_EQ(readBytes(localFolder() / below), "keep me");
     EXPECT_TRUE(listedBeforeDialog);
@@ -62,14 +64,14 @@ TEST_P(Transfer, AFailedGetLeavesTheLocalFileAndRefreshesFirst) {
   }
 }
 
-TEST_P(Transfer, GetOfTheRootAsksForADirectoryThenFails) {
+// The root has no folder part to enter, so nothing is fetched.
+TEST_P(Transfer, GetOfTheRootAsksForADirectoryAndFetchesNothing) {
   connect();
   WindowHarness& h = *harness_;
   select("");
   h->cmdGet_Click();
-  ASSERT_GE(h.boxes.texts().size(), 2);
-  EXPECT_EQ(h.boxes.texts().front(), "Please enter the directory to CD");
-  EXPECT_TRUE(h.boxes.texts().back().startsWith("FtpGetFile Err: "));
+  EXPECT_EQ(h.boxes.texts(), QStringList{"Please enter the directory to CD"});
+  EXPECT_FALSE(fs::exists(localFolder() / server().toStdString()));
 }
 
 TEST_P(Transfer, PutIntoTheRootAClosedAndAnOpenFolder) {

@@ -42,6 +42,7 @@ HINTERNET FakeWinInet::InternetConnectA(HINTERNET hOpen, const std::string& serv
 
 BOOL FakeWinInet::FtpSetCurrentDirectoryA(HINTERNET hConnect, const std::string& directory) {
   calls.push_back("FtpSetCurrentDirectoryA " + directory);
+  if (cancelled()) return false;
   if (!connections_.count(hConnect)) return fail(ERROR_INVALID_HANDLE);
   if (refusedDirectories.count(directory)) return fail(ERROR_INTERNET_EXTENDED_ERROR);
   currentDirectory = directory;
@@ -54,11 +55,13 @@ void FakeWinInet::fill(WIN32_FIND_DATA* findData, const Entry& entry) {
   const size_t length = std::min<size_t>(entry.name.size(), MAX_PATH - 1);
   std::memcpy(findData->cFileName, entry.name.data(), length);
   findData->cFileName[length] = '\0';
+  findData->fullName = entry.name;
 }
 
 HINTERNET FakeWinInet::FtpFindFirstFileA(HINTERNET hConnect, const std::string& searchFile,
                                          WIN32_FIND_DATA* findData, DWORD, DWORD_PTR) {
   calls.push_back("FtpFindFirstFileA " + searchFile);
+  if (cancelled()) return 0;
   if (!connections_.count(hConnect)) return fail(ERROR_INVALID_HANDLE), 0;
   const Listing listing = listings.count(currentDirectory) ? listings[currentDirectory] : Listing{};
   if (listing.entries.empty()) return fail(listing.endError), 0;
@@ -82,6 +85,7 @@ BOOL FakeWinInet::InternetFindNextFileA(HINTERNET hFind, WIN32_FIND_DATA* findDa
 BOOL FakeWinInet::FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile,
                               const std::string& newFile, BOOL, DWORD, DWORD flags, DWORD_PTR) {
   calls.push_back("FtpGetFileA " + remoteFile + " " + newFile + " " + std::to_string(flags));
+  if (cancelled()) return false;
   if (!connections_.count(hConnect)) return fail(ERROR_INVALID_HANDLE);
   if (getError != 0) return fail(getError);
   lastError_ = 0;
@@ -91,6 +95,7 @@ BOOL FakeWinInet::FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile,
 BOOL FakeWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
                               const std::string& newRemoteFile, DWORD flags, DWORD_PTR) {
   calls.push_back("FtpPutFileA " + localFile + " " + newRemoteFile + " " + std::to_string(flags));
+  if (cancelled()) return false;
   if (!connections_.count(hConnect)) return fail(ERROR_INVALID_HANDLE);
   if (putError != 0) return fail(putError);
   listings[currentDirectory].entries.push_back({newRemoteFile, FILE_ATTRIBUTE_NORMAL});
@@ -98,18 +103,10 @@ BOOL FakeWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
   return true;
 }
 
+// Not recorded: the window's side of the library asks for it after every call.
 BOOL FakeWinInet::InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* bufferLength) {
-  calls.push_back("InternetGetLastResponseInfoA");
-  *error = 0;
-  const auto length = static_cast<DWORD>(lastResponse.size());
-  if (buffer == nullptr || *bufferLength < length) {
-    *bufferLength = length;
-    return fail(ERROR_INSUFFICIENT_BUFFER);
-  }
-  std::memcpy(buffer, lastResponse.data(), length);
-  *bufferLength = length;
-  lastError_ = 0;
-  return true;
+  if (error != nullptr) *error = 0;
+  return copyResponseText(lastResponse, buffer, bufferLength, &lastError_);
 }
 
 BOOL FakeWinInet::InternetCloseHandle(HINTERNET handle) {

@@ -70,12 +70,17 @@ class FakeWinInet : public inet::WinInet {
   inet::BOOL InternetGetConnectionSecurityA(inet::HINTERNET hConnect,
                                             inet::ConnectionSecurity* security) override;
   inet::DWORD GetLastError() override { return lastError_; }
+  // Calls made while the monitor is cancelled fail with 12017.
+  void SetCallMonitor(inet::CallMonitor* monitor) override { monitor_ = monitor; }
 
  private:
   bool fail(inet::DWORD error);
   void fill(inet::WIN32_FIND_DATA* findData, const Entry& entry);
 
+  bool cancelled() { return monitor_ != nullptr && monitor_->cancelled && !fail(12017); }
+
   inet::DWORD lastError_ = 0;
+  inet::CallMonitor* monitor_ = nullptr;
   inet::HINTERNET nextHandle_ = 100;
   std::set<inet::HINTERNET> sessions_, connections_;
   struct Find {

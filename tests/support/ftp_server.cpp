@@ -82,15 +82,25 @@ std::string serverKindName(ServerKind kind) {
       return "vsftpd";
     case ServerKind::External:
       return "external";
+    case ServerKind::Scripted:
+      return "scripted";
   }
   return "unknown";
 }
 
+// The external server's tests are always listed: ctest keeps the list it discovered once, so
+// a list that depended on the variable would silently run nothing when it is set later.
 std::vector<ServerKind> serverKindsUnderTest() {
-  std::vector<ServerKind> kinds{ServerKind::Pyftpdlib, ServerKind::Vsftpd};
+  return {ServerKind::Pyftpdlib, ServerKind::Vsftpd, ServerKind::External};
+}
+
+bool externalServerRequested() {
   const char* external = std::getenv("VANTREO_TEST_FTP");
-  if (external != nullptr && *external != '\0') kinds.push_back(ServerKind::External);
-  return kinds;
+  return external != nullptr && *external != '\0';
+}
+
+std::string whyServerMissing(ServerKind kind, const std::string& whyNot) {
+  return "no " + serverKindName(kind) + ": " + whyNot;
 }
 
 std::unique_ptr<FtpServer> FtpServer::start(ServerKind kind, const fs::path& root,
@@ -131,7 +141,7 @@ bool FtpServer::useExternal(std::string* whyNot) {
 bool FtpServer::prepareOwn(const fs::path& root, std::string* whyNot) {
   root_ = fs::canonical(root);
   privateFolder_ = makePrivateFolder();
-  if (kind_ == ServerKind::Pyftpdlib) {
+  if (kind_ == ServerKind::Pyftpdlib || kind_ == ServerKind::Scripted) {
     user_ = "vantreo";
     password_ = "vantreo-secret";
     return true;
@@ -159,6 +169,13 @@ FtpServer::~FtpServer() {
 std::vector<std::string> FtpServer::commandLine() const {
   if (kind_ == ServerKind::Vsftpd) {
     return {"/usr/sbin/vsftpd", (privateFolder_ / "vsftpd.conf").string()};
+  }
+  if (kind_ == ServerKind::Scripted) {
+    std::vector<std::string> command{"/usr/bin/python3",
+                                     VANTREO_SOURCE_DIR "/tests/support/ftp_server_scripted.py",
+                                     "--port", std::to_string(port_), "--root", root_.string()};
+    for (const std::string& fault : options_.faults) command.insert(command.end(), {"--fault", fault});
+    return command;
   }
   std::vector<std::string> command{
       "/usr/bin/python3", VANTREO_SOURCE_DIR "/tests/support/ftp_server_pyftpdlib.py",

@@ -11,8 +11,9 @@
 
 namespace testsupport {
 
-enum class ServerKind { Pyftpdlib, Vsftpd, External };
-std::string serverKindName(ServerKind kind);  // "pyftpdlib", "vsftpd", "external"
+// Scripted: a small server of our own that misbehaves as told (ftp_server_scripted.py).
+enum class ServerKind { Pyftpdlib, Vsftpd, External, Scripted };
+std::string serverKindName(ServerKind kind);  // "pyftpdlib", "vsftpd", "external", "scripted"
 
 struct ServerOptions {
   // false: the login directory is the root folder's absolute path (vsftpd local_root without
@@ -28,6 +29,8 @@ struct ServerOptions {
   std::filesystem::path tlsCertificate;
   std::filesystem::path tlsKey;
   bool implicitTls = false;  // vsftpd only: TLS from the first byte (ftps://)
+  // Scripted only: the faults it shows, named as in ftp_server_scripted.py ("short-retr", ...).
+  std::vector<std::string> faults;
 };
 
 class FtpServer {
@@ -86,7 +89,21 @@ class FtpServer {
   pid_t pid_ = -1;
 };
 
-// Pyftpdlib, Vsftpd, and External when VANTREO_TEST_FTP is set.
+// Pyftpdlib, Vsftpd and External. External's tests skip themselves while VANTREO_TEST_FTP is
+// unset, and fail when it is set and its server can't be reached.
 std::vector<ServerKind> serverKindsUnderTest();
+bool externalServerRequested();
+std::string whyServerMissing(ServerKind kind, const std::string& whyNot);
+
+// In a test's SetUp, after FtpServer::start gave null: skips, or fails for a server that the
+// person running the tests asked for by VANTREO_TEST_FTP.
+#define SKIP_OR_FAIL_WITHOUT_SERVER(kind, whyNot)                                 \
+  do {                                                                            \
+    if ((kind) == testsupport::ServerKind::External &&                           \
+        testsupport::externalServerRequested()) {                                \
+      FAIL() << "VANTREO_TEST_FTP names a server that can't be reached: " << (whyNot); \
+    }                                                                             \
+    GTEST_SKIP() << testsupport::whyServerMissing((kind), (whyNot));              \
+  } while (false)
 
 }  // namespace testsupport

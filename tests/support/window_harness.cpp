@@ -3,13 +3,17 @@
 
 #include <QTest>
 
-WindowHarness::WindowHarness(inet::WinInet& inet, toolkit::DrivesProvider drives) {
+WindowHarness::WindowHarness(inet::WinInet& inet, toolkit::DrivesProvider drives,
+                             settings::PasswordKeyring* keyring,
+                             std::optional<QString> startFolder) {
   WindowServices services;
   services.inet = &inet;
+  services.keyring = keyring;
   services.msgBox = boxes.function();
   services.endNow = [this] { ++endNowCalls; };
   const QString home = workDir.path();
   services.drives = drives ? drives : [home] { return QStringList{QStringLiteral("/"), home}; };
+  services.startFolder = startFolder.value_or(home);
   window_ = std::make_unique<fmPellomar>(std::move(services));
 }
 

@@ -3,6 +3,7 @@
 
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "support/scripted_msgbox.h"
 #include "support/temp_workdir.h"
@@ -11,7 +12,13 @@
 class WindowHarness {
  public:
   // The window is built on `inet`; drives default to the working directory's folder alone.
-  explicit WindowHarness(inet::WinInet& inet, toolkit::DrivesProvider drives = {});
+  // Without a keyring the saved password goes into the sealed field, as on a machine with no
+  // Secret Service: the tests never reach the desktop's own keyring. The local lists start in
+  // the working directory unless `startFolder` says otherwise (an empty text: the program's own
+  // choice, the home folder).
+  explicit WindowHarness(inet::WinInet& inet, toolkit::DrivesProvider drives = {},
+                         settings::PasswordKeyring* keyring = nullptr,
+                         std::optional<QString> startFolder = std::nullopt);
   ~WindowHarness();
 
   // Form_Load, then show, as the program starts.

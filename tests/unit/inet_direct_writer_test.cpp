@@ -1,6 +1,7 @@
 // Downloads written straight to the disk: every byte lands in its place, whatever the sizes,
-// and the full pieces go past the page cache; on a file system that refuses direct writes the
-// download goes through the cache. Real files in a folder under the system's temporary folder.
+// and the full pieces go past the page cache; where a direct write or the file system refuses,
+// the download goes through the cache. Real files in a folder under the system's temporary
+// folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +129,56 @@ TEST_F(DirectWriterTest, AFailedWriteReportsItsError) {
   const std::string bytes = patternBytes(kPiece);
   EXPECT_EQ(writer->write(bytes.data(), bytes.size()), EBADF);
   ::close(readOnly);
+}
+
+// What the direct write does at each call in turn; past the script, it writes.
+enum class Step { Write, WriteHalf, Refuse };
+
+inet::DirectWrite scripted(std::vector<Step> steps, int* calls) {
+  return [steps = std::move(steps), calls](int fd, const void* data, std::size_t length,
+                                           off_t offset) -> ssize_t {
+    const auto call = static_cast<std::size_t>((*calls)++);
+    switch (call < steps.size() ? steps[call] : Step::Write) {
+      case Step::Write:
+        return ::pwrite(fd, data, length, offset);
+      case Step::WriteHalf:
+        return ::pwrite(fd, data, length / 2, offset);
+      case Step::Refuse:
+        break;
+    }
+    errno = EINVAL;  // what a file system says that takes the flag but not the write
+    return -1;
+  };
+}
+
+struct RefusalCase {
+  const char* label;
+  std::vector<Step> steps;
+};
+
+// After the first refusal nothing more is written direct, and the file still ends up whole.
+TEST_F(DirectWriterTest, ARefusedDirectWriteSendsTheRestThroughTheCache) {
+  const RefusalCase cases[] = {
+      {"refused at the first piece", {Step::Refuse}},
+      {"refused after a piece went direct", {Step::Write, Step::Refuse}},
+      {"a piece taken only in part", {Step::Write, Step::WriteHalf}},
+  };
+  const std::string bytes = patternBytes(3 * kPiece + kPage + 7);
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(::ftruncate(fd_, 0), 0);
+    int calls = 0;
+    auto writer = inet::DirectWriter::start(fd_, scripted(c.steps, &calls));
+    ASSERT_TRUE(writer);
+    for (std::size_t at = 0; at < bytes.size(); at += 100000) {
+      ASSERT_EQ(writer->write(bytes.data() + at, std::min<std::size_t>(100000, bytes.size() - at)),
+                0);
+    }
+    EXPECT_EQ(calls, static_cast<int>(c.steps.size())) << "direct writes after the refusal";
+    EXPECT_EQ(::fcntl(fd_, F_GETFL) & O_DIRECT, 0) << "O_DIRECT is still on";
+    ASSERT_EQ(writer->finish(), 0);
+    EXPECT_TRUE(fileBytes() == bytes) << "the file differs from what was written";
+  }
 }
 
 // ramfs refuses O_DIRECT. It is mounted in a mount namespace of a child process of its own,

@@ -249,3 +249,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace inet
+
+// A line past the bound ends the splitting at once, its bytes freed, whatever the pieces.
+TEST(LineSplitterTest, ALineLongerThanTheBoundEndsTheSplitting) {
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{100}}) {
+    inet::LineSplitter splitter(10);
+    std::vector<std::string> lines;
+    const std::string bytes = "short\r\n0123456789\nexactly10c\n0123456789A\nafter\n";
+    for (std::size_t i = 0; i < bytes.size(); i += piece) {
+      splitter.feed(std::string_view(bytes).substr(i, piece), lines);
+    }
+    splitter.finish(lines);
+    EXPECT_TRUE(splitter.lineTooLong());
+    EXPECT_EQ(lines, (std::vector<std::string>{"short", "0123456789", "exactly10c"}));
+  }
+}

@@ -37,9 +37,11 @@ TEST_F(Browse, EmptyServerFieldAsksForANameAndCallsNothing) {
   EXPECT_TRUE(harness->Picture1->isVisible());
 }
 
-TEST_F(Browse, BlanksAreAServerName) {
+// Surrounding blanks are ignored, so blanks alone are no server name.
+TEST_F(Browse, BlanksAreNoServerName) {
   harness.connect("  ", "u", "p");
-  EXPECT_EQ(library.callCount("InternetConnectA"), 1);
+  EXPECT_EQ(library.callCount("InternetConnectA"), 0);
+  EXPECT_EQ(harness.boxes.texts(), QStringList{"Please enter a server name!"});
 }
 
 TEST_F(Browse, EmptyLoginDirectoryKeepsThePanel) {
@@ -71,7 +73,7 @@ TEST_F(Browse, DisconnectAfterTheServerFieldChangedKeepsTheOldTree) {
 
 class FailedConnect : public testing::TestWithParam<MsgAnswer> {};
 
-TEST_P(FailedConnect, ReportsAndHidesThePanelWhateverTheAnswer) {
+TEST_P(FailedConnect, ReportsAndKeepsThePanelWhateverTheAnswer) {
   FakeWinInet library;
   library.connectError = inet::ERROR_INTERNET_LOGIN_FAILURE;
   WindowHarness harness(library);
@@ -80,9 +82,11 @@ TEST_P(FailedConnect, ReportsAndHidesThePanelWhateverTheAnswer) {
   harness.connect("srv", "u", "bad");
   EXPECT_EQ(harness.boxes.texts(),
             QStringList{"InternetConnect Err: 12015\r\nClose Connection and Session?"});
-  EXPECT_FALSE(harness->Picture1->isVisible());
+  EXPECT_TRUE(harness->Picture1->isVisible());
   EXPECT_FALSE(harness->bConnected);
-  EXPECT_EQ(harness->hOpen == 0, GetParam() == MsgAnswer::Yes);
+  EXPECT_NE(harness->hOpen, 0u) << "a Yes opens the session again";
+  EXPECT_EQ(harness->txtPassword->text(), "bad");
+  EXPECT_TRUE(harness->cmdConnect->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothAnswers, FailedConnect,
@@ -150,18 +154,25 @@ TEST_F(Browse, YesDuringAListingClosesTheSessionAndRemovesTheRoot) {
   harness.doubleClickNode("srv/docs");
   EXPECT_FALSE(harness->TreeView1->node("srv"));
   EXPECT_EQ(harness->TreeView1->nodeCount(), 0);
-  EXPECT_EQ(harness->hOpen, 0u);
+  EXPECT_NE(harness->hOpen, 0u) << "opened again for the next Connect";
+  EXPECT_EQ(harness->hConnect, 0u);
+  EXPECT_TRUE(harness->Picture1->isVisible());
   EXPECT_FALSE(harness->bConnected);
   EXPECT_TRUE(harness->colNames.isEmpty());
 }
 
-TEST_F(Browse, ARefusedFolderIsReportedAndTheCurrentOneListed) {
+TEST_F(Browse, ARefusedFolderIsReportedNotListedAndStaysClosed) {
   library.refusedDirectories = {"/docs"};
   harness.connect("srv", "u", "p");
   harness.doubleClickNode("srv/docs");
   ASSERT_EQ(harness.boxes.texts().size(), 2);
   EXPECT_EQ(harness.boxes.texts()[1], "rcd Err: 12003\r\nClose Connection and Session?");
-  EXPECT_EQ(harness.childrenOf("srv/docs").size(), 3) << "the login directory was listed";
+  EXPECT_EQ(library.callCount("FtpFindFirstFileA"), 1) << "only the login directory's listing";
+  EXPECT_TRUE(harness.childrenOf("srv/docs").isEmpty());
+  EXPECT_EQ(harness->TreeView1->node("srv/docs").image(), "closed");
+  library.refusedDirectories.clear();
+  harness.doubleClickNode("srv/docs");
+  EXPECT_EQ(harness.childrenOf("srv/docs"), (QStringList{"old:closed", "b.txt:leaf"}));
 }
 
 TEST_F(Browse, ManyEntriesAreAddedWholeWithTheLastOneVisible) {

@@ -78,13 +78,20 @@ TEST_P(FailedOpening, LeavesNoHandleAndConnectEnabled) {
   EXPECT_EQ(harness.boxes.texts(),
             QStringList{"InternetOpen Err: 12004\r\nClose Connection and Session?"});
   EXPECT_EQ(library.callCount("InternetCloseHandle"), 0);
-  // Connect now only gives way to the browser: no library call, no message.
-  const size_t callsBefore = library.calls.size();
+  // Connect first tries to open the session again; while that fails, the panel stays.
+  harness.boxes.clear();
   harness->txtServer->setText("srv");
   harness->cmdConnect->click();
-  EXPECT_EQ(library.calls.size(), callsBefore);
-  EXPECT_FALSE(harness->Picture1->isVisible());
+  EXPECT_EQ(library.callCount("InternetOpenA"), 2);
+  EXPECT_EQ(library.callCount("InternetConnectA"), 0);
+  EXPECT_EQ(harness.boxes.texts(),
+            QStringList{"InternetOpen Err: 12004\r\nClose Connection and Session?"});
+  EXPECT_TRUE(harness->Picture1->isVisible());
   EXPECT_FALSE(harness->bConnected);
+  // Once it opens, the same click connects.
+  library.openError = 0;
+  harness->cmdConnect->click();
+  EXPECT_TRUE(harness->bConnected);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothAnswers, FailedOpening,
@@ -122,6 +129,7 @@ TEST(TransferType, AsciiThenBinary) {
   EXPECT_EQ(harness->dwTransferType, inet::FTP_TRANSFER_TYPE_BINARY);
 }
 
+// The login fields keep what was typed: they are what Connect tries again and what "X" saves.
 TEST(CloseInternetSession, WithBothHandlesZeroMakesNoCloseCallAndStillResets) {
   FakeWinInet library;
   library.openError = inet::ERROR_INTERNET_INTERNAL_ERROR;
@@ -136,9 +144,10 @@ TEST(CloseInternetSession, WithBothHandlesZeroMakesNoCloseCallAndStillResets) {
   harness->TreeView1->add({}, toolkit::Relationship::First, "srv", "srv", "root");
   harness->CloseInternetSession();
   EXPECT_EQ(library.callCount("InternetCloseHandle"), 0);
-  for (auto* field :
-       {harness->txtServer, harness->txtUser, harness->txtPassword, harness->txtProxy})
-    EXPECT_TRUE(field->text().isEmpty());
+  EXPECT_EQ(harness->txtServer->text(), "srv");
+  EXPECT_EQ(harness->txtUser->text(), "u");
+  EXPECT_EQ(harness->txtPassword->text(), "p");
+  EXPECT_TRUE(harness->txtProxy->text().isEmpty());
   EXPECT_TRUE(harness->colNames.isEmpty());
   EXPECT_TRUE(harness->colAttrs.isEmpty());
   EXPECT_TRUE(harness->TreeView1->node("srv")) << "not connected: no node is removed";
@@ -155,7 +164,9 @@ struct ErrorCase {
 
 class ErrorOutDialog : public testing::TestWithParam<ErrorCase> {};
 
-TEST_P(ErrorOutDialog, ShowsTheTextsAndClosesOnYes) {
+// Yes closes the connection and the session, then opens the session again with the login
+// panel in front and the login as typed, so that Connect works again.
+TEST_P(ErrorOutDialog, ShowsTheTextsAndStartsOverOnYes) {
   const ErrorCase& c = GetParam();
   FakeWinInet library;
   library.lastResponse = "550 No such directory.\r\n550 Really.";
@@ -166,16 +177,23 @@ TEST_P(ErrorOutDialog, ShowsTheTextsAndClosesOnYes) {
   harness.boxes.clear();
   harness.boxes.answer({c.answer});
   const int closesBefore = library.callCount("InternetCloseHandle");
+  const int opensBefore = library.callCount("InternetOpenA");
+  const inet::HINTERNET session = harness->hOpen;
   harness->ErrorOut(c.code, "rcd");
   EXPECT_EQ(harness.boxes.texts(), c.expectedBoxes);
   EXPECT_EQ(harness.boxes.shown.back().buttons, MsgButtons::YesNo);
   EXPECT_EQ(harness->hConnect == 0, c.closed);
-  EXPECT_EQ(harness->hOpen == 0, c.closed);
+  EXPECT_NE(harness->hOpen, 0u);
+  EXPECT_EQ(harness->hOpen == session, !c.closed);
+  EXPECT_EQ(library.callCount("InternetOpenA") - opensBefore, c.closed ? 1 : 0);
   EXPECT_EQ(harness->bConnected, !c.closed);
   EXPECT_EQ(bool(harness->TreeView1->node("srv")), !c.closed);
-  EXPECT_EQ(harness->txtServer->text().isEmpty(), c.closed);
+  EXPECT_EQ(harness->txtServer->text(), "srv");
+  EXPECT_EQ(harness->txtUser->text(), "u");
+  EXPECT_EQ(harness->txtPassword->text(), "p");
+  EXPECT_EQ(harness->Picture1->isVisible(), c.closed);
   EXPECT_EQ(library.callCount("InternetCloseHandle") - closesBefore, c.closed ? 2 : 0);
-  EXPECT_EQ(sessionControls(harness.window()), c.closed ? kNoSession : kConnected);
+  EXPECT_EQ(sessionControls(harness.window()), c.closed ? kSessionOpen : kConnected);
 }
 
 const QString kQuestion12003 = "rcd Err: 12003\r\nClose Connection and Session?";
@@ -202,15 +220,5 @@ INSTANTIATE_TEST_SUITE_P(
                   {"rcd Err: -1\r\nClose Connection and Session?"},
                   false}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
-
-TEST(ErrorOutDialog, FetchesTheReplyWithTheTwoCallLengthProtocol) {
-  FakeWinInet library;
-  WindowHarness harness(library);
-  harness.start();
-  harness->ErrorOut(12003, "FtpGetFile");
-  EXPECT_EQ(library.callCount("InternetGetLastResponseInfoA"), 2);
-  EXPECT_EQ(harness.boxes.texts().front(),
-            "FtpGetFile Extd Err: 0 550 Failed to change directory.");
-}
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(Window, AnyOtherCloseRunsTheUnloadAndSavesNothing) {
   harness->close();
   EXPECT_EQ(library.closedHandles, handles) << "the connection first, then the session";
   EXPECT_EQ(harness->hOpen, 0u);
-  EXPECT_TRUE(harness->txtServer->text().isEmpty());
+  EXPECT_EQ(harness->txtServer->text(), "srv") << "closing keeps the login as typed";
   EXPECT_FALSE(QFile::exists("Menu.dat"));
   EXPECT_EQ(harness.endNowCalls, 0);
 }

@@ -55,17 +55,13 @@ TEST_F(Transfer, GetAsksTheServerForTheEntryInItsFolder) {
   EXPECT_TRUE(harness.boxes.shown.empty());
 }
 
-TEST_F(Transfer, GetOfTheRootAsksForADirectoryThenReportsTheFailure) {
-  library.getError = inet::ERROR_INTERNET_EXTENDED_ERROR;
-  library.lastResponse = "550 srv: No such file or directory.";
+// The root has no folder part to enter: nothing is fetched from whatever folder is current.
+TEST_F(Transfer, GetOfTheRootAsksForADirectoryAndFetchesNothing) {
   connect();
   select("srv");
   harness->cmdGet_Click();
-  EXPECT_EQ(harness.boxes.texts(),
-            (QStringList{"Please enter the directory to CD",
-                         "FtpGetFile Extd Err: 0 550 srv: No such file or directory.",
-                         "FtpGetFile Err: 12003\r\nClose Connection and Session?"}));
-  EXPECT_EQ(library.callCount("FtpGetFileA srv"), 1);
+  EXPECT_EQ(harness.boxes.texts(), QStringList{"Please enter the directory to CD"});
+  EXPECT_EQ(library.callCount("FtpGetFileA"), 0);
 }
 
 class UnsavableName : public testing::TestWithParam<const char*> {};
@@ -134,3 +130,29 @@ TEST_F(Transfer, AFailedPutLeavesTheNodeAsItWas) {
 }
 
 }  // namespace
+
+// Names a server may list but no command can carry: they show in the tree, and Get and Put
+// refuse them before calling the library.
+TEST_F(Transfer, NamesWithLineEndsOrNulShowButAreNotTransferred) {
+  using namespace std::string_literals;
+  library.listings["/"].entries = {{"docs\r\nDELE x", 16}, {"nul\0name"s, 128}, {"cr\rname", 128}};
+  library.listings["/docs\r\nDELE x"].entries = {};
+  connect();
+  for (const QString& name : {QStringLiteral("nul") + QChar(0) + QStringLiteral("name"),
+                              QStringLiteral("cr\rname")}) {
+    ASSERT_TRUE(harness->TreeView1->node("srv/" + name));
+    select("srv/" + name);
+    harness.boxes.clear();
+    harness->cmdGet_Click();
+    ASSERT_EQ(harness.boxes.texts().size(), 1);
+    EXPECT_TRUE(harness.boxes.texts().front().contains("can't be transferred"));
+  }
+  addLocalFile("up.txt");
+  select("srv/docs\r\nDELE x");
+  harness.boxes.clear();
+  harness->cmdPut_Click();
+  ASSERT_EQ(harness.boxes.texts().size(), 1);
+  EXPECT_TRUE(harness.boxes.texts().front().contains("can't be transferred"));
+  EXPECT_EQ(library.callCount("FtpGetFileA"), 0);
+  EXPECT_EQ(library.callCount("FtpPutFileA"), 0);
+}

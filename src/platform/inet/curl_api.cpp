@@ -11,7 +11,7 @@ namespace inet {
 namespace {
 
 // The soname every libcurl 7 and 8 carries.
-constexpr const char* kLibrary = "libcurl.so.4";
+const char* g_library = "libcurl.so.4";
 
 template <typename Function>
 bool bind(void* library, const char* name, Function*& function) {
@@ -20,7 +20,7 @@ bool bind(void* library, const char* name, Function*& function) {
 }
 
 const CurlApi* load() {
-  void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(g_library, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return nullptr;
   static CurlApi api;
   CURLcode (*globalInit)(long) = nullptr;
@@ -44,6 +44,10 @@ const CurlApi* curlApi() {
   static const CurlApi* api = nullptr;
   std::call_once(once, [] { api = load(); });
   return api;
+}
+
+void setCurlLibraryFile(const char* soname) {
+  g_library = soname;
 }
 
 bool curlIsLoaded() {

@@ -1,5 +1,6 @@
 // libcurl, loaded when the first connection is made rather than when the program starts: it
-// and the libraries it brings (TLS, Kerberos, LDAP, SSH) took a fifth of the window's start-up.
+// and the libraries it brings (TLS, Kerberos, LDAP, SSH) are a large part of start-up, and a
+// window that never connects does not need them.
 #pragma once
 
 #include <curl/curl.h>
@@ -25,5 +26,14 @@ const CurlApi* curlApi();
 
 // Whether libcurl is in the process yet (for tests).
 bool curlIsLoaded();
+
+// The library file to load, for tests of a machine without libcurl; takes effect only before
+// the first curlApi() call.
+void setCurlLibraryFile(const char* soname);
+
+// What a connection answers when libcurl can't be loaded: the user can mend that alone.
+inline constexpr const char* kCurlMissingText =
+    "The FTP library libcurl (libcurl.so.4) could not be loaded. Install the package libcurl4 "
+    "(sudo apt install libcurl4), then connect again.";
 
 }  // namespace inet

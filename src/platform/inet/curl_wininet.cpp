@@ -50,6 +50,11 @@ int replyCodeOf(const std::string& reply) {
   return code;
 }
 
+// The low two bits of a transfer's flags name its type; anything but ASCII is binary.
+TransferType transferTypeOf(DWORD flags) {
+  return (flags & 3) == FTP_TRANSFER_TYPE_ASCII ? TransferType::Ascii : TransferType::Binary;
+}
+
 std::optional<ProxySetting> proxySetting(DWORD accessType, const std::string& proxy) {
   using Mode = ProxySetting::Mode;
   if (accessType == INTERNET_OPEN_TYPE_DIRECT) return ProxySetting{Mode::Direct, {}};
@@ -77,8 +82,8 @@ TlsSettings tlsSettings(SessionObject& session, const std::string& server, bool 
 
 class CurlWinInet final : public WinInet {
  public:
-  CurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer)
-      : timeouts_(timeouts), observer_(std::move(observer)) {}
+  CurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer, const EngineLimits& limits)
+      : timeouts_(timeouts), observer_(std::move(observer)), limits_(limits) {}
 
   HINTERNET InternetOpenA(const std::string& agent, DWORD accessType, const std::string& proxy,
                           const std::string& proxyBypass, DWORD) override;
@@ -101,6 +106,7 @@ class CurlWinInet final : public WinInet {
   BOOL InternetGetServerCertificateA(ServerCertificate* certificate) override;
   BOOL InternetGetConnectionSecurityA(HINTERNET hConnect, ConnectionSecurity* security) override;
   DWORD GetLastError() override { return t_lastError; }
+  void SetCallMonitor(CallMonitor* monitor) override { FtpConnection::threadMonitor() = monitor; }
 
  private:
   template <typename Object>
@@ -112,6 +118,7 @@ class CurlWinInet final : public WinInet {
 
   EngineTimeouts timeouts_;
   CommandObserver observer_;
+  EngineLimits limits_;
   HandleTable handles_;
 };
 
@@ -179,6 +186,7 @@ std::optional<ConnectionSettings> CurlWinInet::connectionSettings(
   settings.tls = tlsSettings(*session, address->urlAuthority(), implicitTls);
   settings.timeouts = timeouts_;
   settings.observer = observer_;
+  settings.limits = limits_;
   return settings;
 }
 
@@ -271,6 +279,7 @@ BOOL CurlWinInet::FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile,
   if (!allSafe({&remoteFile, &newFile}) || remoteFile.empty() || newFile.empty()) {
     return fail(ERROR_INVALID_PARAMETER);
   }
+  if (!fitsInUrlPath(remoteFile)) return fail(ERROR_INVALID_NAME);
   const auto connection = idleConnection(hConnect);
   if (!connection) return false;
   DownloadTarget target;
@@ -280,8 +289,7 @@ BOOL CurlWinInet::FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile,
   const Outcome opened = target.open(
       newFile, failIfExists ? ExistingTarget::Keep : ExistingTarget::Replace, durability);
   if (!opened.ok()) return fail(opened.error);
-  const TransferType type =
-      (flags & 3) == FTP_TRANSFER_TYPE_ASCII ? TransferType::Ascii : TransferType::Binary;
+  const TransferType type = transferTypeOf(flags);
   std::lock_guard lock(connection->busy);
   return report(connection->ftp->retrieve(remoteFile, target, type));
 }
@@ -291,10 +299,10 @@ BOOL CurlWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
   if (!allSafe({&localFile, &newRemoteFile}) || localFile.empty() || newRemoteFile.empty()) {
     return fail(ERROR_INVALID_PARAMETER);
   }
+  if (!fitsInUrlPath(newRemoteFile)) return fail(ERROR_INVALID_NAME);
   const auto connection = idleConnection(hConnect);
   if (!connection) return false;
-  const TransferType type =
-      (flags & 3) == FTP_TRANSFER_TYPE_ASCII ? TransferType::Ascii : TransferType::Binary;
+  const TransferType type = transferTypeOf(flags);
   UploadSource source;
   const Outcome opened = source.open(localFile, type);
   if (!opened.ok()) return fail(opened.error);
@@ -303,17 +311,9 @@ BOOL CurlWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
 }
 
 BOOL CurlWinInet::InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* bufferLength) {
-  if (bufferLength == nullptr) return fail(ERROR_INVALID_PARAMETER);
-  if (error != nullptr) *error = static_cast<DWORD>(replyCodeOf(t_lastResponse));
-  const auto length = static_cast<DWORD>(t_lastResponse.size());
-  if (buffer == nullptr || *bufferLength < length) {
-    *bufferLength = length;
-    return fail(ERROR_INSUFFICIENT_BUFFER);
-  }
-  std::memcpy(buffer, t_lastResponse.data(), length);
-  if (*bufferLength > length) buffer[length] = '\0';  // never past the given length
-  *bufferLength = length;
-  return succeed();
+  if (error != nullptr && bufferLength != nullptr)
+    *error = static_cast<DWORD>(replyCodeOf(t_lastResponse));
+  return copyResponseText(t_lastResponse, buffer, bufferLength, &t_lastError);
 }
 
 BOOL CurlWinInet::InternetCloseHandle(HINTERNET handle) {
@@ -376,7 +376,12 @@ std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts) {
 }
 
 std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer) {
-  return std::make_unique<CurlWinInet>(timeouts, std::move(observer));
+  return makeCurlWinInet(timeouts, std::move(observer), EngineLimits{});
+}
+
+std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer,
+                                         const EngineLimits& limits) {
+  return std::make_unique<CurlWinInet>(timeouts, std::move(observer), limits);
 }
 
 }  // namespace inet

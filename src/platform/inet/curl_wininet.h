@@ -1,10 +1,12 @@
 // The production FTP library: the WinInet interface implemented on libcurl.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/inet/listing_parser.h"
 #include "platform/inet/wininet.h"
 
 namespace inet {
@@ -17,6 +19,13 @@ struct EngineTimeouts {
   long lowSpeedSeconds = 30;  // a data transfer that moves nothing for this long
 };
 
+// How much of a server's listing the engine takes before it ends the listing with
+// ERROR_NOT_ENOUGH_MEMORY (8). Tests lower it.
+struct EngineLimits {
+  std::size_t listingEntries = 3'000'000;  // about 140 bytes each in memory
+  std::size_t listingLineBytes = kMaxListingLineBytes;
+};
+
 // Sees every command the engine sends, without its CR LF ("PASS" is shown as "PASS ****").
 // Called on the thread that runs the operation.
 using CommandObserver = std::function<void(const std::string& command)>;
@@ -24,5 +33,7 @@ using CommandObserver = std::function<void(const std::string& command)>;
 std::unique_ptr<WinInet> makeCurlWinInet();
 std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts);
 std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer);
+std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer,
+                                         const EngineLimits& limits);
 
 }  // namespace inet

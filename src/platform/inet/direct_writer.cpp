@@ -39,10 +39,11 @@ void DirectWriter::FreeBuffer::operator()(char* buffer) const {
   std::free(buffer);
 }
 
-std::unique_ptr<DirectWriter> DirectWriter::start(int fd) {
+std::unique_ptr<DirectWriter> DirectWriter::start(int fd, DirectWrite directWrite) {
   Buffer piece(static_cast<char*>(std::aligned_alloc(kAlignment, kPiece)));
   if (!piece || !setDirect(fd, true)) return nullptr;
-  return std::unique_ptr<DirectWriter>(new DirectWriter(fd, std::move(piece)));
+  return std::unique_ptr<DirectWriter>(
+      new DirectWriter(fd, std::move(piece), std::move(directWrite)));
 }
 
 int DirectWriter::write(const char* data, std::size_t length) {
@@ -67,7 +68,7 @@ int DirectWriter::writePiece() {
   fill_ = 0;
   ssize_t done;
   do {
-    done = ::pwrite(fd_, piece_.get(), kPiece, static_cast<off_t>(offset_));
+    done = directWrite_(fd_, piece_.get(), kPiece, static_cast<off_t>(offset_));
   } while (done < 0 && errno == EINTR);
   if (done == static_cast<ssize_t>(kPiece)) {
     offset_ += kPiece;

@@ -1,8 +1,12 @@
 // Writing a download straight to the disk (O_DIRECT).
 #pragma once
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace inet {
@@ -11,16 +15,20 @@ namespace inet {
 // that took nothing).
 int writeAllAt(int fd, const char* data, std::size_t length, std::uint64_t offset);
 
+// How a piece is written past the cache: pwrite's shape and errno. Tests pass one that
+// refuses, as a file system does that accepts O_DIRECT when the file is opened and only
+// refuses the write.
+using DirectWrite =
+    std::function<ssize_t(int fd, const void* data, std::size_t length, off_t offset)>;
+
 // Collects the bytes in one aligned piece and writes each full piece straight to the disk,
-// past the page cache. The durable copy of a large download took 1.6 to 2.1 s through the
-// page cache on our machines (each page allocated, filled, then written back) and 1.0 to 1.3 s
-// direct. Writing the pieces on a thread of their own, while the next one fills, was no faster
-// on two cores. Writes at its own offsets from 0 on; nothing else may write to the file
-// meanwhile.
+// past the page cache: a durable copy then writes each byte once, where the cache would take
+// a page for it, fill it, and write it back. Writes at its own offsets from 0 on; nothing
+// else may write to the file meanwhile.
 class DirectWriter {
  public:
   // Null when the file system refuses O_DIRECT or memory is short: write through the cache.
-  static std::unique_ptr<DirectWriter> start(int fd);
+  static std::unique_ptr<DirectWriter> start(int fd, DirectWrite directWrite = ::pwrite);
 
   // Each returns 0 or an errno. finish writes what is left and turns O_DIRECT off again; the
   // caller still syncs.
@@ -33,12 +41,14 @@ class DirectWriter {
   };
   using Buffer = std::unique_ptr<char, FreeBuffer>;
 
-  DirectWriter(int fd, Buffer piece) : fd_(fd), piece_(std::move(piece)) {}
+  DirectWriter(int fd, Buffer piece, DirectWrite directWrite)
+      : fd_(fd), piece_(std::move(piece)), directWrite_(std::move(directWrite)) {}
   int writePiece();
   int writeCached(const char* data, std::size_t length);
 
   const int fd_;
   Buffer piece_;
+  const DirectWrite directWrite_;
   std::size_t fill_ = 0;
   std::uint64_t offset_ = 0;  // where the next byte goes
   bool direct_ = true;        // false once a direct write was refused: the rest goes cached

@@ -8,18 +8,23 @@ namespace inet {
 namespace {
 
 constexpr CURLcode kAnyResult = CURL_LAST;
-constexpr int kAnyReply = -1;
 
 struct CurlRow {
   CURLcode result;  // kAnyResult matches every failure
-  int replyCode;    // kAnyReply matches every reply
+  int firstReply;   // the server's last reply code lies in [firstReply, lastReply]
+  int lastReply;
   Stage stage;
   bool anyStage;
   DWORD error;
 };
 
 constexpr CurlRow row(CURLcode result, DWORD error) {
-  return {result, kAnyReply, Stage::Operation, true, error};
+  return {result, 0, 999, Stage::Operation, true, error};
+}
+
+// The connection broke, but the server had said why first: its refusal is the reason.
+constexpr CurlRow refusedBeforeBreak(CURLcode result) {
+  return {result, 400, 599, Stage::Operation, true, ERROR_INTERNET_EXTENDED_ERROR};
 }
 
 // First matching row wins.
@@ -33,7 +38,12 @@ constexpr CurlRow kCurlRows[] = {
     row(CURLE_SSL_CIPHER, ERROR_INTERNET_SECURITY_CHANNEL_ERROR),
     row(CURLE_SSL_SHUTDOWN_FAILED, ERROR_INTERNET_SECURITY_CHANNEL_ERROR),
     // A 530 at log-in means wrong credentials, whatever libcurl called it.
-    {kAnyResult, 530, Stage::LogIn, false, ERROR_INTERNET_LOGIN_FAILURE},
+    {kAnyResult, 530, 530, Stage::LogIn, false, ERROR_INTERNET_LOGIN_FAILURE},
+    // libcurl reports a 421 (service closing) as a time-out; the reply says what happened.
+    {kAnyResult, 421, 421, Stage::Operation, true, ERROR_INTERNET_EXTENDED_ERROR},
+    refusedBeforeBreak(CURLE_SEND_ERROR),
+    refusedBeforeBreak(CURLE_RECV_ERROR),
+    refusedBeforeBreak(CURLE_GOT_NOTHING),
     row(CURLE_LOGIN_DENIED, ERROR_INTERNET_LOGIN_FAILURE),
     row(CURLE_COULDNT_RESOLVE_HOST, ERROR_INTERNET_NAME_NOT_RESOLVED),
     row(CURLE_COULDNT_RESOLVE_PROXY, ERROR_INTERNET_NAME_NOT_RESOLVED),
@@ -61,11 +71,12 @@ constexpr CurlRow kCurlRows[] = {
     row(CURLE_FTP_WEIRD_PASV_REPLY, ERROR_INTERNET_EXTENDED_ERROR),
     row(CURLE_FTP_WEIRD_227_FORMAT, ERROR_INTERNET_EXTENDED_ERROR),
     row(CURLE_OUT_OF_MEMORY, ERROR_NOT_ENOUGH_MEMORY),
+    row(CURLE_ABORTED_BY_CALLBACK, ERROR_INTERNET_OPERATION_CANCELLED),
 };
 
 bool matches(const CurlRow& candidate, CURLcode result, int replyCode, Stage stage) {
   return (candidate.result == kAnyResult || candidate.result == result) &&
-         (candidate.replyCode == kAnyReply || candidate.replyCode == replyCode) &&
+         candidate.firstReply <= replyCode && replyCode <= candidate.lastReply &&
          (candidate.anyStage || candidate.stage == stage);
 }
 

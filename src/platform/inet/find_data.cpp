@@ -32,6 +32,7 @@ void fillFindData(const ListingEntry& entry, WIN32_FIND_DATA& record) {
   record.nFileSizeLow = static_cast<DWORD>(entry.size & 0xFFFFFFFFu);
   const std::size_t length = std::min<std::size_t>(entry.name.size(), MAX_PATH - 1);
   std::copy_n(entry.name.data(), length, record.cFileName);
+  record.fullName = entry.name;
 }
 
 bool matchesPattern(std::string_view pattern, const std::string& name) {

@@ -9,7 +9,7 @@
 namespace inet {
 
 // Directories get FILE_ATTRIBUTE_DIRECTORY, everything else FILE_ATTRIBUTE_NORMAL; the
-// name is cut to MAX_PATH - 1 bytes and NUL-terminated.
+// name is cut to MAX_PATH - 1 bytes and NUL-terminated in cFileName, and whole in fullName.
 void fillFindData(const ListingEntry& entry, WIN32_FIND_DATA& record);
 
 // "*.*", "*" and "" take every entry, as on Windows; other patterns are shell wildcards.

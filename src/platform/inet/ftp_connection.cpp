@@ -1,18 +1,24 @@
 // The libcurl side of an FTP connection: options, one request at a time, log-in, CWD.
 #include "platform/inet/ftp_connection.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <utility>
+
+#include "platform/inet/input_check.h"
 
 namespace inet {
 
 namespace {
 
-// Measured fastest here for loopback and LAN transfers. An upload reads each piece from the
-// file and sends it at once: a piece that stays in the core's cache (libcurl's default size)
-// is sent about a sixth faster than one of 2 MiB, which is copied from memory twice.
+// A download is written in large pieces. An upload reads each piece from the file and sends it
+// at once: a piece the size of libcurl's default stays in the core's cache between the two,
+// where a large one is fetched from memory twice.
 constexpr long kDownloadBufferBytes = 1L << 20;
 constexpr long kUploadBufferBytes = 64L << 10;
+constexpr long kGoodbyeSeconds = 2;
 
 std::string shownCommand(const std::string& command) {
   return command.rfind("PASS ", 0) == 0 ? std::string("PASS ****") : command;
@@ -26,36 +32,108 @@ FtpConnection::FtpConnection(ConnectionSettings settings)
       settings_(std::move(settings)) {}
 
 FtpConnection::~FtpConnection() {
-  // Cleanup sends QUIT; the response timeout bounds the wait on a frozen server.
-  if (curl_ != nullptr) api_->easy_cleanup(curl_);
+  // Cleanup sends QUIT; a short wait for its reply keeps a frozen server from holding the
+  // program after its window is gone.
+  if (curl_ == nullptr) return;
+  api_->easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, kGoodbyeSeconds);
+  api_->easy_cleanup(curl_);
+}
+
+CallMonitor*& FtpConnection::threadMonitor() {
+  thread_local CallMonitor* monitor = nullptr;
+  return monitor;
+}
+
+// libcurl calls this often during a transfer and about once a second while it waits, so a
+// cancel ends any state within a second.
+int FtpConnection::onProgress(void* data, curl_off_t downloadTotal, curl_off_t downloadNow,
+                              curl_off_t uploadTotal, curl_off_t uploadNow) {
+  auto* monitor = static_cast<CallMonitor*>(data);
+  const bool uploading = uploadTotal > 0 || uploadNow > 0;
+  monitor->bytesDone = uploading ? uploadNow : downloadNow;
+  const curl_off_t total = uploading ? uploadTotal : downloadTotal;
+  if (total > 0) monitor->bytesTotal = total;
+  return monitor->cancelled ? 1 : 0;  // 1, not any other value, aborts
+}
+
+// No exception may cross libcurl's C frames: one that comes (memory ran out) ends the
+// operation through the callback's own failure value and is reported after it.
+template <typename Result, typename Body>
+Result FtpConnection::guarded(void* self, Result failed, Body body) {
+  auto* connection = static_cast<FtpConnection*>(self);
+  try {
+    return body(*connection);
+  } catch (...) {
+    connection->callbackFailed_ = true;
+    return failed;
+  }
 }
 
 std::size_t FtpConnection::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
-  static_cast<FtpConnection*>(self)->transcript_.replyLine(std::string_view(data, size * count));
-  return size * count;
+  return guarded(self, std::size_t{0}, [&](FtpConnection& connection) {
+    connection.transcript_.replyLine(std::string_view(data, size * count));
+    return size * count;
+  });
 }
 
 int FtpConnection::onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self) {
   if (type != CURLINFO_HEADER_OUT) return 0;
-  auto* connection = static_cast<FtpConnection*>(self);
-  const auto commands = connection->transcript_.commandBytesSent(std::string_view(data, size));
-  if (connection->settings_.observer) {
-    for (const std::string& command : commands)
-      connection->settings_.observer(shownCommand(command));
-  }
-  return 0;
+  return guarded(self, 0, [&](FtpConnection& connection) {
+    const auto commands = connection.transcript_.commandBytesSent(std::string_view(data, size));
+    if (connection.settings_.observer) {
+      for (const std::string& command : commands)
+        connection.settings_.observer(shownCommand(command));
+    }
+    return 0;
+  });
 }
 
 std::size_t FtpConnection::onWrite(char* data, std::size_t size, std::size_t count, void* self) {
-  const Request* request = static_cast<FtpConnection*>(self)->active_;
-  const bool taken = request->onData && request->onData(std::string_view(data, size * count));
-  return taken ? size * count : 0;
+  return guarded(self, std::size_t{0}, [&](FtpConnection& connection) {
+    const Request* request = connection.active_;
+    const bool taken = request->onData && request->onData(std::string_view(data, size * count));
+    return taken ? size * count : 0;
+  });
 }
 
 std::size_t FtpConnection::onRead(char* data, std::size_t size, std::size_t count, void* self) {
-  const Request* request = static_cast<FtpConnection*>(self)->active_;
-  const auto got = request->source->read(data, size * count);
-  return got ? *got : CURL_READFUNC_ABORT;
+  return guarded(self, std::size_t{CURL_READFUNC_ABORT}, [&](FtpConnection& connection) {
+    const auto got = connection.active_->source->read(data, size * count);
+    return got ? *got : std::size_t{CURL_READFUNC_ABORT};
+  });
+}
+
+curl_socket_t FtpConnection::onOpenSocket(void* self, curlsocktype purpose,
+                                         curl_sockaddr* address) {
+  auto* connection = static_cast<FtpConnection*>(self);
+  const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  if (fd < 0) return CURL_SOCKET_BAD;
+  if (purpose == CURLSOCKTYPE_IPCXN && connection->controlSocket_ == CURL_SOCKET_BAD) {
+    connection->controlSocket_ = fd;
+  }
+  return fd;
+}
+
+// A server that refuses in the middle of an upload (552) sends its reply and breaks the data
+// connection; libcurl then fails to send and closes the control connection unread. The reply
+// is what was left on it.
+int FtpConnection::onCloseSocket(void* self, curl_socket_t socket) {
+  auto* connection = static_cast<FtpConnection*>(self);
+  if (socket == connection->controlSocket_) {
+    connection->controlSocket_ = CURL_SOCKET_BAD;
+    connection->keepUnreadReplies(socket);
+  }
+  return ::close(socket);
+}
+
+void FtpConnection::keepUnreadReplies(curl_socket_t socket) {
+  constexpr std::size_t kMostBytes = 64 * 1024;
+  char buffer[4096];
+  ssize_t got;
+  while (unreadReplies_.size() < kMostBytes &&
+         (got = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+    unreadReplies_.append(buffer, static_cast<std::size_t>(got));
+  }
 }
 
 void FtpConnection::applyConnectionOptions() {
@@ -86,6 +164,10 @@ void FtpConnection::applyConnectionOptions() {
   api_->easy_setopt(curl_, CURLOPT_DEBUGDATA, this);
   api_->easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &FtpConnection::onHeader);
   api_->easy_setopt(curl_, CURLOPT_HEADERDATA, this);
+  api_->easy_setopt(curl_, CURLOPT_OPENSOCKETFUNCTION, &FtpConnection::onOpenSocket);
+  api_->easy_setopt(curl_, CURLOPT_OPENSOCKETDATA, this);
+  api_->easy_setopt(curl_, CURLOPT_CLOSESOCKETFUNCTION, &FtpConnection::onCloseSocket);
+  api_->easy_setopt(curl_, CURLOPT_CLOSESOCKETDATA, this);
 }
 
 void FtpConnection::applyRequestOptions(const Request& request) {
@@ -94,7 +176,7 @@ void FtpConnection::applyRequestOptions(const Request& request) {
   api_->easy_setopt(curl_, CURLOPT_NOBODY, request.noBody ? 1L : 0L);
   api_->easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &FtpConnection::onWrite);
   api_->easy_setopt(curl_, CURLOPT_WRITEDATA, this);
-  // Without it libcurl asks SIZE before every RETR: one round trip more per download.
+  // The engine checks a download's size itself (retrieve), fewer bytes and more alike.
   api_->easy_setopt(curl_, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
   if (request.type == TransferType::Ascii) api_->easy_setopt(curl_, CURLOPT_TRANSFERTEXT, 1L);
   if (request.customRequest != nullptr) {
@@ -103,7 +185,15 @@ void FtpConnection::applyRequestOptions(const Request& request) {
   for (const std::string& command : request.quote) {
     quoteList_ = api_->slist_append(quoteList_, command.c_str());
   }
+  for (const std::string& command : request.prequote) {
+    prequoteList_ = api_->slist_append(prequoteList_, command.c_str());
+  }
+  for (const std::string& command : request.postquote) {
+    postquoteList_ = api_->slist_append(postquoteList_, command.c_str());
+  }
   api_->easy_setopt(curl_, CURLOPT_QUOTE, quoteList_);
+  api_->easy_setopt(curl_, CURLOPT_PREQUOTE, prequoteList_);
+  api_->easy_setopt(curl_, CURLOPT_POSTQUOTE, postquoteList_);
   if (request.source != nullptr) {
     api_->easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
     api_->easy_setopt(curl_, CURLOPT_READFUNCTION, &FtpConnection::onRead);
@@ -119,29 +209,51 @@ Outcome FtpConnection::lastReplyOutcome() const {
   return Outcome::success(last != nullptr ? last->text : std::string());
 }
 
+void FtpConnection::takeUnreadReplies() {
+  std::string_view rest = unreadReplies_;
+  std::size_t end;
+  while ((end = rest.find('\n')) != std::string_view::npos) {
+    transcript_.replyLine(rest.substr(0, end + 1));
+    rest.remove_prefix(end + 1);
+  }
+}
+
 Outcome FtpConnection::perform(Request request, Stage stage) {
-  if (api_ == nullptr) return Outcome::failure(ERROR_INTERNET_INTERNAL_ERROR);
+  if (api_ == nullptr) return Outcome::failure(ERROR_INTERNET_EXTENDED_ERROR, kCurlMissingText);
   if (curl_ == nullptr) return Outcome::failure(ERROR_NOT_ENOUGH_MEMORY);
+  CallMonitor* monitor = threadMonitor();
+  if (monitor != nullptr && monitor->cancelled)
+    return Outcome::failure(ERROR_INTERNET_OPERATION_CANCELLED);
   const bool renewsUtf8 = utf8NeedsRenewal_;
   if (renewsUtf8) request.quote.insert(request.quote.begin(), "*OPTS UTF8 ON");
   api_->easy_reset(curl_);  // keeps the live control connection
   transcript_.clear();
   applyConnectionOptions();
   applyRequestOptions(request);
+  if (monitor != nullptr) {
+    api_->easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+    api_->easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &FtpConnection::onProgress);
+    api_->easy_setopt(curl_, CURLOPT_XFERINFODATA, monitor);
+  }
   active_ = &request;
   const CURLcode result = api_->easy_perform(curl_);
   active_ = nullptr;
-  api_->slist_free_all(quoteList_);
-  quoteList_ = nullptr;
+  for (curl_slist** list : {&quoteList_, &prequoteList_, &postquoteList_}) {
+    api_->slist_free_all(*list);
+    *list = nullptr;
+  }
   if (renewsUtf8) utf8NeedsRenewal_ = false;
   if (transcript_.sawGreeting() && !renewsUtf8 && stage == Stage::Operation) {
     utf8NeedsRenewal_ = features_.utf8;
   }
+  if (result != CURLE_OK) takeUnreadReplies();
+  unreadReplies_.clear();
   Outcome outcome = lastReplyOutcome();
   if (result != CURLE_OK) {
     const Reply* last = transcript_.lastReply();
     outcome.error = errorForCurl(result, last != nullptr ? last->code : 0, stage);
   }
+  if (std::exchange(callbackFailed_, false)) outcome.error = ERROR_NOT_ENOUGH_MEMORY;
   return outcome;
 }
 
@@ -162,6 +274,10 @@ Outcome FtpConnection::logIn() {
   char* entryPath = nullptr;
   api_->easy_getinfo(curl_, CURLINFO_FTP_ENTRY_PATH, &entryPath);
   directory_ = entryPath != nullptr && *entryPath != '\0' ? entryPath : "/";
+  if (!isSafeText(directory_)) {
+    const Reply* pwd = transcript_.replyTo("PWD");
+    return Outcome::failure(ERROR_INTERNET_EXTENDED_ERROR, pwd != nullptr ? pwd->text : "");
+  }
   const Reply* feat = transcript_.replyTo("FEAT");
   features_ = feat != nullptr ? featuresFromReply(*feat) : ServerFeatures{};
   if (!features_.utf8) return outcome;
@@ -190,6 +306,11 @@ Outcome FtpConnection::tryChangeDirectory(const std::string& directory, bool fro
   }
   const Reply* pwd = transcript_.replyTo("PWD");
   const auto reported = pwd != nullptr ? directoryFromPwdReply(*pwd) : std::nullopt;
+  // The directory goes into every later command: a server that put a line end into it would
+  // make its text our commands.
+  if (reported && !isSafeText(*reported)) {
+    return Outcome::failure(ERROR_INTERNET_EXTENDED_ERROR, pwd->text);
+  }
   directory_ = reported                     ? *reported
                : directory.starts_with('/') ? directory
                                             : pathInDirectory(directory);

@@ -1,6 +1,7 @@
 // One logged-in FTP connection on a libcurl easy handle, and the operations it runs.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -45,11 +46,16 @@ struct ConnectionSettings {
   TlsSettings tls;
   EngineTimeouts timeouts;
   CommandObserver observer;
+  EngineLimits limits;
 };
 
+// A deque, not a vector: a large folder's entries stay where they were put as more arrive, where
+// a vector would move them to a block twice the size, again and again, each time fresh memory.
+using ListingEntries = std::deque<ListingEntry>;
+
 struct [[nodiscard]] ListingResult {
-  std::vector<ListingEntry> entries;  // what arrived, also when the listing broke off
-  Outcome end;                        // success, or why the listing broke off
+  ListingEntries entries;  // what arrived, also when the listing broke off
+  Outcome end;             // success, or why the listing broke off
 };
 
 // Keeps one libcurl easy handle (and so one control connection) for its life. libcurl
@@ -65,6 +71,8 @@ class FtpConnection {
   Outcome logIn();
   Outcome changeDirectory(const std::string& directory);
   ListingResult list();
+  // The monitor that follows the calling thread's operations (WinInet::SetCallMonitor), or null.
+  static CallMonitor*& threadMonitor();
   Outcome retrieve(const std::string& remoteName, DownloadTarget& target, TransferType type);
   Outcome store(UploadSource& source, const std::string& remoteName, TransferType type);
   const std::string& currentDirectory() const { return directory_; }
@@ -76,6 +84,8 @@ class FtpConnection {
  private:
   struct Request {
     std::vector<std::string> quote;
+    std::vector<std::string> prequote;   // after TYPE, right before the transfer command
+    std::vector<std::string> postquote;  // after a transfer the server confirmed
     std::string path = "/";  // percent-encoded, after the host
     bool noBody = true;
     const char* customRequest = nullptr;
@@ -91,15 +101,30 @@ class FtpConnection {
   std::string serverUrl() const;  // scheme and authority
   void applyRequestOptions(const Request& request);
   std::vector<std::string> quoteStartingInDirectory(std::vector<std::string> commands) const;
+  Outcome storeAs(UploadSource& source, const std::string& remoteName, TransferType type,
+                  std::vector<std::string> afterwards);
+  bool refusedBeforeData(const std::string& command) const;
+  bool deleteTemporary(const std::string& temporary);
+  static Outcome undeleted(Outcome outcome, const std::string& temporary);
   Outcome tryChangeDirectory(const std::string& directory, bool fromRemembered);
-  Outcome resolveLinks(std::vector<ListingEntry>& entries);
+  Outcome resolveLinks(ListingEntries& entries);
+  static ListingResult tooLongListing(ListingResult result);
   std::string pathInDirectory(const std::string& name) const;
   Outcome lastReplyOutcome() const;
+  std::optional<std::uint64_t> announcedDownloadSize() const;
 
+  template <typename Result, typename Body>
+  static Result guarded(void* self, Result failed, Body body);
   static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
   static int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self);
   static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t onRead(char* data, std::size_t size, std::size_t count, void* self);
+  static int onProgress(void* monitor, curl_off_t downloadTotal, curl_off_t downloadNow,
+                        curl_off_t uploadTotal, curl_off_t uploadNow);
+  static curl_socket_t onOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
+  static int onCloseSocket(void* self, curl_socket_t socket);
+  void keepUnreadReplies(curl_socket_t socket);
+  void takeUnreadReplies();
 
   const CurlApi* api_;  // null when libcurl cannot be loaded
   CURL* curl_;
@@ -110,7 +135,13 @@ class FtpConnection {
   ServerFeatures features_;
   bool tlsInUse_ = true;           // until the server shows it offers no TLS
   bool utf8NeedsRenewal_ = false;  // libcurl reconnected since OPTS UTF8 ON was sent
+  bool callbackFailed_ = false;    // an exception was caught in a libcurl callback
+  // libcurl opens the control connection before any data connection of it.
+  curl_socket_t controlSocket_ = CURL_SOCKET_BAD;
+  std::string unreadReplies_;  // what the server said that libcurl never read
   curl_slist* quoteList_ = nullptr;
+  curl_slist* prequoteList_ = nullptr;
+  curl_slist* postquoteList_ = nullptr;
 };
 
 }  // namespace inet

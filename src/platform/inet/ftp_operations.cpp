@@ -1,4 +1,4 @@
-// The FTP operations that move data: listing (with links resolved), download, upload.
+// The FTP operations that read: listing (with links resolved) and download.
 #include <ctime>
 
 #include "platform/inet/ftp_connection.h"
@@ -15,7 +15,9 @@ std::vector<std::string> FtpConnection::quoteStartingInDirectory(
 ListingResult FtpConnection::list() {
   const ListingFormat format = features_.mlst ? ListingFormat::Mlsd : ListingFormat::List;
   const std::int64_t now = std::time(nullptr);
-  LineSplitter splitter;
+  // A server that lists without end would take all memory.
+  const EngineLimits& limits = settings_.limits;
+  LineSplitter splitter(limits.listingLineBytes);
   std::vector<std::string> lines;
   ListingResult result;
   auto take = [&] {
@@ -24,18 +26,22 @@ ListingResult FtpConnection::list() {
         result.entries.push_back(std::move(*entry));
     }
     lines.clear();
+    return !splitter.lineTooLong() && result.entries.size() <= limits.listingEntries;
   };
   Request request;
   request.quote = quoteStartingInDirectory({});
   request.noBody = false;
   // Never a path or pattern after LIST: vsftpd answers 226 with nothing for a missing one.
   request.customRequest = format == ListingFormat::Mlsd ? "MLSD" : nullptr;
+  CallMonitor* monitor = threadMonitor();
   request.onData = [&](std::string_view bytes) {
     splitter.feed(bytes, lines);
-    take();
-    return true;
+    const bool more = take();
+    if (monitor != nullptr) monitor->entriesRead = static_cast<std::int64_t>(result.entries.size());
+    return more;
   };
   result.end = perform(std::move(request), Stage::Operation);
+  if (!take()) return tooLongListing(std::move(result));
   if (!result.end.ok()) return result;  // a cut last line may be a cut name: leave it out
   splitter.finish(lines);
   take();
@@ -43,10 +49,17 @@ ListingResult FtpConnection::list() {
   return result;
 }
 
+// Nothing of a listing past the bounds is kept: the memory goes back at once.
+ListingResult FtpConnection::tooLongListing(ListingResult result) {
+  ListingEntries().swap(result.entries);
+  result.end = Outcome::failure(ERROR_NOT_ENOUGH_MEMORY, result.end.reply);
+  return result;
+}
+
 // A link is shown as a folder when the server lets us into it, so a link to a folder can be
 // browsed; pyftpdlib already reports those as type=dir, vsftpd shows `l` entries. One CWD
 // per link, all in one request, then back to our directory.
-Outcome FtpConnection::resolveLinks(std::vector<ListingEntry>& entries) {
+Outcome FtpConnection::resolveLinks(ListingEntries& entries) {
   Request request;
   std::vector<ListingEntry*> links;
   for (ListingEntry& entry : entries) {
@@ -66,35 +79,40 @@ Outcome FtpConnection::resolveLinks(std::vector<ListingEntry>& entries) {
   return outcome;
 }
 
+// What the server said the file holds, in its 150 reply. A SIZE would tell it for servers
+// that don't (pyftpdlib), at one round trip more per download.
+std::optional<std::uint64_t> FtpConnection::announcedDownloadSize() const {
+  for (const Exchange& exchange : transcript_.exchanges()) {
+    if (!exchange.command.starts_with("RETR ")) continue;
+    if (const auto size = sizeFromOpeningReply(exchange.reply)) return size;
+  }
+  return std::nullopt;
+}
+
 Outcome FtpConnection::retrieve(const std::string& remoteName, DownloadTarget& target,
                                 TransferType type) {
   Request request;
   request.quote = quoteStartingInDirectory({});
-  request.path = "/" + percentEncode(remoteName);  // NOCWD: RETR <name>, relative
+  // NOCWD: RETR <name>, relative. (Appended: GCC 12 warns wrongly on "/" + a temporary.)
+  request.path = std::string("/").append(percentEncode(remoteName));
   request.noBody = false;
   // In ASCII mode libcurl itself turns CR LF, and a CR alone, into LF here (not on Windows).
   request.type = type;
-  request.onData = [&target](std::string_view bytes) {
+  std::uint64_t received = 0;
+  request.onData = [&target, &received](std::string_view bytes) {
+    received += bytes.size();
     return target.write(bytes.data(), bytes.size());
   };
   Outcome outcome = perform(std::move(request), Stage::Operation);
   if (target.failure()) return Outcome::failure(target.failure()->error, outcome.reply);
   if (!outcome.ok()) return outcome;
+  // ASCII transfers change the size on the way.
+  const auto announced = type == TransferType::Binary ? announcedDownloadSize() : std::nullopt;
+  if (announced && *announced != received) {
+    return Outcome::failure(ERROR_INTERNET_CONNECTION_ABORTED, outcome.reply);
+  }
   const Outcome committed = target.commit();
   return committed.ok() ? outcome : Outcome::failure(committed.error, outcome.reply);
-}
-
-Outcome FtpConnection::store(UploadSource& source, const std::string& remoteName,
-                             TransferType type) {
-  Request request;
-  request.quote = quoteStartingInDirectory({});
-  request.path = "/" + percentEncode(remoteName);  // NOCWD: STOR <name>, relative
-  request.noBody = false;
-  request.type = type;
-  request.source = &source;
-  Outcome outcome = perform(std::move(request), Stage::Operation);
-  if (source.failure()) return Outcome::failure(source.failure()->error, outcome.reply);
-  return outcome;
 }
 
 }  // namespace inet

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 namespace inet {
 
 namespace {
+
+constexpr std::size_t kMaxReplyBytes = 64 * 1024;
 
 bool startsWithCode(std::string_view line) {
   return line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
@@ -47,13 +50,14 @@ std::vector<std::string> Transcript::commandBytesSent(std::string_view bytes) {
 void Transcript::replyLine(std::string_view rawLine) {
   const std::string_view line = withoutLineEnd(rawLine);
   if (openReply_) {
+    // A reply without end must not grow without end: its later lines are dropped, its last
+    // line kept.
+    const bool last = startsWithCode(line) && codeOf(line) == openReply_->code &&
+                      (line.size() == 3 || line[3] == ' ');
+    if (openReply_->text.size() + line.size() > kMaxReplyBytes && !last) return;
     openReply_->text += "\r\n";
     openReply_->text += line;
-    // A multi-line reply ends with a line that starts with its code and a space.
-    if (startsWithCode(line) && codeOf(line) == openReply_->code &&
-        (line.size() == 3 || line[3] == ' ')) {
-      finishReply();
-    }
+    if (last) finishReply();
     return;
   }
   if (!startsWithCode(line)) return;  // libcurl's own header lines, never the server's
@@ -115,6 +119,28 @@ std::optional<std::string> directoryFromPwdReply(const Reply& reply) {
     }
   }
   return std::nullopt;
+}
+
+namespace {
+
+std::optional<std::uint64_t> decimal(std::string_view text) {
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+// The last "(N bytes)" of the reply's last line counts; other servers say nothing of the size.
+std::optional<std::uint64_t> sizeFromOpeningReply(const Reply& reply) {
+  if (reply.code != 150 && reply.code != 125) return std::nullopt;
+  const std::string_view text = reply.text;
+  const auto close = text.rfind(" bytes)");
+  if (close == std::string_view::npos) return std::nullopt;
+  const auto open = text.rfind('(', close);
+  if (open == std::string_view::npos) return std::nullopt;
+  return decimal(text.substr(open + 1, close - open - 1));
 }
 
 // Sample reply:

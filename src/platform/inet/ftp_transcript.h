@@ -1,6 +1,7 @@
 // What was said on the control connection during one operation: commands paired with replies.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,10 @@ class Transcript {
 
 // The directory in a 257 reply: `257 "/a ""b"" c" is current` -> `/a "b" c`.
 std::optional<std::string> directoryFromPwdReply(const Reply& reply);
+
+// The size a server announces when it opens a download: vsftpd's
+// `150 Opening BINARY mode data connection for f (10000 bytes).`; nullopt when it names none.
+std::optional<std::uint64_t> sizeFromOpeningReply(const Reply& reply);
 
 struct ServerFeatures {
   bool mlst = false;

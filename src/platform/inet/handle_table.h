@@ -31,7 +31,7 @@ struct ConnectionObject : HandleObject {
 };
 
 struct FindObject : HandleObject {
-  std::vector<ListingEntry> entries;
+  ListingEntries entries;
   std::size_t next = 0;
   Outcome end;  // what follows the last entry: success (no more files) or the break
   std::mutex busy;

@@ -91,21 +91,30 @@ std::optional<int> clockMinutes(std::string_view text) {
 
 }  // namespace
 
+bool LineSplitter::tooLong(std::size_t length) {
+  if (length <= maxLineBytes_) return false;
+  lineTooLong_ = true;
+  std::string().swap(pending_);  // its memory goes now
+  return true;
+}
+
 void LineSplitter::feed(std::string_view bytes, std::vector<std::string>& lines) {
   std::size_t start = 0;
   std::size_t end;
-  while ((end = bytes.find('\n', start)) != std::string_view::npos) {
+  while (!lineTooLong_ && (end = bytes.find('\n', start)) != std::string_view::npos) {
+    if (tooLong(pending_.size() + end - start)) return;
     pending_.append(bytes.substr(start, end - start));
     if (!pending_.empty() && pending_.back() == '\r') pending_.pop_back();
     lines.push_back(std::move(pending_));
     pending_.clear();
     start = end + 1;
   }
+  if (lineTooLong_ || tooLong(pending_.size() + bytes.size() - start)) return;
   pending_.append(bytes.substr(start));
 }
 
 void LineSplitter::finish(std::vector<std::string>& lines) {
-  if (!pending_.empty()) lines.push_back(std::move(pending_));
+  if (!pending_.empty() && !lineTooLong_) lines.push_back(std::move(pending_));
   pending_.clear();
 }
 

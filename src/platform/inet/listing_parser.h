@@ -22,14 +22,25 @@ struct ListingEntry {
   bool operator==(const ListingEntry&) const = default;
 };
 
-// Cuts a listing arriving in pieces into lines; a line ends with LF or CR LF.
+// Far above any real listing line (a name of 255 bytes and its facts).
+constexpr std::size_t kMaxListingLineBytes = 64 * 1024;
+
+// Cuts a listing arriving in pieces into lines; a line ends with LF or CR LF. A line longer
+// than the bound ends the splitting: nothing more is taken.
 class LineSplitter {
  public:
+  explicit LineSplitter(std::size_t maxLineBytes = kMaxListingLineBytes)
+      : maxLineBytes_(maxLineBytes) {}
   void feed(std::string_view bytes, std::vector<std::string>& lines);
   void finish(std::vector<std::string>& lines);  // the last line when it has no line end
+  bool lineTooLong() const { return lineTooLong_; }
 
  private:
+  bool tooLong(std::size_t length);
+
+  std::size_t maxLineBytes_;
   std::string pending_;
+  bool lineTooLong_ = false;
 };
 
 // Each returns nullopt for lines that are no entry: ".", "..", "total 12", the directory

@@ -1,7 +1,10 @@
 // Download targets (temporary file, write-through, rename) and upload sources.
 #include "platform/inet/local_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "platform/inet/error_table.h"
@@ -56,6 +60,30 @@ Outcome DownloadTarget::fail(int errnoValue) {
   return *failure_;
 }
 
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".vantreo-download-";
+
+// A download holds a lock on its temporary file while it runs. One that nobody holds was left
+// by a program that was killed mid-download, and goes when the next download comes.
+void removeAbandonedDownloads(const std::string& folder) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return;
+  const int folderFd = ::dirfd(listing);
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!std::string_view(entry->d_name).starts_with(kTemporaryPrefix)) continue;
+    const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(folderFd, entry->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(listing);
+}
+
+}  // namespace
+
 Outcome DownloadTarget::open(const std::string& path, ExistingTarget existing,
                              Durability durability) {
   target_ = path;
@@ -65,15 +93,25 @@ Outcome DownloadTarget::open(const std::string& path, ExistingTarget existing,
   struct stat info {};
   if (::stat(folder_.c_str(), &info) != 0) return fail(errno);
   if (!S_ISDIR(info.st_mode)) return fail(ENOTDIR);
+  // Known now, not only at the rename after the whole transfer.
+  const long longestName = ::pathconf(folder_.c_str(), _PC_NAME_MAX);
+  const std::size_t nameLength = path.size() - path.rfind('/') - 1;  // npos + 1 == 0
+  if ((longestName > 0 && nameLength > static_cast<std::size_t>(longestName)) ||
+      path.size() >= PATH_MAX) {
+    failure_ = Outcome::failure(ERROR_FILENAME_EXCED_RANGE);
+    return *failure_;
+  }
   const bool exists = ::stat(path.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode)) return fail(EISDIR);
   if (exists && existing == ExistingTarget::Keep) return fail(EEXIST);
-  std::string pattern = folder_ + "/.vantreo-download-XXXXXX";
+  removeAbandonedDownloads(folder_);
+  std::string pattern = folder_ + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd_ < 0) return fail(errno);
   temporary_ = name.data();
+  ::flock(fd_, LOCK_EX);  // ours: not abandoned while it lives
   ::fchmod(fd_, exists ? (info.st_mode & 07777) : newFileMode());
   if (durability == Durability::WriteThrough) direct_ = DirectWriter::start(fd_);
   return Outcome::success();
@@ -105,13 +143,14 @@ Outcome DownloadTarget::commit() {
     if (error != 0) return fail(error);
   }
   if (::fdatasync(fd_) != 0) return fail(errno);
-  ::close(fd_);
-  fd_ = -1;
+  // Closed only after the rename: until then the lock says the file is in use.
   const unsigned flags = existing_ == ExistingTarget::Keep ? RENAME_NOREPLACE : 0;
   if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), flags) != 0) {
     return fail(errno);
   }
   temporary_.clear();
+  ::close(fd_);
+  fd_ = -1;
   return syncFolder(folder_);
 }
 
@@ -127,10 +166,15 @@ UploadSource::~UploadSource() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+// Only a regular file has an end: a device (/dev/zero), a FIFO or a socket, or a link to
+// one, would upload without end or wait for a writer. Non-blocking, so a FIFO's open returns.
 Outcome UploadSource::open(const std::string& path, TransferType type) {
   type_ = type;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    return Outcome::failure(ERROR_ACCESS_DENIED);
+  }
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
     const int error = errno;
     // As on Windows: a missing folder is "path not found", a missing file "file not found".
@@ -139,10 +183,20 @@ Outcome UploadSource::open(const std::string& path, TransferType type) {
     }
     return Outcome::failure(errorForLocalFile(error, LocalAccess::ReadSource));
   }
-  if (S_ISDIR(info.st_mode)) return Outcome::failure(ERROR_ACCESS_DENIED);
+  if (!S_ISREG(info.st_mode)) return Outcome::failure(ERROR_ACCESS_DENIED);
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   size_ = static_cast<std::uint64_t>(info.st_size);
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   return Outcome::success();
+}
+
+bool UploadSource::rewind() {
+  remover_ = CrBeforeLfRemover{};
+  converted_.clear();
+  convertedOffset_ = 0;
+  endReached_ = false;
+  failure_.reset();
+  return ::lseek(fd_, 0, SEEK_SET) == 0;
 }
 
 std::optional<std::uint64_t> UploadSource::wireSize() const {

@@ -1,7 +1,9 @@
 // The FTP library interface the window talks to, shaped after WinInet's ANSI functions.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,11 +48,14 @@ constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_DISK_FULL = 112;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_INVALID_NAME = 123;
+constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_INTERNET_OUT_OF_HANDLES = 12001;
 constexpr DWORD ERROR_INTERNET_TIMEOUT = 12002;
 constexpr DWORD ERROR_INTERNET_EXTENDED_ERROR = 12003;
 constexpr DWORD ERROR_INTERNET_INTERNAL_ERROR = 12004;
 constexpr DWORD ERROR_INTERNET_NAME_NOT_RESOLVED = 12007;
+constexpr DWORD ERROR_INTERNET_OPERATION_CANCELLED = 12017;
 constexpr DWORD ERROR_INTERNET_INCORRECT_HANDLE_TYPE = 12018;
 constexpr DWORD ERROR_INTERNET_LOGIN_FAILURE = 12015;
 constexpr DWORD ERROR_INTERNET_CANNOT_CONNECT = 12029;
@@ -85,6 +90,9 @@ struct WIN32_FIND_DATA {
   DWORD dwReserved1 = 0;
   char cFileName[MAX_PATH] = {};
   char cAlternateFileName[14] = {};
+  // The name byte for byte as the server listed it, of any length and with any byte in it;
+  // cFileName holds it cut to MAX_PATH - 1 bytes, as Windows would.
+  std::string fullName;
 };
 
 // What the caller trusts for one server, as InternetConnectA names it ("host:port", "[v6]:port").
@@ -110,6 +118,38 @@ struct ConnectionSecurity {
   bool implicitTls = false;
   bool pinned = false;  // trusted by the pinned key rather than by the system's store
 };
+
+// Our addition to WinInet's shape: another thread follows the calls of the thread that set it
+// and can cancel them. A cancelled call fails with ERROR_INTERNET_OPERATION_CANCELLED within
+// about a second, in any state. Counts are what is known so far; a total of -1 is unknown.
+struct CallMonitor {
+  std::atomic<bool> cancelled{false};
+  std::atomic<std::int64_t> bytesDone{0};
+  std::atomic<std::int64_t> bytesTotal{-1};
+  std::atomic<std::int64_t> entriesRead{0};
+};
+
+// InternetGetLastResponseInfoA's copy of `text`: with room, the text (NUL-terminated when
+// there is room for the NUL) and true; without, false with *lastError 122 and the length
+// needed. *lastError is 0 on success, 87 without a length.
+inline BOOL copyResponseText(const std::string& text, char* buffer, DWORD* bufferLength,
+                             DWORD* lastError) {
+  if (bufferLength == nullptr) {
+    *lastError = ERROR_INVALID_PARAMETER;
+    return false;
+  }
+  const auto length = static_cast<DWORD>(text.size());
+  if (buffer == nullptr || *bufferLength < length) {
+    *bufferLength = length;
+    *lastError = ERROR_INSUFFICIENT_BUFFER;
+    return false;
+  }
+  std::memcpy(buffer, text.data(), length);
+  if (*bufferLength > length) buffer[length] = '\0';  // never past the given length
+  *bufferLength = length;
+  *lastError = ERROR_SUCCESS;
+  return true;
+}
 
 // Texts are 8-bit strings in the locale's encoding. They are std::string rather than char
 // pointers so that an embedded NUL reaches the library and can be refused there. An empty
@@ -152,6 +192,8 @@ class WinInet {
   virtual BOOL InternetGetConnectionSecurityA(HINTERNET hConnect, ConnectionSecurity* security) = 0;
   // The last error of the calling thread's previous call.
   virtual DWORD GetLastError() = 0;
+  // Follows the calling thread's next calls with `monitor` (null: none); it must outlive them.
+  virtual void SetCallMonitor(CallMonitor* monitor) = 0;
 };
 
 }  // namespace inet

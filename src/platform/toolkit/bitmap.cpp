@@ -4,64 +4,31 @@
 #include <QImage>
 #include <QImageReader>
 
-#include "platform/toolkit/dib_decoder.h"
-
 namespace toolkit {
 
 namespace {
 
-// A file's bytes, mapped where it can be (the program's own uncompressed pictures are then
-// read in place), else read.
-class FileBytes {
- public:
-  explicit FileBytes(const QString& path) : file_(path) {
-    if (!file_.open(QIODevice::ReadOnly)) return;
-    if (const uchar* mapped = file_.map(0, file_.size())) {
-      bytes_ = {mapped, static_cast<std::size_t>(file_.size())};
-      return;
-    }
-    copy_ = file_.readAll();
-    bytes_ = {reinterpret_cast<const uchar*>(copy_.constData()),
-              static_cast<std::size_t>(copy_.size())};
-  }
-  bool isOpen() const { return file_.isOpen(); }
-  dib::Bytes bytes() const { return bytes_; }
-  QFile& file() { return file_; }
-
- private:
-  QFile file_;
-  QByteArray copy_;
-  dib::Bytes bytes_;
-};
-
-// Decoded straight into the picture's own memory: no copy of a large background.
-QPixmap toPixmap(dib::Bytes bytes, const dib::Layout& layout) {
-  QImage image(layout.width, layout.height,
-               layout.hasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-  if (image.isNull()) return {};
-  dib::decodeInto(bytes, layout, reinterpret_cast<std::uint32_t*>(image.bits()),
-                  static_cast<std::size_t>(image.bytesPerLine()) / sizeof(std::uint32_t));
-  return QPixmap::fromImage(std::move(image));
+// The format is named and guessing is off: a guess would have every image plugin on the
+// machine loaded to look at the file, and a file of another format under the picture's name
+// is no picture of ours. A missing file is the usual case for the tree's pictures (they fall
+// back to built-in copies), so it is told apart here, before the reader would warn about it.
+QImage readImage(const QString& path, const char* format) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QImageReader reader(&file, format);
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
 }
 
 }  // namespace
 
 QPixmap readBitmap(const QString& path) {
-  FileBytes file(path);
-  if (!file.isOpen()) return {};
-  if (const auto layout = dib::bitmapLayout(file.bytes())) return toPixmap(file.bytes(), *layout);
-  file.file().seek(0);
-  QImageReader reader(&file.file(), "bmp");
-  reader.setAutoDetectImageFormat(false);
-  return QPixmap::fromImage(reader.read());
+  return QPixmap::fromImage(readImage(path, "bmp"));
 }
 
 QIcon readIcon(const QString& path) {
-  FileBytes file(path);
-  if (!file.isOpen()) return {};
-  if (const auto layout = dib::iconLayout(file.bytes()))
-    return QIcon(toPixmap(file.bytes(), *layout));
-  return QIcon(path);
+  const QImage image = readImage(path, "ico");
+  return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
 }  // namespace toolkit

@@ -7,12 +7,11 @@
 
 namespace toolkit {
 
-// The Windows bitmap at `path`, or a null picture when it is missing or is no bitmap. The
-// usual forms are decoded here; only others go to Qt's own bitmap reader. Neither guesses the
-// format from the contents, which would load every image plugin at start-up.
+// The Windows bitmap at `path`, or a null picture when it is missing or is no bitmap.
 QPixmap readBitmap(const QString& path);
 
-// The icon at `path` (an .ico file), its mask as transparency.
+// The icon at `path` (an .ico file), its mask as transparency; a null icon when it is missing
+// or is no icon.
 QIcon readIcon(const QString& path);
 
 }  // namespace toolkit

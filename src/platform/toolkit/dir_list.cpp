@@ -1,10 +1,7 @@
 // The folder list: ancestors indented down to the open folder, then its subfolders.
 #include "platform/toolkit/dir_list.h"
 
-#include <dirent.h>
-
 #include <QDir>
-#include <QFile>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QStyledItemDelegate>
@@ -12,6 +9,7 @@
 
 #include "platform/toolkit/bitmap.h"
 #include "platform/toolkit/drive_list.h"
+#include "platform/toolkit/folder_access.h"
 
 // Outside any namespace: the resource initialiser is declared at global scope.
 static void registerBuiltInArt() {
@@ -63,27 +61,17 @@ QIcon folderIcon(const QString& name) {
   return QIcon(picture);
 }
 
-// A folder can be opened when it exists and its entries can be read. opendir asks the kernel
-// itself, which permission bits alone cannot answer (ACLs, root, network file systems); it
-// also refuses anything that is not a folder.
-bool canRead(const QString& path) {
-  DIR* handle = ::opendir(QFile::encodeName(path).constData());
-  if (handle == nullptr) return false;
-  ::closedir(handle);
-  return true;
-}
-
 QString absoluteClean(const QString& base, const QString& path) {
   return QDir::cleanPath(QDir(base).absoluteFilePath(systemDriveFor(path)));
 }
 
 }  // namespace
 
-DirList::DirList(QWidget* parent)
+DirList::DirList(QWidget* parent, const QString& startFolder)
     : QListWidget(parent),
       openIcon_(folderIcon(QStringLiteral("open"))),
       closedIcon_(folderIcon(QStringLiteral("closed"))),
-      path_(QDir::cleanPath(QDir::currentPath())) {
+      path_(QDir::cleanPath(startFolder.isEmpty() ? QDir::currentPath() : startFolder)) {
   setItemDelegate(new IndentDelegate(this));
   setSelectionMode(QAbstractItemView::SingleSelection);
   // The list is narrow: a long name is cut short with an ellipsis rather than scrolled to.
@@ -99,7 +87,7 @@ QString DirList::path() const {
 
 bool DirList::setPath(const QString& path) {
   const QString target = absoluteClean(path_, path);
-  if (!canRead(target)) return false;
+  if (!canReadFolder(target)) return false;
   path_ = target;
   fill();
   if (onChange) onChange();

@@ -13,7 +13,8 @@ class DirList : public QListWidget {
 
  public:
   // Opens on the process's current folder.
-  explicit DirList(QWidget* parent = nullptr);
+  // Shows `startFolder`, or the process's current folder when it is empty.
+  explicit DirList(QWidget* parent = nullptr, const QString& startFolder = QString());
 
   // The open folder: absolute and clean.
   QString path() const;

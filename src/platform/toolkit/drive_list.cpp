@@ -57,11 +57,13 @@ QString systemDriveFor(const QString& name) {
   return name;
 }
 
-DriveList::DriveList(DrivesProvider drives, QWidget* parent) : QComboBox(parent) {
+DriveList::DriveList(DrivesProvider drives, QWidget* parent, const QString& startFolder)
+    : QComboBox(parent) {
   const QStringList names = drives ? drives() : QStringList();
   addItems(names);
-  // Start on the drive holding the current folder: the one whose name is its longest prefix.
-  const QString current = QDir::cleanPath(QDir::currentPath());
+  // Start on the drive holding the start folder: the one whose name is its longest prefix.
+  const QString current =
+      QDir::cleanPath(startFolder.isEmpty() ? QDir::currentPath() : startFolder);
   int best = -1;
   qsizetype bestLength = -1;
   for (int i = 0; i < names.size(); ++i) {

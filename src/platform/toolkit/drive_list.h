@@ -23,8 +23,10 @@ class DriveList : public QComboBox {
   Q_OBJECT
 
  public:
-  // Selects the drive that holds the process's current folder; raises nothing.
-  explicit DriveList(DrivesProvider drives = systemDrives, QWidget* parent = nullptr);
+  // Selects the drive that holds `startFolder` (the process's current folder when it is empty);
+  // raises nothing.
+  explicit DriveList(DrivesProvider drives = systemDrives, QWidget* parent = nullptr,
+                     const QString& startFolder = QString());
 
   // The chosen drive as the list names it ("c:" is named "/").
   QString drive() const;

@@ -1,15 +1,15 @@
 // The file list: the visible files of one folder, read synchronously with QDir.
 #include "platform/toolkit/file_list.h"
 
-#include <dirent.h>
-
 #include <QDir>
-#include <QFile>
+
+#include "platform/toolkit/folder_access.h"
 
 namespace toolkit {
 
-FileList::FileList(QWidget* parent)
-    : QListWidget(parent), path_(QDir::cleanPath(QDir::currentPath())) {
+FileList::FileList(QWidget* parent, const QString& startFolder)
+    : QListWidget(parent),
+      path_(QDir::cleanPath(startFolder.isEmpty() ? QDir::currentPath() : startFolder)) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   // The list is narrow: a long name is cut short with an ellipsis rather than scrolled to.
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -41,10 +41,7 @@ void FileList::refresh() {
 
 bool FileList::fill() {
   clear();
-  // QDir lists an unreadable folder as empty; opendir tells the two apart.
-  DIR* handle = ::opendir(QFile::encodeName(path_).constData());
-  if (handle == nullptr) return false;
-  ::closedir(handle);
+  if (!canReadFolder(path_)) return false;
   addItems(QDir(path_).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
   return true;
 }

@@ -11,7 +11,8 @@ class FileList : public QListWidget {
 
  public:
   // Opens on the process's current folder.
-  explicit FileList(QWidget* parent = nullptr);
+  // Shows `startFolder`, or the process's current folder when it is empty.
+  explicit FileList(QWidget* parent = nullptr, const QString& startFolder = QString());
 
   // The folder whose files are listed: absolute and clean.
   QString path() const;

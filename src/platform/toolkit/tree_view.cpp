@@ -24,31 +24,39 @@ bool hasNextSibling(const QModelIndex& index) {
 }  // namespace
 
 // A node's item: its key, index and image key live here; the picture is looked up when drawn,
-// so changing the image list or the style needs no pass over the nodes.
+// so changing the image list or the style needs no pass over the nodes. A large folder makes
+// tens of thousands of these at once, so each is kept small: the text is the key's own unless
+// it differs, and the image key points into the view's few shared keys.
 class TreeView::Item final : public QTreeWidgetItem {
  public:
   static constexpr int kType = QTreeWidgetItem::UserType + 1;
 
-  // The text is fixed at creation (nodes are not edited in place) and kept here rather than
-  // in QTreeWidgetItem's per-column lists: two allocations less for each of a large folder's
-  // nodes.
-  Item(const QString& key, const QString& text, int index, const QString& imageKey)
-      : QTreeWidgetItem(kType), key_(key), text_(text), index_(index), imageKey_(imageKey) {}
+  // The text is fixed at creation (nodes are not edited in place).
+  Item(const QString& key, const QString& text, int index, const QString* imageKey)
+      : QTreeWidgetItem(kType), key_(key), imageKey_(imageKey), index_(index) {
+    if (text != key) setText(0, text);
+  }
 
   const QString& key() const { return key_; }
   int index() const { return index_; }
-  const QString& imageKey() const { return imageKey_; }
+  const QString& imageKey() const { return *imageKey_; }
 
-  void setImageKey(const QString& imageKey) {
+  void setImageKey(const QString* imageKey) {
     imageKey_ = imageKey;
     emitDataChanged();
   }
 
+  void setDetails(const NodeDetails& details) { details_ = details; }
+
   QVariant data(int column, int role) const override {
-    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) return text_;
+    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+      QVariant own = QTreeWidgetItem::data(column, role);
+      return own.isValid() ? own : QVariant(key_);
+    }
+    if (column == 0 && role == Qt::ToolTipRole) return toolTip();
     if (column != 0 || role != Qt::DecorationRole) return QTreeWidgetItem::data(column, role);
     const auto* view = static_cast<const TreeView*>(treeWidget());
-    const QIcon icon = view ? view->pictureFor(imageKey_) : QIcon();
+    const QIcon icon = view ? view->pictureFor(*imageKey_) : QIcon();
     return icon.isNull() ? QVariant() : QVariant(icon);
   }
 
@@ -57,10 +65,16 @@ class TreeView::Item final : public QTreeWidgetItem {
   int rowHint = -1;
 
  private:
+  QVariant toolTip() const {
+    const auto* view = static_cast<const TreeView*>(treeWidget());
+    if (details_.size < 0 || !view || !view->describe) return {};
+    return view->describe(details_);
+  }
+
   const QString key_;
-  const QString text_;
+  const QString* imageKey_;  // one of the view's shared keys, which outlive every item
   const int index_;
-  QString imageKey_;
+  NodeDetails details_;
 };
 
 // --- TreeNode ---
@@ -85,7 +99,7 @@ QString TreeNode::image() const {
 }
 
 void TreeNode::setImage(const QString& imageKey) {
-  if (auto* node = static_cast<TreeView::Item*>(item())) node->setImageKey(imageKey);
+  if (auto* node = static_cast<TreeView::Item*>(item())) node->setImageKey(view_->shared(imageKey));
 }
 
 TreeNode TreeNode::parent() const {
@@ -162,7 +176,7 @@ TreeNode TreeView::add(const QString& relative, Relationship relationship, const
 }
 
 TreeNode TreeView::addChildren(const QString& parentKey, const QStringList& keys,
-                               const QStringList& imageKeys) {
+                               const QStringList& imageKeys, const QList<NodeDetails>& details) {
   QTreeWidgetItem* parent = itemsByKey_.value(parentKey);
   if (!parent) return {};
   QList<QTreeWidgetItem*> items;
@@ -172,7 +186,9 @@ TreeNode TreeView::addChildren(const QString& parentKey, const QStringList& keys
   int row = parent->childCount();
   for (qsizetype i = 0; i < keys.size(); ++i) {
     if (keys[i].isEmpty() || itemsByKey_.contains(keys[i])) continue;
-    items.append(makeItem(keys[i], keys[i], imageKeys.value(i), row++));
+    QTreeWidgetItem* item = makeItem(keys[i], keys[i], imageKeys.value(i), row++);
+    if (i < details.size()) static_cast<Item*>(item)->setDetails(details[i]);
+    items.append(item);
   }
   parent->addChildren(items);
   return items.isEmpty() ? TreeNode() : handle(items.last());
@@ -180,7 +196,7 @@ TreeNode TreeView::addChildren(const QString& parentKey, const QStringList& keys
 
 QTreeWidgetItem* TreeView::makeItem(const QString& key, const QString& text,
                                     const QString& imageKey, int row) {
-  auto* item = new Item(key, text, ++lastIndex_, imageKey);
+  auto* item = new Item(key, text, ++lastIndex_, shared(imageKey));
   item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
   item->rowHint = row;
   if (!key.isEmpty()) itemsByKey_.insert(key, item);
@@ -347,6 +363,10 @@ int TreeView::rowOf(QTreeWidgetItem* item) const {
 
 QTreeWidgetItem* TreeView::nextSibling(QTreeWidgetItem* item) const {
   return parentOrRoot(item)->child(rowOf(item) + 1);
+}
+
+const QString* TreeView::shared(const QString& imageKey) {
+  return &*imageKeys_.insert(imageKey).first;
 }
 
 QIcon TreeView::pictureFor(const QString& imageKey) const {

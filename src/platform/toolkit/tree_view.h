@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTreeWidget>
 #include <functional>
+#include <limits>
+#include <set>
 
 namespace toolkit {
 
@@ -23,6 +25,13 @@ enum class Relationship {
 
 // A handle to a node, copied freely, valid for the life of its view. It turns null once its
 // node leaves the tree, so a handle kept across a removal never reaches freed memory.
+// What a file node can tell about its file; a negative size means there is nothing to tell.
+struct NodeDetails {
+  static constexpr qint64 kNoDate = std::numeric_limits<qint64>::min();
+  qint64 size = -1;
+  qint64 modified = kNoDate;  // seconds since 1970, UTC
+};
+
 class TreeNode {
  public:
   TreeNode() = default;
@@ -77,8 +86,10 @@ class TreeView : public QTreeWidget {
   // Adds children, each with its key as its text, after the last child of the node keyed
   // `parentKey`, in one model change: a folder of many thousand entries fills at once. Keys
   // already in the tree (or repeated) are skipped. Returns the last child added.
+  // `details`, when given, holds one entry per key: a node with details shows them as its
+  // tooltip, through `describe`.
   TreeNode addChildren(const QString& parentKey, const QStringList& keys,
-                       const QStringList& imageKeys);
+                       const QStringList& imageKeys, const QList<NodeDetails>& details = {});
   // Adds a node and returns it. An empty relative means the top level, where First puts the
   // node before all others and any other relationship after them. Adds nothing and returns a
   // null node when the key is already in the tree or no node has the relative's key. An empty
@@ -117,6 +128,10 @@ class TreeView : public QTreeWidget {
   // classic tree control. The handler may add and remove nodes.
   std::function<void()> onDblClick;
 
+  // The tooltip text of a node's details; asked only when a tooltip is about to show, so a
+  // large folder formats nothing while it fills.
+  std::function<QString(const NodeDetails&)> describe;
+
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
@@ -140,12 +155,17 @@ class TreeView : public QTreeWidget {
   void removeItem(QTreeWidgetItem* item);
   void forgetSubtree(QTreeWidgetItem* item);
   void moveSelectionOutOf(QTreeWidgetItem* item);
+  // The view's own copy of an image key, for nodes to point to.
+  const QString* shared(const QString& imageKey);
   QIcon pictureFor(const QString& imageKey) const;
   void drawConnector(QPainter* painter, const QRect& column, const QModelIndex& index) const;
   void drawButton(QPainter* painter, QPoint centre, bool expanded) const;
 
   QHash<QString, QTreeWidgetItem*> itemsByKey_;
   QHash<int, QTreeWidgetItem*> itemsByIndex_;
+  // Every image key a node has had: few (the image list's), and never dropped, as items and
+  // handles point to them.
+  std::set<QString> imageKeys_;
   int lastIndex_ = 0;
   ImageList* images_ = nullptr;
   int style_ = 0;

@@ -1,0 +1,93 @@
+// Upload: under a temporary name beside the target, renamed over it once complete.
+#include <random>
+
+#include "platform/inet/ftp_connection.h"
+
+namespace inet {
+
+namespace {
+
+// Unique enough in one folder: 36^8 names.
+std::string temporaryUploadName() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::string name = ".vantreo-upload-";
+  for (int i = 0; i < 8; ++i) name += kLetters[random() % 36];
+  return name;
+}
+
+bool isCode(const Reply* reply, int first, int last) {
+  return reply != nullptr && reply->code >= first && reply->code <= last;
+}
+
+}  // namespace
+
+Outcome FtpConnection::storeAs(UploadSource& source, const std::string& remoteName,
+                               TransferType type, std::vector<std::string> afterwards) {
+  Request request;
+  request.quote = quoteStartingInDirectory({});
+  request.postquote = std::move(afterwards);
+  // NOCWD: STOR <name>, relative. (Appended: GCC 12 warns wrongly on "/" + a temporary.)
+  request.path = std::string("/").append(percentEncode(remoteName));
+  request.noBody = false;
+  request.type = type;
+  request.source = &source;
+  Outcome outcome = perform(std::move(request), Stage::Operation);
+  if (source.failure()) return Outcome::failure(source.failure()->error, outcome.reply);
+  return outcome;
+}
+
+// The upload goes to a temporary name beside the target and replaces it only once the
+// server confirmed the whole file, so a broken upload never truncates the file that was there.
+Outcome FtpConnection::store(UploadSource& source, const std::string& remoteName,
+                             TransferType type) {
+  const std::string temporary = temporaryUploadName();
+  Outcome outcome = storeAs(source, temporary, type, {"*RNFR " + temporary, "*RNTO " + remoteName});
+  if (!outcome.ok() && refusedBeforeData("STOR " + temporary)) {
+    // The server takes no such names (or nothing at all here): the name itself, as before.
+    if (!source.rewind()) return outcome;
+    return storeAs(source, remoteName, type, {});
+  }
+  if (!outcome.ok()) return deleteTemporary(temporary) ? outcome : undeleted(outcome, temporary);
+  if (isCode(transcript_.replyTo("RNTO " + remoteName), 200, 299)) return outcome;
+  if (isCode(transcript_.replyTo("RNFR " + temporary), 300, 399)) {
+    // Some servers refuse to rename over an existing file.
+    Request replace;
+    replace.quote = quoteStartingInDirectory(
+        {"*DELE " + remoteName, "*RNFR " + temporary, "*RNTO " + remoteName});
+    const Outcome replaced = perform(std::move(replace), Stage::Operation);
+    if (replaced.ok() && isCode(transcript_.replyTo("RNTO " + remoteName), 200, 299)) {
+      return outcome;
+    }
+  }
+  // No renames here: the file goes straight to its name, as a plain STOR would.
+  const bool deleted = deleteTemporary(temporary);
+  if (!source.rewind()) return Outcome::failure(ERROR_READ_FAULT, outcome.reply);
+  Outcome direct = storeAs(source, remoteName, type, {});
+  return deleted ? direct : undeleted(direct, temporary);
+}
+
+// A reply of 4xx or 5xx to the command, with no 1xx before it: no data went.
+bool FtpConnection::refusedBeforeData(const std::string& command) const {
+  bool started = false;
+  for (const Exchange& exchange : transcript_.exchanges()) {
+    if (exchange.command == command && exchange.reply.code < 200) started = true;
+  }
+  return !started && isCode(transcript_.replyTo(command), 400, 599);
+}
+
+bool FtpConnection::deleteTemporary(const std::string& temporary) {
+  Request request;
+  request.quote = quoteStartingInDirectory({"*DELE " + temporary});
+  const Outcome deleted = perform(std::move(request), Stage::Operation);
+  return deleted.ok() && isCode(transcript_.replyTo("DELE " + temporary), 200, 299);
+}
+
+// The last response tells the user what is left on the server.
+Outcome FtpConnection::undeleted(Outcome outcome, const std::string& temporary) {
+  outcome.reply +=
+      "\r\nThe partly sent file " + temporary + " could not be deleted from the server.";
+  return outcome;
+}
+
+}  // namespace inet

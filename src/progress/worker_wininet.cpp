@@ -1,0 +1,199 @@
+// The FTP library as the window uses it: calls that can wait on the network run on a worker
+// thread while the window's thread waits in a progress dialog.
+#include "progress/worker_wininet.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "progress/input_blocker.h"
+
+namespace progress {
+
+namespace {
+
+using namespace inet;
+
+// Quick work shows nothing; anything longer says what it is doing.
+constexpr qint64 kShowAfterMs = 400;
+constexpr int kRefreshMs = 100;
+
+struct Response {
+  DWORD code = 0;
+  std::string text;
+};
+
+// On the thread that made the call: the library keeps the last response per thread.
+Response lastResponseOf(WinInet& library) {
+  Response response;
+  DWORD length = 0;
+  library.InternetGetLastResponseInfoA(&response.code, nullptr, &length);
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  DWORD room = length + 1;
+  if (library.InternetGetLastResponseInfoA(&response.code, text.data(), &room)) {
+    text.resize(room);
+    response.text = std::move(text);
+  }
+  return response;
+}
+
+QString fileNameOf(const std::string& path) {
+  const QString text = QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
+  return text.mid(text.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+}  // namespace
+
+WorkerWinInet::WorkerWinInet(WinInet& library) : library_(library) {}
+
+void WorkerWinInet::cancel() {
+  if (current_ != nullptr) current_->cancelled = true;
+}
+
+template <typename Result>
+Result WorkerWinInet::onWorker(const QString& text, Measure measure, std::function<Result()> call) {
+  CallMonitor monitor;
+  std::atomic<bool> done{false};
+  Result result{};
+  DWORD error = 0;
+  Response response;
+  std::thread worker([&] {
+    library_.SetCallMonitor(&monitor);
+    result = call();
+    error = library_.GetLastError();
+    response = lastResponseOf(library_);
+    library_.SetCallMonitor(nullptr);
+    done = true;
+    QMetaObject::invokeMethod(
+        qApp, [] {}, Qt::QueuedConnection);  // wakes the waiting loop
+  });
+  current_ = &monitor;
+  wait(text, measure, monitor, done);
+  worker.join();
+  current_ = nullptr;
+  lastError_ = error;
+  lastResponseCode_ = response.code;
+  lastResponse_ = std::move(response.text);
+  return result;
+}
+
+void WorkerWinInet::wait(const QString& text, Measure measure, CallMonitor& monitor,
+                         const std::atomic<bool>& done) {
+  const InputBlocker blocker(owner_);
+  QElapsedTimer clock;
+  clock.start();
+  QTimer tick;  // its events wake the loop to show or refresh the dialog
+  tick.start(kRefreshMs);
+  std::unique_ptr<ProgressDialog> dialog;
+  QEventLoop loop;
+  while (!done) {
+    loop.processEvents(QEventLoop::WaitForMoreEvents);
+    if (done) break;
+    if (dialog) {
+      dialog->refresh();
+    } else if (clock.elapsed() >= kShowAfterMs) {
+      dialog = std::make_unique<ProgressDialog>(owner_, text, measure, monitor);
+      dialog->show();
+      if (onDialogShown) onDialogShown(*dialog);
+    }
+  }
+}
+
+void WorkerWinInet::takeResult() {
+  lastError_ = library_.GetLastError();
+  if (lastError_ == ERROR_SUCCESS) return;
+  Response response = lastResponseOf(library_);
+  lastResponseCode_ = response.code;
+  lastResponse_ = std::move(response.text);
+}
+
+HINTERNET WorkerWinInet::InternetOpenA(const std::string& agent, DWORD accessType,
+                                       const std::string& proxy, const std::string& proxyBypass,
+                                       DWORD flags) {
+  const HINTERNET handle = library_.InternetOpenA(agent, accessType, proxy, proxyBypass, flags);
+  takeResult();
+  return handle;
+}
+
+HINTERNET WorkerWinInet::InternetConnectA(HINTERNET hOpen, const std::string& serverName,
+                                          INTERNET_PORT serverPort, const std::string& userName,
+                                          const std::string& password, DWORD service, DWORD flags,
+                                          DWORD_PTR context) {
+  server_ = QString::fromLocal8Bit(serverName.data(), static_cast<qsizetype>(serverName.size()));
+  const HINTERNET handle =
+      onWorker<HINTERNET>(QStringLiteral("Connecting to %1").arg(server_), Measure::Nothing, [&] {
+        return library_.InternetConnectA(hOpen, serverName, serverPort, userName, password, service,
+                                         flags, context);
+      });
+  if (handle != 0) connections_.insert(handle);
+  return handle;
+}
+
+BOOL WorkerWinInet::FtpSetCurrentDirectoryA(HINTERNET hConnect, const std::string& directory) {
+  directory_ = QString::fromLocal8Bit(directory.data(), static_cast<qsizetype>(directory.size()));
+  return onWorker<BOOL>(QStringLiteral("Opening %1").arg(directory_), Measure::Nothing,
+                        [&] { return library_.FtpSetCurrentDirectoryA(hConnect, directory); });
+}
+
+HINTERNET WorkerWinInet::FtpFindFirstFileA(HINTERNET hConnect, const std::string& searchFile,
+                                           WIN32_FIND_DATA* findData, DWORD flags,
+                                           DWORD_PTR context) {
+  const QString where = directory_.isEmpty() ? server_ : directory_;
+  return onWorker<HINTERNET>(QStringLiteral("Reading %1").arg(where), Measure::Entries, [&] {
+    return library_.FtpFindFirstFileA(hConnect, searchFile, findData, flags, context);
+  });
+}
+
+// The first call has read the whole listing: the next ones hand over entries from memory, and
+// a thread for each of tens of thousands of entries would cost more than it saves.
+BOOL WorkerWinInet::InternetFindNextFileA(HINTERNET hFind, WIN32_FIND_DATA* findData) {
+  const BOOL found = library_.InternetFindNextFileA(hFind, findData);
+  takeResult();
+  return found;
+}
+
+BOOL WorkerWinInet::FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile,
+                                const std::string& newFile, BOOL failIfExists,
+                                DWORD flagsAndAttributes, DWORD flags, DWORD_PTR context) {
+  return onWorker<BOOL>(QStringLiteral("Downloading %1").arg(fileNameOf(remoteFile)),
+                        Measure::Bytes, [&] {
+                          return library_.FtpGetFileA(hConnect, remoteFile, newFile, failIfExists,
+                                                      flagsAndAttributes, flags, context);
+                        });
+}
+
+BOOL WorkerWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
+                                const std::string& newRemoteFile, DWORD flags, DWORD_PTR context) {
+  return onWorker<BOOL>(
+      QStringLiteral("Uploading %1").arg(fileNameOf(newRemoteFile)), Measure::Bytes,
+      [&] { return library_.FtpPutFileA(hConnect, localFile, newRemoteFile, flags, context); });
+}
+
+BOOL WorkerWinInet::InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* bufferLength) {
+  const BOOL copied = copyResponseText(lastResponse_, buffer, bufferLength, &lastError_);
+  if (error != nullptr && bufferLength != nullptr) *error = lastResponseCode_;
+  return copied;
+}
+
+// Closing a connection says goodbye to its server, which can wait; other handles close at once.
+BOOL WorkerWinInet::InternetCloseHandle(HINTERNET handle) {
+  if (!connections_.remove(handle)) {
+    const BOOL closed = library_.InternetCloseHandle(handle);
+    takeResult();
+    return closed;
+  }
+  return onWorker<BOOL>(QStringLiteral("Closing the connection to %1").arg(server_),
+                        Measure::Nothing, [&] { return library_.InternetCloseHandle(handle); });
+}
+
+BOOL WorkerWinInet::FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWORD* length) {
+  return onWorker<BOOL>(QStringLiteral("Asking %1 for the current folder").arg(server_),
+                        Measure::Nothing,
+                        [&] { return library_.FtpGetCurrentDirectoryA(hConnect, buffer, length); });
+}
+
+}  // namespace progress

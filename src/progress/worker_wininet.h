@@ -1,0 +1,78 @@
+// The FTP library as the window uses it: every call that can wait on the network runs on a
+// worker thread while the window's thread waits in a progress dialog.
+#pragma once
+
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+#include "platform/inet/wininet.h"
+#include "progress/progress_dialog.h"
+
+namespace progress {
+
+// The handlers call the library as if every call blocked, one at a time: the window's thread
+// does wait for each call, but inside an event loop that keeps repainting, and behind a modal
+// dialog (shown once a call has taken about 0.4 s) so that no other handler can start. Each
+// call's last error and last response are taken on the worker and served here.
+class WorkerWinInet final : public inet::WinInet {
+ public:
+  using BOOL = inet::BOOL;
+  using DWORD = inet::DWORD;
+  using DWORD_PTR = inet::DWORD_PTR;
+  using HINTERNET = inet::HINTERNET;
+  using INTERNET_PORT = inet::INTERNET_PORT;
+  using WIN32_FIND_DATA = inet::WIN32_FIND_DATA;
+
+  explicit WorkerWinInet(inet::WinInet& library);
+
+  // The window the dialog belongs to.
+  void setOwner(QWidget* owner) { owner_ = owner; }
+  // Whether a call is under way, and cancelling it (for a close request meanwhile).
+  bool busy() const { return current_ != nullptr; }
+  void cancel();
+  // Called with each dialog once shown; for tests.
+  std::function<void(ProgressDialog&)> onDialogShown;
+
+  HINTERNET InternetOpenA(const std::string& agent, DWORD accessType, const std::string& proxy,
+                          const std::string& proxyBypass, DWORD flags) override;
+  HINTERNET InternetConnectA(HINTERNET hOpen, const std::string& serverName,
+                             INTERNET_PORT serverPort, const std::string& userName,
+                             const std::string& password, DWORD service, DWORD flags,
+                             DWORD_PTR context) override;
+  BOOL FtpSetCurrentDirectoryA(HINTERNET hConnect, const std::string& directory) override;
+  HINTERNET FtpFindFirstFileA(HINTERNET hConnect, const std::string& searchFile,
+                              WIN32_FIND_DATA* findData, DWORD flags, DWORD_PTR context) override;
+  BOOL InternetFindNextFileA(HINTERNET hFind, WIN32_FIND_DATA* findData) override;
+  BOOL FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile, const std::string& newFile,
+                   BOOL failIfExists, DWORD flagsAndAttributes, DWORD flags,
+                   DWORD_PTR context) override;
+  BOOL FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
+                   const std::string& newRemoteFile, DWORD flags, DWORD_PTR context) override;
+  BOOL InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* bufferLength) override;
+  BOOL InternetCloseHandle(HINTERNET handle) override;
+  BOOL FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWORD* length) override;
+  DWORD GetLastError() override { return lastError_; }
+  void SetCallMonitor(inet::CallMonitor*) override {}
+
+ private:
+  template <typename Result>
+  Result onWorker(const QString& text, Measure measure, std::function<Result()> call);
+  void wait(const QString& text, Measure measure, inet::CallMonitor& monitor,
+            const std::atomic<bool>& done);
+  void takeResult();  // on the calling thread, right after a call made there
+
+  inet::WinInet& library_;
+  QPointer<QWidget> owner_;
+  inet::CallMonitor* current_ = nullptr;
+  DWORD lastError_ = 0;
+  DWORD lastResponseCode_ = 0;
+  std::string lastResponse_;
+  QSet<HINTERNET> connections_;  // their close says goodbye to the server
+  QString server_;               // of the last connection, for the dialog's text
+  QString directory_;            // the last directory asked for, for the dialog's text
+};
+
+}  // namespace progress

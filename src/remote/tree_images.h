@@ -1,0 +1,14 @@
+// The keys of the remote tree's pictures: the tree's nodes carry them, and a node's key tells
+// a folder (open or closed) from a file.
+#pragma once
+
+#include <QString>
+
+namespace treeImage {
+
+inline const QString kOpen = QStringLiteral("open");
+inline const QString kClosed = QStringLiteral("closed");
+inline const QString kLeaf = QStringLiteral("leaf");
+inline const QString kRoot = QStringLiteral("root");
+
+}  // namespace treeImage

@@ -1,0 +1,241 @@
+// The FTP library against a scripted server that misbehaves on purpose: what it reports, what
+// it sends, and that no local or remote file is lost.
+#include <algorithm>
+
+#include "inet_fixture.h"
+
+namespace inettest {
+namespace {
+
+using namespace inet;
+
+const std::string kTenThousand = std::string(10000, 'n');
+
+class HostileServerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    localFolder_ = makeTemporaryFolder("local");
+    serverRoot_ = makeTemporaryFolder("served");
+    writeFile(serverRoot_ / "ten.bin", kTenThousand);
+    fs::create_directories(serverRoot_ / "sub");
+  }
+  void TearDown() override {
+    if (inet_ && session_ != 0) inet_->InternetCloseHandle(session_);
+    inet_.reset();
+    server_.reset();
+    removeFolder(serverRoot_);
+    removeFolder(localFolder_);
+  }
+  // Starts the scripted server with these faults and logs the engine in.
+  void start(std::vector<std::string> faults, const EngineLimits& limits = {}) {
+    testsupport::ServerOptions options;
+    options.faults = std::move(faults);
+    std::string whyNot;
+    server_ = testsupport::FtpServer::start(ServerKind::Scripted, serverRoot_, options, &whyNot);
+    ASSERT_TRUE(server_) << whyNot;
+    inet_ = makeCurlWinInet(
+        testTimeouts(), [this](const std::string& c) { commands_.push_back(c); }, limits);
+    session_ = inet_->InternetOpenA("Vantreo", INTERNET_OPEN_TYPE_DIRECT, "", "", 0);
+    connection_ = inet_->InternetConnectA(session_, server_->serverText(), 0, server_->user(),
+                                          server_->password(), INTERNET_SERVICE_FTP,
+                                          INTERNET_FLAG_PASSIVE, 0);
+    ASSERT_NE(connection_, 0u) << inet_->GetLastError() << server_->log();
+  }
+  bool get(const std::string& remote, const std::string& local,
+           DWORD type = FTP_TRANSFER_TYPE_BINARY) {
+    return inet_->FtpGetFileA(connection_, remote, (localFolder_ / local).string(), false,
+                              FILE_FLAG_WRITE_THROUGH, type, 0);
+  }
+  std::string lastResponse() {
+    DWORD code = 0;
+    DWORD length = 0;
+    inet_->InternetGetLastResponseInfoA(&code, nullptr, &length);
+    std::string text(length + 1, '\0');
+    inet_->InternetGetLastResponseInfoA(&code, text.data(), &length);
+    text.resize(length);
+    return text;
+  }
+  bool sent(const std::string& start) const {
+    return std::any_of(commands_.begin(), commands_.end(),
+                       [&](const std::string& c) { return c.starts_with(start); });
+  }
+
+  fs::path localFolder_;
+  fs::path serverRoot_;
+  std::unique_ptr<testsupport::FtpServer> server_;
+  std::vector<std::string> commands_;
+  std::unique_ptr<WinInet> inet_;
+  HINTERNET session_ = 0;
+  HINTERNET connection_ = 0;
+};
+
+struct SizeCase {
+  const char* fault;  // what the server does to the 10,000 bytes its 150 reply announces
+  DWORD type;
+  bool succeeds;
+};
+
+// A binary download must bring exactly the announced bytes; ASCII changes the size on the way.
+TEST_F(HostileServerTest, ADownloadOfOtherThanTheAnnouncedSizeFailsAndKeepsTheOldFile) {
+  const SizeCase cases[] = {
+      {"short-retr", FTP_TRANSFER_TYPE_BINARY, false},
+      {"long-retr", FTP_TRANSFER_TYPE_BINARY, false},
+      {"short-retr", FTP_TRANSFER_TYPE_ASCII, true},
+      {"", FTP_TRANSFER_TYPE_BINARY, true},
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(std::string(c.fault) + (c.type == FTP_TRANSFER_TYPE_ASCII ? " ascii" : ""));
+    TearDown();
+    SetUp();
+    start(*c.fault ? std::vector<std::string>{c.fault} : std::vector<std::string>{});
+    writeFile(localFolder_ / "ten.bin", "the good old file");
+    EXPECT_EQ(get("ten.bin", "ten.bin", c.type), c.succeeds);
+    if (c.succeeds) {
+      EXPECT_NE(readFile(localFolder_ / "ten.bin"), "the good old file");
+      continue;
+    }
+    EXPECT_EQ(inet_->GetLastError(), ERROR_INTERNET_CONNECTION_ABORTED);
+    EXPECT_EQ(lastResponse(), "226 Transfer complete");
+    EXPECT_EQ(readFile(localFolder_ / "ten.bin"), "the good old file");
+    EXPECT_EQ(folderNames(localFolder_), std::vector<std::string>{"ten.bin"});
+  }
+}
+
+// A multi-line 257 whose quoted folder spans lines: its lines must never become commands.
+TEST_F(HostileServerTest, APwdReplyWithLineEndsIsRefusedAndNeverSent) {
+  start({"evil-pwd"});
+  EXPECT_FALSE(inet_->FtpSetCurrentDirectoryA(connection_, "sub"));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_INTERNET_EXTENDED_ERROR);
+  EXPECT_TRUE(lastResponse().starts_with("257-\"/x\r\nCWD /evil")) << lastResponse();
+  WIN32_FIND_DATA record;
+  const HINTERNET find = inet_->FtpFindFirstFileA(connection_, "*.*", &record, 0, 0);
+  EXPECT_NE(find, 0u);
+  inet_->InternetCloseHandle(find);
+  EXPECT_FALSE(sent("CWD /evil"));
+  EXPECT_FALSE(sent("DELE"));
+  EXPECT_FALSE(sent("257"));
+  EXPECT_EQ(commands_.back(), "MLSD");
+  EXPECT_TRUE(std::find(commands_.begin(), commands_.end(), "CWD /") != commands_.end());
+}
+
+// A listed name with a NUL in it shows whole, but is never put into a command. (libcurl turns
+// a CR in a listing into a line end, so a CR never reaches a name.)
+TEST_F(HostileServerTest, ANameWithANulIsListedWholeButNotTransferred) {
+  start({"nul-name"});
+  WIN32_FIND_DATA record;
+  std::vector<std::string> names;
+  const HINTERNET find = inet_->FtpFindFirstFileA(connection_, "*.*", &record, 0, 0);
+  ASSERT_NE(find, 0u);
+  do names.push_back(record.fullName);
+  while (inet_->InternetFindNextFileA(find, &record));
+  inet_->InternetCloseHandle(find);
+  const std::string nulName("nul\0name", 8);
+  EXPECT_EQ(names, (std::vector<std::string>{"sub", "ten.bin", nulName}));
+  commands_.clear();
+  EXPECT_FALSE(get(nulName, "got"));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_TRUE(commands_.empty());
+}
+
+// A listing without end, in entries or in one line, ends at the bound with nothing kept, and
+// the connection serves on. (The bound on entries is lowered here: the real one is millions.)
+TEST_F(HostileServerTest, AnEndlessListingEndsAtItsBoundAndTheConnectionServesOn) {
+  for (const char* fault : {"endless-listing", "endless-line"}) {
+    SCOPED_TRACE(fault);
+    TearDown();
+    SetUp();
+    start({fault}, EngineLimits{200'000, kMaxListingLineBytes});
+    WIN32_FIND_DATA record;
+    EXPECT_EQ(inet_->FtpFindFirstFileA(connection_, "*.*", &record, 0, 0), 0u);
+    EXPECT_EQ(inet_->GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_TRUE(get("ten.bin", "ten.bin")) << inet_->GetLastError();
+    EXPECT_EQ(readFile(localFolder_ / "ten.bin"), kTenThousand);
+  }
+}
+
+// A name longer than MAX_PATH comes whole, not cut in the middle of a character; one the
+// local file system can't hold is refused before anything is asked of the server.
+TEST_F(HostileServerTest, ALongNameIsListedWholeAndRefusedLocallyBeforeTheTransfer) {
+  start({"long-name"});
+  std::string longName;
+  for (int i = 0; i < 150; ++i) longName += "\xc3\xa9";
+  WIN32_FIND_DATA record;
+  std::vector<std::string> names;
+  const HINTERNET find = inet_->FtpFindFirstFileA(connection_, "*.*", &record, 0, 0);
+  ASSERT_NE(find, 0u);
+  do names.push_back(record.fullName);
+  while (inet_->InternetFindNextFileA(find, &record));
+  inet_->InternetCloseHandle(find);
+  EXPECT_EQ(names, (std::vector<std::string>{"sub", "ten.bin", longName}));
+  commands_.clear();
+  EXPECT_FALSE(get(longName, longName));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_TRUE(commands_.empty());
+  EXPECT_TRUE(folderNames(localFolder_).empty());
+}
+
+// The reason a server gives is the reply shown with 12003, not a time-out or a stale 150.
+TEST_F(HostileServerTest, A421OrA552MidUploadComesBackAsTheServersReply) {
+  start({"retr-421"});
+  EXPECT_FALSE(get("ten.bin", "ten.bin"));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_INTERNET_EXTENDED_ERROR);
+  EXPECT_EQ(lastResponse(), "421 Too many users, closing control connection");
+  TearDown();
+  SetUp();
+  start({"stor-552"});
+  writeFile(localFolder_ / "big.bin", std::string(16 << 20, 'b'));
+  EXPECT_FALSE(inet_->FtpPutFileA(connection_, (localFolder_ / "big.bin").string(), "big.bin",
+                                  FTP_TRANSFER_TYPE_BINARY, 0));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_INTERNET_EXTENDED_ERROR);
+  EXPECT_EQ(lastResponse(), "552 Exceeded storage allocation");
+  EXPECT_EQ(folderNames(serverRoot_), (std::vector<std::string>{"sub", "ten.bin"}));
+}
+
+// Where the server refuses what the safe upload needs, the file still arrives whole.
+TEST_F(HostileServerTest, AnUploadArrivesWholeWhateverRenamesOrNamesTheServerRefuses) {
+  for (const char* fault : {"", "no-rename-over", "no-rename", "no-dot-names"}) {
+    SCOPED_TRACE(fault);
+    TearDown();
+    SetUp();
+    start(*fault ? std::vector<std::string>{fault} : std::vector<std::string>{});
+    writeFile(localFolder_ / "new.bin", "the new file");
+    EXPECT_TRUE(inet_->FtpPutFileA(connection_, (localFolder_ / "new.bin").string(), "ten.bin",
+                                   FTP_TRANSFER_TYPE_BINARY, 0))
+        << inet_->GetLastError() << " " << lastResponse();
+    EXPECT_EQ(readFile(serverRoot_ / "ten.bin"), "the new file");
+    EXPECT_EQ(folderNames(serverRoot_), (std::vector<std::string>{"sub", "ten.bin"}));
+  }
+}
+
+// A failed upload takes its temporary file away, and says so where the server refuses that.
+TEST_F(HostileServerTest, AFailedUploadSaysSoWhenItsTemporaryFileCannotBeDeleted) {
+  start({"stor-552", "no-dele"});
+  writeFile(localFolder_ / "big.bin", std::string(16 << 20, 'b'));
+  EXPECT_FALSE(inet_->FtpPutFileA(connection_, (localFolder_ / "big.bin").string(), "ten.bin",
+                                  FTP_TRANSFER_TYPE_BINARY, 0));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_INTERNET_EXTENDED_ERROR);
+  EXPECT_TRUE(
+      lastResponse().starts_with("552 Exceeded storage allocation\r\nThe partly sent file "
+                                 ".vantreo-upload-"))
+      << lastResponse();
+  EXPECT_EQ(readFile(serverRoot_ / "ten.bin"), kTenThousand);
+}
+
+// libcurl refuses a control character in a URL path and drops the connection: such a name is
+// refused first, and the connection serves on without logging in again.
+TEST_F(HostileServerTest, ANameWithAControlCharacterIsRefusedAndTheConnectionKept) {
+  start({});
+  writeFile(localFolder_ / "tab\tname", "x");
+  commands_.clear();
+  EXPECT_FALSE(get("tab\tname", "tab"));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_INVALID_NAME);
+  EXPECT_FALSE(inet_->FtpPutFileA(connection_, (localFolder_ / "tab\tname").string(), "tab\tname",
+                                  FTP_TRANSFER_TYPE_BINARY, 0));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_INVALID_NAME);
+  EXPECT_TRUE(commands_.empty());
+  EXPECT_TRUE(get("ten.bin", "ten.bin"));
+  EXPECT_FALSE(sent("USER"));
+}
+
+}  // namespace
+}  // namespace inettest

@@ -1,0 +1,180 @@
+// Daily use in the real window against real servers: starting over after a failed step,
+// transfers only where asked, downloads where the user looks, the server field, tooltips.
+#include <utime.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QTest>
+#include <QUrl>
+#include <cstdlib>
+
+#include "integration/window_fixture.h"
+#include "platform/inet/curl_api.h"
+
+namespace windowtest {
+namespace {
+
+using toolkit::MsgAnswer;
+
+// Two days ago to the minute: recent enough for `ls -l` to show the time, not the year.
+const qint64 kModified = (QDateTime::currentSecsSinceEpoch() - 2 * 86400) / 60 * 60;
+
+void setModified(const fs::path& path, qint64 seconds) {
+  const utimbuf times{static_cast<time_t>(seconds), static_cast<time_t>(seconds)};
+  ASSERT_EQ(::utime(path.c_str(), &times), 0) << path;
+}
+
+QString shownDate(qint64 seconds) {
+  return QDateTime::fromSecsSinceEpoch(seconds).toLocalTime().toString("yyyy-MM-dd HH:mm");
+}
+
+class DailyUse : public ServerWindow {
+ protected:
+  void prepare(const fs::path& root) override {
+    writeBytes(root / "docs/plan.txt", "the plan in docs");
+    writeBytes(root / "plan.txt", "a plan in the login directory");
+    fs::create_directories(root / "drop");
+    writeBytes(root / "Menu.dat", "\"evil.example\"\r\n\"mallory\"\r\n\"plain\"\r\n");
+    writeBytes(root / "small.bin", std::string(512, 'x'));
+    setModified(root / "small.bin", kModified);
+  }
+  WindowHarness& h() { return *harness_; }
+  QString lastBox() { return h().boxes.texts().isEmpty() ? QString() : h().boxes.texts().back(); }
+};
+
+// A folder removed on the server after it was listed: entering it fails, and nothing that
+// depended on entering it happens in whatever folder was current instead.
+TEST_P(DailyUse, ARefusedFolderTransfersNothingAndStaysClosed) {
+  connect();
+  h().doubleClickNode(node("docs"));
+  ASSERT_TRUE(h()->TreeView1->node(node("docs/plan.txt")));
+  fs::remove_all(serverFolder() / "docs");
+  fs::remove_all(serverFolder() / "drop");
+  const QString refused = "rcd Err: 12003\r\nClose Connection and Session?";
+
+  select("docs/plan.txt");
+  h().boxes.clear();
+  h()->cmdGet_Click();
+  EXPECT_EQ(lastBox(), refused);
+  EXPECT_FALSE(fs::exists(localFolder() / "plan.txt")) << "the login directory's plan.txt came";
+
+  writeBytes(localFolder() / "up.txt", "local bytes");
+  selectLocalFile("up.txt");
+  select("drop");
+  h().boxes.clear();
+  h()->cmdPut_Click();
+  EXPECT_EQ(lastBox(), refused);
+  EXPECT_FALSE(fs::exists(serverFolder() / "up.txt")) << "stored in the login directory";
+
+  h().boxes.clear();
+  h().doubleClickNode(node("drop"));
+  EXPECT_EQ(lastBox(), refused);
+  EXPECT_EQ(h()->TreeView1->node(node("drop")).image(), "closed");
+  EXPECT_TRUE(h().childrenOf(node("drop")).isEmpty());
+  EXPECT_TRUE(h()->bConnected);
+}
+
+// The lists start in the home folder, so a Get never lands among the program's own files.
+TEST_P(DailyUse, AGetOfMenuDatLeavesTheSavedLoginAlone) {
+  QTemporaryDir home;
+  const QByteArray previousHome = qgetenv("HOME");
+  qputenv("HOME", home.path().toUtf8());
+  harness_.reset();  // the next one takes the working directory anew
+  harness_ = std::make_unique<WindowHarness>(*library_, toolkit::DrivesProvider{}, nullptr, QString());
+  h()->Check1->setValue(1);
+  h()->txtServer->setText("saved.example");
+  h()->txtUser->setText("me");
+  h()->txtPassword->setText("secret");
+  h()->SaveLogin();
+  const std::string savedLogin = readBytes(localFolder() / "Menu.dat");
+  connect();
+  EXPECT_EQ(h()->Dir1->path(), QDir::cleanPath(home.path()));
+  select("Menu.dat");
+  h()->cmdGet_Click();
+  qputenv("HOME", previousHome);
+  EXPECT_TRUE(h().boxes.shown.empty()) << h().boxes.texts().join("|").toStdString();
+  EXPECT_EQ(readBytes(localFolder() / "Menu.dat"), savedLogin);
+  EXPECT_EQ(readBytes(fs::path(home.path().toStdString()) / "Menu.dat"),
+            readBytes(serverFolder() / "Menu.dat"));
+}
+
+TEST_P(DailyUse, AFileNodeShowsItsSizeAndDateAsItsTooltip) {
+  connect();
+  const auto toolTip = [this](const QString& below) {
+    return h()->TreeView1->node(node(below)).item()->data(0, Qt::ToolTipRole).toString();
+  };
+  EXPECT_EQ(toolTip("small.bin"), "512 bytes, " + shownDate(kModified));
+  EXPECT_EQ(toolTip("docs"), "") << "a folder has no size to show";
+}
+
+TEST_P(DailyUse, GetAsksBeforeReplacingALocalFile) {
+  connect();
+  const fs::path local = localFolder() / "small.bin";
+  writeBytes(local, "older");
+  setModified(local, kModified - 3600);
+  select("small.bin");
+  h().boxes.answer({MsgAnswer::No});
+  h()->cmdGet_Click();
+  EXPECT_EQ(h().boxes.texts(), QStringList{"Replace the existing small.bin (5 bytes, " +
+                                           shownDate(kModified - 3600) + ")?"});
+  EXPECT_EQ(h().boxes.shown.back().buttons, toolkit::MsgButtons::YesNo);
+  EXPECT_EQ(readBytes(local), "older");
+  h().boxes.clear();
+  h().boxes.answer({MsgAnswer::Yes});
+  h()->cmdGet_Click();
+  EXPECT_EQ(h().boxes.texts().size(), 1);
+  EXPECT_EQ(readBytes(local), std::string(512, 'x'));
+}
+
+// A pasted address gives up its login to the login fields and opens its folder; the field
+// keeps only what the root node shows and the saved login stores in clear.
+TEST_P(DailyUse, APastedAddressFillsTheLoginAndOpensItsFolder) {
+  h().start();
+  const QString user = QUrl::toPercentEncoding(QString::fromStdString(server_->user()));
+  const QString password = QUrl::toPercentEncoding(QString::fromStdString(server_->password()));
+  h()->txtServer->setText("  ftp://" + user + ":" + password + "@" + server() + "/docs/ ");
+  h()->txtUser->clear();
+  h()->txtPassword->clear();
+  QTest::keyClick(h()->txtServer, Qt::Key_Return);
+  EXPECT_TRUE(h().boxes.shown.empty()) << h().boxes.texts().join("|").toStdString();
+  EXPECT_TRUE(h()->bConnected);
+  EXPECT_EQ(h()->txtServer->text(), server());
+  EXPECT_EQ(h()->txtUser->text(), QString::fromStdString(server_->user()));
+  EXPECT_EQ(h()->txtPassword->text(), QString::fromStdString(server_->password()));
+  EXPECT_EQ(h()->TreeView1->node(node("docs")).image(), "open");
+  EXPECT_EQ(h().childrenOf(node("docs")), QStringList{"plan.txt:leaf"});
+  EXPECT_EQ(h()->TreeView1->selectedItem().text(), node("docs"));
+  EXPECT_FALSE(h()->Picture1->isVisible());
+
+  h()->cmdDisconnect->click();
+  EXPECT_TRUE(h()->Picture1->isVisible()) << "Disconnect brings the login panel back";
+  h()->txtServer->setText(server() + ":21");
+  h()->cmdConnect->click();
+  EXPECT_FALSE(h()->bConnected);
+  EXPECT_EQ(h().boxes.texts(),
+            QStringList{"An IPv6 address goes in brackets, as in [2001:db8::1]:21."});
+}
+
+INSTANTIATE_FOR_LOCAL_SERVERS(DailyUse);
+
+// In a fresh process of its own (the death-test child), where libcurl is not loaded yet.
+int connectWithoutLibcurl() {
+  inet::setCurlLibraryFile("libcurl-not-installed.so.4");
+  const auto library = inet::makeCurlWinInet();
+  WindowHarness harness(*library);
+  harness.start();
+  harness.connect("127.0.0.1:21", "u", "p");
+  const QStringList boxes = harness.boxes.texts();
+  if (boxes.size() != 2) return 1;
+  if (!boxes[0].startsWith("InternetConnect Extd Err: 0 The FTP library libcurl")) return 2;
+  if (!boxes[0].contains("libcurl4")) return 3;
+  return harness->Picture1->isVisible() ? 0 : 4;
+}
+
+TEST(MissingLibcurl, IsReportedInWordsWithItsPackage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(connectWithoutLibcurl()), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace windowtest

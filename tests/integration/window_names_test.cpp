@@ -1,0 +1,40 @@
+// Names that are no UTF-8 (Latin-1), shown in the real window and sent back byte for byte.
+#include "integration/window_fixture.h"
+#include "session/ansi.h"
+
+namespace windowtest {
+namespace {
+
+const std::string kCafeE9 = "caf\xe9.txt";  // Latin-1 "café.txt"
+const std::string kCafeE8 = "caf\xe8.txt";  // differs only in that byte
+
+class Names : public ServerWindow {
+ protected:
+  void prepare(const fs::path& root) override {
+    writeBytes(root / kCafeE9, "e acute");
+    writeBytes(root / kCafeE8, "e grave");
+  }
+};
+
+TEST_P(Names, LatinOneNamesStayTwoNodesAndComeBackByteForByte) {
+  connect();
+  WindowHarness& h = *harness_;
+  const QString e9 = fromAnsi(kCafeE9);
+  const QString e8 = fromAnsi(kCafeE8);
+  ASSERT_NE(e9, e8);
+  for (const QString& name : {e9, e8}) {
+    ASSERT_TRUE(h->TreeView1->node(node(name))) << name.toStdString();
+    select(name);
+    h->cmdGet_Click();
+    EXPECT_TRUE(h.boxes.shown.empty()) << h.boxes.texts().join("|").toStdString();
+  }
+  EXPECT_EQ(readBytes(localFolder() / kCafeE9), "e acute");
+  EXPECT_EQ(readBytes(localFolder() / kCafeE8), "e grave");
+}
+
+// vsftpd lists and serves names as the bytes on disk; pyftpdlib lists a Latin-1 name in other
+// bytes than it then accepts, so it can't serve such a name to any client.
+INSTANTIATE_TEST_SUITE_P(Servers, Names, testing::Values(ServerKind::Vsftpd), kindName);
+
+}  // namespace
+}  // namespace windowtest

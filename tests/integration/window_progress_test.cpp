@@ -1,0 +1,220 @@
+// Long library calls in the real window against real servers: the window keeps working, a
+// dialog says what is going on, and Cancel ends the work at once with the files intact.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "integration/window_fixture.h"
+
+namespace windowtest {
+namespace {
+
+using progress::ProgressDialog;
+using toolkit::MsgAnswer;
+
+// The ways a user cancels; each case below takes another.
+enum class CancelBy { Button, Escape, Closing };
+
+void cancelDialog(ProgressDialog& dialog, CancelBy by) {
+  switch (by) {
+    case CancelBy::Button:
+      dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+      break;
+    case CancelBy::Escape:
+      QTest::keyClick(&dialog, Qt::Key_Escape);
+      break;
+    case CancelBy::Closing:
+      dialog.close();
+      break;
+  }
+}
+
+class Progress : public ServerWindow {
+ protected:
+  void prepare(const fs::path& root) override {
+    writeBytes(root / "docs/plan.txt", "plan");
+    writeBytes(root / "big.bin", randomBytes(64 << 20, 3));
+    fs::create_directories(root / "incoming");
+  }
+  WindowHarness& h() { return *harness_; }
+  progress::WorkerWinInet& worker() { return h()->networkWorker(); }
+
+  // Records each dialog shown and cancels it `by` a little later; the time of the cancel is
+  // kept to tell how long the work took to end.
+  void cancelOnShow(CancelBy by) {
+    worker().onDialogShown = [this, by](ProgressDialog& dialog) {
+      shown_ << dialog.description();
+      QTimer::singleShot(150, &dialog, [this, &dialog, by] {
+        cancelled_.start();
+        cancelDialog(dialog, by);
+      });
+    };
+  }
+  void countDialogs() {
+    worker().onDialogShown = [this](ProgressDialog& dialog) { shown_ << dialog.description(); };
+  }
+  // Seconds from the cancel to the handler's end (the call back in the handler).
+  double secondsSinceCancel() const { return cancelled_.elapsed() / 1000.0; }
+
+  QStringList shown_;
+  QElapsedTimer cancelled_;
+};
+
+TEST_P(Progress, QuickWorkShowsNoDialog) {
+  connect();
+  countDialogs();
+  h().doubleClickNode(node("docs"));
+  select("docs/plan.txt");
+  h()->cmdGet_Click();
+  EXPECT_EQ(readBytes(localFolder() / "plan.txt"), "plan");
+  EXPECT_TRUE(shown_.isEmpty()) << shown_.join("|").toStdString();
+}
+
+TEST_P(Progress, CancelWhileConnectingToAStalledServer) {
+  harness_->start();
+  cancelOnShow(CancelBy::Button);
+  server_->freeze();  // takes the connection, never greets
+  h().connect(server(), QString::fromStdString(server_->user()),
+              QString::fromStdString(server_->password()));
+  const double seconds = secondsSinceCancel();
+  server_->thaw();
+  EXPECT_EQ(shown_, QStringList{"Connecting to " + server()});
+  EXPECT_LT(seconds, 3.0);
+  EXPECT_EQ(h().boxes.texts(), QStringList{"Connecting was cancelled."});
+  EXPECT_FALSE(h()->bConnected);
+  EXPECT_TRUE(h()->Picture1->isVisible());
+  h().boxes.clear();
+  worker().onDialogShown = {};
+  h()->cmdConnect->click();
+  EXPECT_TRUE(h()->bConnected) << h().boxes.texts().join("|").toStdString();
+}
+
+TEST_P(Progress, CancelWhileOpeningAFolderOfAStalledServer) {
+  connect();
+  cancelOnShow(CancelBy::Escape);
+  server_->freeze();
+  h().doubleClickNode(node("docs"));
+  const double seconds = secondsSinceCancel();
+  server_->thaw();
+  ASSERT_EQ(shown_.size(), 1);
+  EXPECT_LT(seconds, 3.0);
+  EXPECT_EQ(h().boxes.texts().size(), 1);
+  EXPECT_TRUE(h().boxes.texts().front().endsWith("was cancelled."))
+      << h().boxes.texts().front().toStdString();
+  EXPECT_EQ(h()->TreeView1->node(node("docs")).image(), "closed");
+  EXPECT_TRUE(h().childrenOf(node("docs")).isEmpty());
+  // The next action works without anything done by hand.
+  worker().onDialogShown = {};
+  h().boxes.clear();
+  h().doubleClickNode(node("docs"));
+  EXPECT_EQ(h().childrenOf(node("docs")), QStringList{"plan.txt:leaf"});
+  EXPECT_TRUE(h().boxes.shown.empty()) << h().boxes.texts().join("|").toStdString();
+}
+
+// The server stalls mid-transfer; the window goes on handling events, the dialog names the
+// file, and Cancel keeps the old local file and leaves no temporary file behind.
+TEST_P(Progress, CancelAStalledGetKeepsTheLocalFile) {
+  connect();
+  writeBytes(localFolder() / "big.bin", "the old copy");
+  const auto known = namesIn(localFolder());
+  cancelOnShow(CancelBy::Closing);
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  ticker.start(10);
+  select("big.bin");
+  h().boxes.answer({MsgAnswer::Yes});  // to replace the local file
+  {
+    Watcher staller([&] { return partialFileIn(localFolder(), known, 1 << 20); },
+                    [&] { server_->freeze(); });
+    h()->cmdGet_Click();
+    ASSERT_TRUE(staller.fired()) << "the transfer ended before the server could be stalled";
+  }
+  const double seconds = secondsSinceCancel();
+  server_->thaw();
+  EXPECT_EQ(shown_, QStringList{"Downloading big.bin"});
+  EXPECT_LT(seconds, 3.0);
+  EXPECT_GT(ticks, 20) << "the window's thread handled its timers meanwhile";
+  EXPECT_EQ(h().boxes.texts().back(), "The download was cancelled. The local file is as it was.");
+  EXPECT_EQ(readBytes(localFolder() / "big.bin"), "the old copy");
+  EXPECT_EQ(namesIn(localFolder()), known) << "no temporary file is left behind";
+
+  worker().onDialogShown = {};
+  h().boxes.clear();
+  h().boxes.answer({MsgAnswer::Yes});
+  h()->cmdGet_Click();
+  EXPECT_TRUE(readBytes(localFolder() / "big.bin") == readBytes(serverFolder() / "big.bin"));
+}
+
+TEST_P(Progress, CancelAStalledPutLeavesTheLocalFile) {
+  connect();
+  const std::string bytes = randomBytes(64 << 20, 9);
+  writeBytes(localFolder() / "up.bin", bytes);
+  selectLocalFile("up.bin");
+  select("incoming");
+  cancelOnShow(CancelBy::Button);
+  {
+    Watcher staller([&] { return partialFileIn(serverFolder() / "incoming", {}, 1 << 20); },
+                    [&] { server_->freeze(); });
+    h()->cmdPut_Click();
+    ASSERT_TRUE(staller.fired()) << "the transfer ended before the server could be stalled";
+  }
+  const double seconds = secondsSinceCancel();
+  server_->thaw();
+  EXPECT_EQ(shown_, QStringList{"Uploading up.bin"});
+  EXPECT_LT(seconds, 3.0);
+  EXPECT_EQ(h().boxes.texts(), QStringList{"The upload was cancelled."});
+  EXPECT_TRUE(readBytes(localFolder() / "up.bin") == bytes);
+  worker().onDialogShown = {};
+  h().boxes.clear();
+  h().doubleClickNode(node("docs"));
+  EXPECT_EQ(h().childrenOf(node("docs")), QStringList{"plan.txt:leaf"});
+}
+
+// A close request from the desktop while a call runs cancels it; the window then closes as
+// before, without asking anything.
+TEST_P(Progress, ACloseRequestDuringAStalledCallCancelsThenCloses) {
+  connect();
+  worker().onDialogShown = [this](ProgressDialog&) {
+    QTimer::singleShot(100, &h().window(), [this] { h()->close(); });
+  };
+  server_->freeze();
+  h().doubleClickNode(node("docs"));
+  server_->thaw();
+  QElapsedTimer clock;
+  clock.start();
+  while (h()->isVisible() && clock.elapsed() < 5000) QTest::qWait(20);
+  EXPECT_FALSE(h()->isVisible());
+  EXPECT_EQ(h()->hOpen, 0u) << "the unload closed the session";
+  EXPECT_TRUE(h().boxes.shown.empty()) << h().boxes.texts().join("|").toStdString();
+}
+
+// A temporary file that a killed program left behind goes with the next download into its
+// folder; one still in use (locked) stays.
+TEST_P(Progress, ALeftoverTemporaryFileGoesWithTheNextDownload) {
+  connect();
+  const fs::path leftover = localFolder() / ".vantreo-download-Ab12Cd";
+  const fs::path inUse = localFolder() / ".vantreo-download-Ef34Gh";
+  writeBytes(leftover, "half a file");
+  writeBytes(inUse, "being written");
+  const int lock = ::open(inUse.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  h().doubleClickNode(node("docs"));
+  select("docs/plan.txt");
+  h()->cmdGet_Click();
+  ::close(lock);
+  EXPECT_EQ(readBytes(localFolder() / "plan.txt"), "plan");
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_TRUE(fs::exists(inUse));
+}
+
+INSTANTIATE_FOR_LOCAL_SERVERS(Progress);
+
+}  // namespace
+}  // namespace windowtest

@@ -1,0 +1,92 @@
+// Reading the server field: what is accepted, what each part becomes, and what is refused.
+#include <gtest/gtest.h>
+
+#include "session/server_field.h"
+
+namespace {
+
+struct Accepted {
+  const char* name;
+  QString typed;
+  QString server;
+  QString user;      // "-" when the text names none
+  QString password;  // "-" when the text names none
+  QString folder;
+};
+
+class ServerFieldAccepts : public testing::TestWithParam<Accepted> {};
+
+TEST_P(ServerFieldAccepts, SplitsTheAddressIntoItsFields) {
+  const Accepted& row = GetParam();
+  const session::ServerField field = session::parseServerField(row.typed);
+  ASSERT_TRUE(field.problem.isEmpty()) << field.problem.toStdString();
+  EXPECT_EQ(field.server, row.server);
+  EXPECT_EQ(field.hasUser ? field.user : "-", row.user);
+  EXPECT_EQ(field.hasPassword ? field.password : "-", row.password);
+  EXPECT_EQ(field.folder, row.folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ServerFieldAccepts,
+    testing::Values(
+        Accepted{"HostAlone", "ftp.example.org", "ftp.example.org", "-", "-", ""},
+        Accepted{"SurroundingSpaces", "  ftp.example.org \t", "ftp.example.org", "-", "-", ""},
+        Accepted{"HostAndPort", "127.0.0.1:2121", "127.0.0.1:2121", "-", "-", ""},
+        Accepted{"Ipv6InBrackets", "[::1]", "[::1]", "-", "-", ""},
+        Accepted{"Ipv6AndPort", "[::1]:2121", "[::1]:2121", "-", "-", ""},
+        Accepted{"BareIpv6", "2001:db8::7", "2001:db8::7", "-", "-", ""},
+        Accepted{"UserAtHost", "anna@ftp.example.org", "ftp.example.org", "anna", "-", ""},
+        Accepted{"PastedUrl", "ftp://ftp.example.org:2121/", "ftp.example.org:2121", "-", "-", ""},
+        Accepted{"UrlSchemeInCapitals", "FTP://h", "h", "-", "-", ""},
+        Accepted{"UrlWithLoginAndFolder", "ftp://anna:s%40cret@h:21/pub//linux/", "h:21", "anna",
+                 "s@cret", "pub/linux"},
+        Accepted{"EmailAsUser", "ftp://me@mail.org@h", "h", "me@mail.org", "-", ""},
+        Accepted{"EmptyPassword", "ftp://anna:@h", "h", "anna", "", ""},
+        Accepted{"ImplicitTlsKeepsItsScheme", "ftps://anna@h:990/pub", "ftps://h:990", "anna", "-",
+                 "pub"},
+        Accepted{"EncodedFolder", "ftp://h/caf%C3%A9%20menu", "h", "-", "-",
+                 QString::fromUtf8("caf\u00e9 menu")}),
+    [](const testing::TestParamInfo<Accepted>& info) { return std::string(info.param.name); });
+
+struct Refused {
+  const char* name;
+  QString typed;
+  QString problemHolds;  // a piece of the message that says what is wrong
+};
+
+class ServerFieldRefuses : public testing::TestWithParam<Refused> {};
+
+TEST_P(ServerFieldRefuses, SaysWhatIsWrong) {
+  const Refused& row = GetParam();
+  const session::ServerField field = session::parseServerField(row.typed);
+  EXPECT_TRUE(field.problem.contains(row.problemHolds)) << field.problem.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ServerFieldRefuses,
+    testing::Values(Refused{"OtherScheme", "http://h", "\"http://\" addresses are not supported"},
+                    Refused{"SpaceInside", "ftp.example .org", "spaces"},
+                    Refused{"ControlCharacter", "h\x01", "control characters"},
+                    Refused{"PortNotANumber", "h:ftp", "The port \"ftp\""},
+                    Refused{"PortTooLarge", "h:65536", "The port \"65536\""},
+                    Refused{"PortZero", "h:0", "The port \"0\""},
+                    Refused{"EmptyPort", "h:", "The port \"\""},
+                    Refused{"NoHost", "ftp://anna@:21", "no host name"},
+                    Refused{"NoUser", "@h", "no user name"},
+                    Refused{"BadHostCharacter", "h*st", "The host name \"h*st\""},
+                    Refused{"NotIpv6InBrackets", "[h]:21", "IPv6"},
+                    Refused{"UnclosedBracket", "[::1:21", "IPv6"},
+                    Refused{"JunkAfterBracket", "[::1]x", "Only \":port\""},
+                    Refused{"Ipv6WithoutBrackets", "::1:zz", "brackets"},
+                    Refused{"Query", "ftp://h/?x", "\"?\""}),
+    [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+
+// The message is shown in a box and the field is saved: a password typed in the address must
+// not come back in the message.
+TEST(ServerFieldRefuses, NeverRepeatsThePassword) {
+  const session::ServerField field = session::parseServerField("ftp://anna:topsecret@h:99999");
+  EXPECT_FALSE(field.problem.isEmpty());
+  EXPECT_FALSE(field.problem.contains("topsecret"));
+}
+
+}  // namespace
