@@ -9,6 +9,7 @@ packages=(
   libcurl4-openssl-dev libcurl4 libsodium-dev
   python3-pyftpdlib xvfb xauth fonts-liberation2
   qtkeychain-qt6-dev libqt6keychain1 libsecret-1-0
+  openssl ca-certificates
 )
 if [ "${1:-}" != "--program" ]; then
   packages+=(
@@ -17,6 +18,7 @@ if [ "${1:-}" != "--program" ]; then
     imagemagick fonts-dejavu-core xdotool desktop-file-utils
     clang libclang-rt-14-dev llvm-14
     dbus gnome-keyring libsecret-tools
+    python3-openssl python3-cryptography
   )
 fi
 

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and opens Vantreo. Unless --no-demo is given it also starts
-# a small FTP server on loopback with sample files, and stops it when the window closes.
+# a small FTP server on loopback with sample files, and stops it when the window closes; with
+# --tls that server offers TLS with a self-signed certificate.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 demo=1
+demo_args=()
 for arg in "$@"; do
   case "$arg" in
     --no-demo) demo=0 ;;
-    *) echo "usage: $0 [--no-demo]" >&2; exit 2 ;;
+    --tls) demo_args=(--tls) ;;
+    *) echo "usage: $0 [--no-demo] [--tls]" >&2; exit 2 ;;
   esac
 done
 # The program alone: its tests and tools are the test command's to build.
@@ -27,7 +30,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 if [ "$demo" -eq 1 ]; then
-  "$top/scripts/demo-server.sh" &
+  "$top/scripts/demo-server.sh" "${demo_args[@]}" &
   cleanup+=($!)
   sleep 1
 fi

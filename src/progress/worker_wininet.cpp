@@ -55,7 +55,8 @@ void WorkerWinInet::cancel() {
 }
 
 template <typename Result>
-Result WorkerWinInet::onWorker(const QString& text, Measure measure, std::function<Result()> call) {
+Result WorkerWinInet::onWorker(const QString& text, Measure measure, std::function<Result()> call,
+                               const std::function<void()>& afterCall) {
   CallMonitor monitor;
   std::atomic<bool> done{false};
   Result result{};
@@ -66,6 +67,7 @@ Result WorkerWinInet::onWorker(const QString& text, Measure measure, std::functi
     result = call();
     error = library_.GetLastError();
     response = lastResponseOf(library_);
+    if (afterCall) afterCall();
     library_.SetCallMonitor(nullptr);
     done = true;
     QMetaObject::invokeMethod(
@@ -124,11 +126,14 @@ HINTERNET WorkerWinInet::InternetConnectA(HINTERNET hOpen, const std::string& se
                                           const std::string& password, DWORD service, DWORD flags,
                                           DWORD_PTR context) {
   server_ = QString::fromLocal8Bit(serverName.data(), static_cast<qsizetype>(serverName.size()));
-  const HINTERNET handle =
-      onWorker<HINTERNET>(QStringLiteral("Connecting to %1").arg(server_), Measure::Nothing, [&] {
-        return library_.InternetConnectA(hOpen, serverName, serverPort, userName, password, service,
-                                         flags, context);
-      });
+  // The library keeps a refused certificate per thread: it is taken on the worker.
+  const HINTERNET handle = onWorker<HINTERNET>(
+      QStringLiteral("Connecting to %1").arg(server_), Measure::Nothing,
+      [&] {
+        return library_.InternetConnectA(hOpen, serverName, serverPort, userName, password,
+                                         service, flags, context);
+      },
+      [&] { hasCertificate_ = library_.InternetGetServerCertificateA(&certificate_); });
   if (handle != 0) connections_.insert(handle);
   return handle;
 }
@@ -194,6 +199,29 @@ BOOL WorkerWinInet::FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DW
   return onWorker<BOOL>(QStringLiteral("Asking %1 for the current folder").arg(server_),
                         Measure::Nothing,
                         [&] { return library_.FtpGetCurrentDirectoryA(hConnect, buffer, length); });
+}
+
+BOOL WorkerWinInet::InternetSetServerTrustA(HINTERNET hOpen, const ServerTrust& trust) {
+  const BOOL set = library_.InternetSetServerTrustA(hOpen, trust);
+  takeResult();
+  return set;
+}
+
+BOOL WorkerWinInet::InternetGetServerCertificateA(ServerCertificate* certificate) {
+  if (!hasCertificate_ || certificate == nullptr) {
+    lastError_ = ERROR_FILE_NOT_FOUND;
+    return false;
+  }
+  *certificate = certificate_;
+  lastError_ = ERROR_SUCCESS;
+  return true;
+}
+
+BOOL WorkerWinInet::InternetGetConnectionSecurityA(HINTERNET hConnect,
+                                                   ConnectionSecurity* security) {
+  const BOOL got = library_.InternetGetConnectionSecurityA(hConnect, security);
+  takeResult();
+  return got;
 }
 
 }  // namespace progress

@@ -54,12 +54,18 @@ class WorkerWinInet final : public inet::WinInet {
   BOOL InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* bufferLength) override;
   BOOL InternetCloseHandle(HINTERNET handle) override;
   BOOL FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWORD* length) override;
+  BOOL InternetSetServerTrustA(HINTERNET hOpen, const inet::ServerTrust& trust) override;
+  BOOL InternetGetServerCertificateA(inet::ServerCertificate* certificate) override;
+  BOOL InternetGetConnectionSecurityA(HINTERNET hConnect,
+                                      inet::ConnectionSecurity* security) override;
   DWORD GetLastError() override { return lastError_; }
   void SetCallMonitor(inet::CallMonitor*) override {}
 
  private:
+  // `afterCall` runs on the worker too, once the call's error and reply are taken.
   template <typename Result>
-  Result onWorker(const QString& text, Measure measure, std::function<Result()> call);
+  Result onWorker(const QString& text, Measure measure, std::function<Result()> call,
+                  const std::function<void()>& afterCall = {});
   void wait(const QString& text, Measure measure, inet::CallMonitor& monitor,
             const std::atomic<bool>& done);
   void takeResult();  // on the calling thread, right after a call made there
@@ -71,6 +77,9 @@ class WorkerWinInet final : public inet::WinInet {
   DWORD lastResponseCode_ = 0;
   std::string lastResponse_;
   QSet<HINTERNET> connections_;  // their close says goodbye to the server
+  // The certificate the worker saw refused at the last connect, if any.
+  bool hasCertificate_ = false;
+  inet::ServerCertificate certificate_;
   QString server_;               // of the last connection, for the dialog's text
   QString directory_;            // the last directory asked for, for the dialog's text
 };

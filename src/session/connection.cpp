@@ -3,6 +3,7 @@
 
 #include "session/ansi.h"
 #include "session/server_field.h"
+#include "session/server_scheme.h"
 #include "window/fmPellomar.h"
 
 namespace {
@@ -46,15 +47,16 @@ void fmPellomar::cmdConnect_Click() {
   txtServer->setText(field.server);
   if (field.hasUser) txtUser->setText(field.user);
   if (field.hasPassword) txtPassword->setText(field.password);
-  const inet::DWORD flags = chkPassive->value() != 0 ? inet::INTERNET_FLAG_PASSIVE : 0;
-  const std::string server = toAnsi(txtServer->text());
+  const session::ServerTarget target = session::splitImplicitTlsScheme(txtServer->text());
+  const inet::DWORD flags = (chkPassive->value() != 0 ? inet::INTERNET_FLAG_PASSIVE : 0) |
+                            (target.implicitTls ? inet::INTERNET_FLAG_SECURE : 0);
+  const std::string server = toAnsi(target.server);
   const std::string user = toAnsi(txtUser->text());
   const std::string password = toAnsi(txtPassword->text());
-  hConnect = inet_.InternetConnectA(hOpen, server, inet::INTERNET_INVALID_PORT_NUMBER, user,
-                                    password, inet::INTERNET_SERVICE_FTP, flags, 0);
+  inet::DWORD error = 0;
+  hConnect = connectWithTrust(server, user, password, flags, error);
   if (hConnect == 0) {
     bConnected = false;
-    const inet::DWORD error = inet_.GetLastError();
     ErrorOut(error, QStringLiteral("InternetConnect"));
     return;
   }
@@ -62,6 +64,7 @@ void fmPellomar::cmdConnect_Click() {
   loginDirectory = currentDirectory(inet_, hConnect);
   SetSessionControls(hOpen != 0);
   AddListingToTree(txtServer->text());
+  showProtection(txtServer->text());
   ListRemoteDir(QString());
   if (colNames.isEmpty()) return;
   AddListingToTree(txtServer->text());

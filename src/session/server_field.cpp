@@ -81,15 +81,18 @@ QString folderOf(const QString& path) {
 ServerField parseServerField(const QString& text) {
   ServerField field;
   QString rest = text.trimmed();
+  bool implicitTls = false;
   static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
   if (const auto match = scheme.match(rest); match.hasMatch()) {
-    if (match.captured(1).compare(QLatin1String("ftp"), Qt::CaseInsensitive) != 0) {
-      field.problem =
-          QStringLiteral(
-              "\"%1://\" addresses are not supported; use ftp:// or the host name alone.")
-              .arg(match.captured(1));
+    const QString name = match.captured(1).toLower();
+    if (name != QLatin1String("ftp") && name != QLatin1String("ftps")) {
+      field.problem = QStringLiteral(
+                          "\"%1://\" addresses are not supported; use ftp://, ftps:// or the host "
+                          "name alone.")
+                          .arg(match.captured(1));
       return field;
     }
+    implicitTls = name == QLatin1String("ftps");
     rest = rest.mid(match.capturedLength());
   }
   for (QChar c : rest) {
@@ -123,6 +126,8 @@ ServerField parseServerField(const QString& text) {
   }
   field.server = authority.mid(at + 1);
   field.problem = hostPortProblem(field.server);
+  // ftps:// stays in the field: it is what asks for TLS from the first byte.
+  if (implicitTls) field.server.prepend(QStringLiteral("ftps://"));
   return field;
 }
 

@@ -17,7 +17,8 @@ struct ServerField {
 };
 
 // Accepts, after trimming surrounding spaces, `ftp://[user[:password]@]host[:port][/path]` and the
-// same without the scheme (`host`, `host:port`, `[IPv6]:port`, `user@host`).
+// same without the scheme (`host`, `host:port`, `[IPv6]:port`, `user@host`); `ftps://` alike,
+// its server text keeping the scheme (implicit TLS).
 ServerField parseServerField(const QString& text);
 
 }  // namespace session

@@ -114,6 +114,10 @@ std::optional<QByteArray> loadUserKey() {
 
 }  // namespace
 
+bool makeUserKeyFolder() {
+  return makePrivateFolder(userKeyFolder());
+}
+
 QString userKeyFolder() {
   QString base = qEnvironmentVariable("XDG_DATA_HOME");
   if (base.isEmpty() || QDir::isRelativePath(base)) {

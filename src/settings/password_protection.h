@@ -13,6 +13,8 @@ constexpr const char* kProtectedPrefix = "vtp1:";
 
 // $XDG_DATA_HOME/vantreo (an unset or relative XDG_DATA_HOME means ~/.local/share).
 QString userKeyFolder();
+// Creates that folder 0700 (or tightens it); false when it cannot.
+bool makeUserKeyFolder();
 
 // Per-user key: $XDG_DATA_HOME/vantreo/key (default ~/.local/share/vantreo/key), folder 0700,
 // file 0600, 32 random bytes, created once. A key file of any other size is left alone and

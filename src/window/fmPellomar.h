@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "platform/inet/wininet.h"
 #include "platform/toolkit/controls.h"
@@ -57,6 +59,8 @@ class fmPellomar : public QWidget {
   QList<toolkit::NodeDetails> colDetails;
   // The folder the server put us in at log-in: tree paths below the root map below it.
   QString loginDirectory;
+  // TLS: keys trusted until the program ends (out-of-date certificates), by "host:port".
+  std::map<std::string, std::string> sessionPinnedKeys;
 
   // Window controls, front to back.
   toolkit::PushCheckBox* Check3 = nullptr;
@@ -152,6 +156,15 @@ class fmPellomar : public QWidget {
   void setUpRestore();
   toolkit::MsgAnswer MsgBox(const QString& text,
                             toolkit::MsgButtons buttons = toolkit::MsgButtons::Ok);
+  // TLS trust (session/tls_trust.cpp).
+  inet::HINTERNET connectWithTrust(const std::string& server, const std::string& user,
+                                   const std::string& password, inet::DWORD flags,
+                                   inet::DWORD& error);
+  void applyKnownTrust();
+  bool askTrust();
+  void explainRefusal(inet::DWORD error, const QString& server);
+  void rememberTls(inet::HINTERNET handle);
+  void showProtection(const QString& rootKey);
 
   WindowServices services_;
   progress::WorkerWinInet worker_;

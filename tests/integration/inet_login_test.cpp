@@ -29,14 +29,24 @@ TEST_P(InetLoginTest, LogsInWithUserPassPwdAndKnowsTheLoginDirectory) {
   const HINTERNET connection = connect();
   ASSERT_NE(connection, 0u);
   EXPECT_EQ(inet_->GetLastError(), ERROR_SUCCESS);
-  ASSERT_GE(commands_.size(), 4u);
-  EXPECT_EQ(commands_[0], "USER " + server_->user());
-  EXPECT_EQ(commands_[1], "PASS ****");
-  EXPECT_EQ(commands_[2], "PWD");
-  EXPECT_EQ(commands_[3], "FEAT");
+  // TLS is asked for first; these servers refuse it, and the log-in goes on in clear on a
+  // new connection.
+  ASSERT_FALSE(commands_.empty());
+  EXPECT_EQ(commands_.front(), "AUTH TLS");
+  const auto user = std::find(commands_.begin(), commands_.end(), "USER " + server_->user());
+  ASSERT_NE(user, commands_.end());
   if (!external()) {
-    ASSERT_EQ(commands_.size(), 5u);  // both servers list UTF8 among their features
-    EXPECT_EQ(commands_[4], "OPTS UTF8 ON");
+    EXPECT_EQ(std::vector<std::string>(commands_.begin(), user),
+              (std::vector<std::string>{"AUTH TLS", "AUTH SSL"}));
+  }
+  const std::vector<std::string> logIn(user, commands_.end());
+  ASSERT_GE(logIn.size(), 4u);
+  EXPECT_EQ(logIn[1], "PASS ****");
+  EXPECT_EQ(logIn[2], "PWD");
+  EXPECT_EQ(logIn[3], "FEAT");
+  if (!external()) {
+    ASSERT_EQ(logIn.size(), 5u);  // both servers list UTF8 among their features
+    EXPECT_EQ(logIn[4], "OPTS UTF8 ON");
   }
   EXPECT_EQ(currentDirectory(connection), server_->loginDirectory());
   EXPECT_EQ(lastResponse().substr(0, 3), "230");

@@ -128,3 +128,22 @@ BOOL FakeWinInet::FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWOR
   lastError_ = 0;
   return true;
 }
+
+BOOL FakeWinInet::InternetSetServerTrustA(HINTERNET hOpen, const ServerTrust& trust) {
+  if (!sessions_.count(hOpen)) return fail(ERROR_INVALID_HANDLE);
+  trusts.push_back(trust);
+  lastError_ = 0;
+  return true;
+}
+
+// The fake never fails on a certificate, so it never has one to show.
+BOOL FakeWinInet::InternetGetServerCertificateA(ServerCertificate*) {
+  return fail(ERROR_FILE_NOT_FOUND);
+}
+
+BOOL FakeWinInet::InternetGetConnectionSecurityA(HINTERNET hConnect, ConnectionSecurity* out) {
+  if (!connections_.count(hConnect)) return fail(ERROR_INVALID_HANDLE);
+  *out = security;
+  lastError_ = 0;
+  return true;
+}

@@ -29,6 +29,9 @@ class FakeWinInet : public inet::WinInet {
   inet::DWORD getError = 0;                  // FtpGetFileA fails with it when not 0
   inet::DWORD putError = 0;                  // FtpPutFileA fails with it when not 0
   std::string lastResponse = "550 Failed to change directory.";
+  // What InternetGetConnectionSecurityA tells of every connection.
+  inet::ConnectionSecurity security{"fake:21", false, false, false};
+  std::vector<inet::ServerTrust> trusts;  // every InternetSetServerTrustA, in order
 
   // Record: one line per call, the function's name and its text arguments.
   std::vector<std::string> calls;
@@ -61,6 +64,11 @@ class FakeWinInet : public inet::WinInet {
   inet::BOOL InternetCloseHandle(inet::HINTERNET handle) override;
   inet::BOOL FtpGetCurrentDirectoryA(inet::HINTERNET hConnect, char* buffer,
                                      inet::DWORD* length) override;
+  inet::BOOL InternetSetServerTrustA(inet::HINTERNET hOpen,
+                                     const inet::ServerTrust& trust) override;
+  inet::BOOL InternetGetServerCertificateA(inet::ServerCertificate* certificate) override;
+  inet::BOOL InternetGetConnectionSecurityA(inet::HINTERNET hConnect,
+                                            inet::ConnectionSecurity* security) override;
   inet::DWORD GetLastError() override { return lastError_; }
   // Calls made while the monitor is cancelled fail with 12017.
   void SetCallMonitor(inet::CallMonitor* monitor) override { monitor_ = monitor; }

@@ -192,6 +192,10 @@ std::vector<std::string> FtpServer::commandLine() const {
                    {"--die-after-listing-lines", std::to_string(options_.dieAfterListingLines)});
   }
   if (options_.refuseEpsv) command.push_back("--refuse-epsv");
+  if (!options_.tlsCertificate.empty()) {
+    command.insert(command.end(), {"--tls-certificate", options_.tlsCertificate.string(),
+                                   "--tls-key", options_.tlsKey.string()});
+  }
   return command;
 }
 
@@ -203,7 +207,10 @@ bool FtpServer::launch(std::string* whyNot) {
                       passiveFirst_,
                       passiveLast_,
                       privateFolder_ / "empty",
-                      privateFolder_ / "vsftpd.log"};
+                      privateFolder_ / "vsftpd.log",
+                      options_.tlsCertificate,
+                      options_.tlsKey,
+                      options_.implicitTls};
     std::ofstream(privateFolder_ / "vsftpd.conf", std::ios::trunc) << vsftpdConfig(setup);
   }
   pid_ = spawnInOwnGroup(commandLine(), privateFolder_ / "server.log");
@@ -214,7 +221,10 @@ bool FtpServer::launch(std::string* whyNot) {
 bool FtpServer::waitUntilServing(std::string* whyNot) {
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   while (std::chrono::steady_clock::now() < deadline) {
-    const LoginProbe probe = probeLogin(host_, port_, user_, password_);
+    // A server that speaks TLS at once cannot be probed in clear: listening has to do.
+    if (options_.implicitTls && isListening(host_, port_)) return true;
+    const LoginProbe probe =
+        options_.implicitTls ? LoginProbe{} : probeLogin(host_, port_, user_, password_);
     if (probe.result == LoginProbe::Result::LoggedIn) {
       loginDirectory_ = probe.loginDirectory;
       return true;
@@ -259,6 +269,11 @@ void FtpServer::thaw() {
 void FtpServer::kill() {
   killTreeAndReap(pid_);
   pid_ = -1;
+}
+
+void FtpServer::restart(const ServerOptions& options) {
+  options_ = options;
+  restart();
 }
 
 void FtpServer::restart() {

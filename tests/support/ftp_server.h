@@ -24,6 +24,11 @@ struct ServerOptions {
   // (0: never), which leaves the client with some entries and a dead connection.
   int dieAfterListingLines = 0;
   bool refuseEpsv = false;  // pyftpdlib only: answers EPSV with 500, as PASV-only servers do
+  // Offers AUTH TLS with this certificate and key (PEM files) when set; clear text stays
+  // allowed. The server then logs every command (vsftpd masks the password, pyftpdlib too).
+  std::filesystem::path tlsCertificate;
+  std::filesystem::path tlsKey;
+  bool implicitTls = false;  // vsftpd only: TLS from the first byte (ftps://)
   // Scripted only: the faults it shows, named as in ftp_server_scripted.py ("short-retr", ...).
   std::vector<std::string> faults;
 };
@@ -59,6 +64,7 @@ class FtpServer {
   void thaw();     // SIGCONT
   void kill();     // SIGKILL now
   void restart();  // same port, same root; throws std::runtime_error when it fails
+  void restart(const ServerOptions& options);  // same port and root, other options
 
  private:
   FtpServer() = default;

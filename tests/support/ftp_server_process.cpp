@@ -198,6 +198,12 @@ bool hasExited(pid_t leader) {
   return ::waitpid(leader, &status, WNOHANG) == leader;
 }
 
+bool isListening(const std::string& host, int port) {
+  const int fd = connectedSocket(host, port);
+  if (fd >= 0) ::close(fd);
+  return fd >= 0;
+}
+
 LoginProbe probeLogin(const std::string& host, int port, const std::string& user,
                       const std::string& password) {
   const int fd = connectedSocket(host, port);

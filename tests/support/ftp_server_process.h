@@ -29,6 +29,9 @@ struct LoginProbe {
   std::string failure;         // what went wrong, when failed
 };
 
+// Whether something accepts connections on the port.
+bool isListening(const std::string& host, int port);
+
 // Logs in with USER/PASS, asks PWD, says QUIT: proof that the server serves.
 LoginProbe probeLogin(const std::string& host, int port, const std::string& user,
                       const std::string& password);

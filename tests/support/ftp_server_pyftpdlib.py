@@ -6,7 +6,7 @@ import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 WRITE_PERMS = 'elradfmwMT'
@@ -34,8 +34,8 @@ class DyingProducer:
         return b''.join(chunk)
 
 
-def make_handler(die_after_listing_lines, refuse_epsv):
-    class Handler(FTPHandler):
+def make_handler(base, die_after_listing_lines, refuse_epsv):
+    class Handler(base):
         auth_failed_timeout = 0  # a wrong password answers at once
         if refuse_epsv:  # like servers that only know PASV
             proto_cmds = {name: value for name, value in FTPHandler.proto_cmds.items()
@@ -59,15 +59,23 @@ def main():
     parser.add_argument('--read-only', action='append', default=[])
     parser.add_argument('--die-after-listing-lines', type=int, default=0)
     parser.add_argument('--refuse-epsv', action='store_true')
+    parser.add_argument('--tls-certificate', help='offer AUTH TLS with this PEM certificate')
+    parser.add_argument('--tls-key')
     args = parser.parse_args()
 
-    logging.basicConfig(stream=sys.stderr, level=logging.INFO)
+    # With TLS every command is logged (PASS masked), so tests see when the password came.
+    level = logging.DEBUG if args.tls_certificate else logging.INFO
+    logging.basicConfig(stream=sys.stderr, level=level)
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm=WRITE_PERMS)
     for folder in args.read_only:
         authorizer.override_perm(args.user, os.path.join(args.root, folder), perm=READ_PERMS,
                                  recursive=True)
-    handler = make_handler(args.die_after_listing_lines, args.refuse_epsv)
+    base = TLS_FTPHandler if args.tls_certificate else FTPHandler
+    handler = make_handler(base, args.die_after_listing_lines, args.refuse_epsv)
+    if args.tls_certificate:
+        handler.certfile = args.tls_certificate
+        handler.keyfile = args.tls_key
     handler.authorizer = authorizer
     first, last = (int(port) for port in args.passive_ports.split('-'))
     handler.passive_ports = list(range(first, last + 1))

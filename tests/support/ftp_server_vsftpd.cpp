@@ -161,6 +161,15 @@ std::string vsftpdConfig(const VsftpdSetup& setup) {
          // vsftpd waits a second before answering a wrong password by default.
          << "delay_failed_login=0\n"
          << "vsftpd_log_file=" << setup.logFile.string() << "\n";
+  if (!setup.tlsCertificate.empty()) {
+    // Clear log-ins stay allowed (the start-up probe uses one). Data connections must reuse
+    // the control connection's TLS session. 3.0.3's default cipher is gone from OpenSSL 3.
+    config << "ssl_enable=YES\nrsa_cert_file=" << setup.tlsCertificate.string()
+           << "\nrsa_private_key_file=" << setup.tlsKey.string()
+           << "\nforce_local_logins_ssl=NO\nforce_local_data_ssl=NO\nrequire_ssl_reuse=YES\n"
+           << "ssl_ciphers=HIGH\nxferlog_enable=YES\nlog_ftp_protocol=YES\n"
+           << "implicit_ssl=" << (setup.implicitTls ? "YES" : "NO") << "\n";
+  }
   return config.str();
 }
 

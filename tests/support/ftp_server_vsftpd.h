@@ -34,6 +34,9 @@ struct VsftpdSetup {
   int passiveLast = 0;
   std::filesystem::path emptyFolder;  // secure_chroot_dir
   std::filesystem::path logFile;
+  std::filesystem::path tlsCertificate;  // empty: no TLS
+  std::filesystem::path tlsKey;
+  bool implicitTls = false;
 };
 
 std::string vsftpdConfig(const VsftpdSetup& setup);

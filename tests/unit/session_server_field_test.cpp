@@ -42,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "s@cret", "pub/linux"},
         Accepted{"EmailAsUser", "ftp://me@mail.org@h", "h", "me@mail.org", "-", ""},
         Accepted{"EmptyPassword", "ftp://anna:@h", "h", "anna", "", ""},
+        Accepted{"ImplicitTlsKeepsItsScheme", "ftps://anna@h:990/pub", "ftps://h:990", "anna", "-",
+                 "pub"},
         Accepted{"EncodedFolder", "ftp://h/caf%C3%A9%20menu", "h", "-", "-",
                  QString::fromUtf8("caf\u00e9 menu")}),
     [](const testing::TestParamInfo<Accepted>& info) { return std::string(info.param.name); });

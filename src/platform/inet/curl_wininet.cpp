@@ -17,6 +17,7 @@ namespace {
 
 thread_local DWORD t_lastError = ERROR_SUCCESS;
 thread_local std::string t_lastResponse;
+thread_local std::optional<ServerCertificate> t_lastCertificate;
 
 bool succeed() {
   t_lastError = ERROR_SUCCESS;
@@ -67,6 +68,18 @@ std::optional<ProxySetting> proxySetting(DWORD accessType, const std::string& pr
   return std::nullopt;
 }
 
+// A server with a trust is never used in clear; one without gets TLS when it offers it.
+TlsSettings tlsSettings(SessionObject& session, const std::string& server, bool implicitTls) {
+  TlsSettings tls;
+  tls.mode = implicitTls ? TlsSettings::Mode::Implicit : TlsSettings::Mode::Offered;
+  std::lock_guard lock(session.trustMutex);
+  const auto trust = session.pinnedKeys.find(server);
+  if (trust == session.pinnedKeys.end()) return tls;
+  if (!implicitTls) tls.mode = TlsSettings::Mode::Required;
+  tls.pinnedKey = trust->second;
+  return tls;
+}
+
 class CurlWinInet final : public WinInet {
  public:
   CurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer, const EngineLimits& limits)
@@ -89,6 +102,9 @@ class CurlWinInet final : public WinInet {
   BOOL InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* bufferLength) override;
   BOOL InternetCloseHandle(HINTERNET handle) override;
   BOOL FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWORD* length) override;
+  BOOL InternetSetServerTrustA(HINTERNET hOpen, const ServerTrust& trust) override;
+  BOOL InternetGetServerCertificateA(ServerCertificate* certificate) override;
+  BOOL InternetGetConnectionSecurityA(HINTERNET hConnect, ConnectionSecurity* security) override;
   DWORD GetLastError() override { return t_lastError; }
   void SetCallMonitor(CallMonitor* monitor) override { FtpConnection::threadMonitor() = monitor; }
 
@@ -149,7 +165,9 @@ std::optional<ConnectionSettings> CurlWinInet::connectionSettings(
     const std::string& password, DWORD flags) {
   const auto session = lookUp<SessionObject>(hOpen);
   if (!session) return std::nullopt;
-  const auto address = parseServerAddress(server, port);
+  const bool implicitTls = (flags & INTERNET_FLAG_SECURE) != 0;
+  const INTERNET_PORT defaultPort = implicitTls ? INTERNET_DEFAULT_FTPS_PORT : kDefaultFtpPort;
+  const auto address = parseServerAddress(server, port != 0 ? port : defaultPort);
   if (!address) {
     fail(ERROR_INTERNET_NAME_NOT_RESOLVED);
     return std::nullopt;
@@ -165,6 +183,7 @@ std::optional<ConnectionSettings> CurlWinInet::connectionSettings(
   settings.dataConnection =
       (flags & INTERNET_FLAG_PASSIVE) != 0 ? DataConnection::Passive : DataConnection::Active;
   settings.proxy = session->proxy;
+  settings.tls = tlsSettings(*session, address->urlAuthority(), implicitTls);
   settings.timeouts = timeouts_;
   settings.observer = observer_;
   settings.limits = limits_;
@@ -175,6 +194,7 @@ HINTERNET CurlWinInet::InternetConnectA(HINTERNET hOpen, const std::string& serv
                                         INTERNET_PORT serverPort, const std::string& userName,
                                         const std::string& password, DWORD service, DWORD flags,
                                         DWORD_PTR) {
+  t_lastCertificate.reset();
   if (!allSafe({&serverName, &userName, &password}) || service != INTERNET_SERVICE_FTP) {
     fail(ERROR_INVALID_PARAMETER);
     return 0;
@@ -184,7 +204,13 @@ HINTERNET CurlWinInet::InternetConnectA(HINTERNET hOpen, const std::string& serv
   auto connection = std::make_shared<ConnectionObject>();
   connection->parent = hOpen;
   connection->ftp = std::make_unique<FtpConnection>(std::move(*settings));
-  if (!report(connection->ftp->logIn())) return 0;
+  if (!report(connection->ftp->logIn())) {
+    if (t_lastError == ERROR_INTERNET_SEC_CERT_ERRORS ||
+        t_lastError == ERROR_INTERNET_SEC_CERT_PIN_MISMATCH) {
+      t_lastCertificate = connection->ftp->fetchCertificate();
+    }
+    return 0;
+  }
   const HINTERNET handle = handles_.add(std::move(connection));
   if (handle == 0) fail(ERROR_INVALID_HANDLE);  // the session was closed meanwhile
   return handle;
@@ -309,6 +335,33 @@ BOOL CurlWinInet::FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWOR
   }
   std::memcpy(buffer, directory.c_str(), needed);
   *length = needed - 1;
+  return succeed();
+}
+
+BOOL CurlWinInet::InternetSetServerTrustA(HINTERNET hOpen, const ServerTrust& trust) {
+  const bool keyShaped = trust.pinnedKey.empty() || trust.pinnedKey.starts_with("sha256//");
+  if (!allSafe({&trust.server, &trust.pinnedKey}) || trust.server.empty() || !keyShaped) {
+    return fail(ERROR_INVALID_PARAMETER);
+  }
+  const auto session = lookUp<SessionObject>(hOpen);
+  if (!session) return false;
+  std::lock_guard lock(session->trustMutex);
+  session->pinnedKeys[trust.server] = trust.pinnedKey;
+  return succeed();
+}
+
+BOOL CurlWinInet::InternetGetServerCertificateA(ServerCertificate* certificate) {
+  if (certificate == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  if (!t_lastCertificate) return fail(ERROR_FILE_NOT_FOUND);
+  *certificate = *t_lastCertificate;
+  return succeed();
+}
+
+BOOL CurlWinInet::InternetGetConnectionSecurityA(HINTERNET hConnect, ConnectionSecurity* security) {
+  if (security == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  const auto connection = lookUp<ConnectionObject>(hConnect);
+  if (!connection) return false;
+  *security = connection->ftp->security();  // fixed at log-in: no lock needed
   return succeed();
 }
 

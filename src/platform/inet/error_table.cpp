@@ -29,6 +29,14 @@ constexpr CurlRow refusedBeforeBreak(CURLcode result) {
 
 // First matching row wins.
 constexpr CurlRow kCurlRows[] = {
+    // TLS first: vsftpd without TLS answers AUTH TLS with 530, which is no wrong log-in.
+    row(CURLE_USE_SSL_FAILED, ERROR_INTERNET_TLS_NOT_OFFERED),
+    row(CURLE_PEER_FAILED_VERIFICATION, ERROR_INTERNET_SEC_CERT_ERRORS),
+    row(CURLE_SSL_PINNEDPUBKEYNOTMATCH, ERROR_INTERNET_SEC_CERT_PIN_MISMATCH),
+    row(CURLE_SSL_CONNECT_ERROR, ERROR_INTERNET_SECURITY_CHANNEL_ERROR),
+    row(CURLE_SSL_CERTPROBLEM, ERROR_INTERNET_SECURITY_CHANNEL_ERROR),
+    row(CURLE_SSL_CIPHER, ERROR_INTERNET_SECURITY_CHANNEL_ERROR),
+    row(CURLE_SSL_SHUTDOWN_FAILED, ERROR_INTERNET_SECURITY_CHANNEL_ERROR),
     // A 530 at log-in means wrong credentials, whatever libcurl called it.
     {kAnyResult, 530, 530, Stage::LogIn, false, ERROR_INTERNET_LOGIN_FAILURE},
     // libcurl reports a 421 (service closing) as a time-out; the reply says what happened.

@@ -138,7 +138,8 @@ void FtpConnection::keepUnreadReplies(curl_socket_t socket) {
 
 void FtpConnection::applyConnectionOptions() {
   const EngineTimeouts& timeouts = settings_.timeouts;
-  api_->easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "ftp");
+  api_->easy_setopt(curl_, CURLOPT_PROTOCOLS_STR,
+                    settings_.tls.mode == TlsSettings::Mode::Implicit ? "ftps" : "ftp");
   api_->easy_setopt(curl_, CURLOPT_USERNAME, settings_.user.c_str());
   api_->easy_setopt(curl_, CURLOPT_PASSWORD, settings_.password.c_str());
   // NOCWD: in the other modes libcurl keeps its own idea of the directory and later lists
@@ -156,13 +157,8 @@ void FtpConnection::applyConnectionOptions() {
   if (settings_.dataConnection == DataConnection::Active) {
     api_->easy_setopt(curl_, CURLOPT_FTPPORT, "-");
   }
-  // Direct means direct: an ftp_proxy in the environment must not reroute us.
-  if (settings_.proxy.mode == ProxySetting::Mode::Direct)
-    api_->easy_setopt(curl_, CURLOPT_PROXY, "");
-  if (settings_.proxy.mode == ProxySetting::Mode::Given) {
-    api_->easy_setopt(curl_, CURLOPT_PROXY, settings_.proxy.text.c_str());
-    api_->easy_setopt(curl_, CURLOPT_HTTPPROXYTUNNEL, 1L);  // keeps the FTP commands ours
-  }
+  applyProxyOptions(curl_);
+  applyTlsOptions(curl_);
   api_->easy_setopt(curl_, CURLOPT_VERBOSE, 1L);
   api_->easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, &FtpConnection::onDebug);
   api_->easy_setopt(curl_, CURLOPT_DEBUGDATA, this);
@@ -175,7 +171,7 @@ void FtpConnection::applyConnectionOptions() {
 }
 
 void FtpConnection::applyRequestOptions(const Request& request) {
-  const std::string url = "ftp://" + settings_.address.urlAuthority() + request.path;
+  const std::string url = serverUrl() + request.path;
   api_->easy_setopt(curl_, CURLOPT_URL, url.c_str());  // libcurl copies strings
   api_->easy_setopt(curl_, CURLOPT_NOBODY, request.noBody ? 1L : 0L);
   api_->easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &FtpConnection::onWrite);
@@ -264,7 +260,12 @@ Outcome FtpConnection::perform(Request request, Stage stage) {
 Outcome FtpConnection::logIn() {
   Request request;
   request.quote = {"*FEAT"};  // the star: a server without FEAT is no failure
-  Outcome outcome = perform(std::move(request), Stage::LogIn);
+  Outcome outcome = perform(request, Stage::LogIn);
+  if (outcome.error == ERROR_INTERNET_TLS_NOT_OFFERED &&
+      settings_.tls.mode == TlsSettings::Mode::Offered) {
+    tlsInUse_ = false;  // nothing but AUTH was sent; a new connection goes on in clear
+    outcome = perform(std::move(request), Stage::LogIn);
+  }
   if (!outcome.ok()) return outcome;
   const auto& exchanges = transcript_.exchanges();
   const auto loggedIn = std::find_if(exchanges.begin(), exchanges.end(),

@@ -26,12 +26,24 @@ struct ProxySetting {
 
 enum class DataConnection { Passive, Active };
 
+// How a connection uses TLS. The caller's trust for the server decides the mode.
+struct TlsSettings {
+  enum class Mode {
+    Offered,   // explicit TLS when the server offers AUTH TLS, clear text when it offers none
+    Required,  // explicit TLS, refused when the server offers none
+    Implicit,  // ftps://: TLS from the first byte
+  };
+  Mode mode = Mode::Offered;
+  std::string pinnedKey;  // "sha256//..."; empty: the system's store verifies the certificate
+};
+
 struct ConnectionSettings {
   ServerAddress address;
   std::string user;
   std::string password;
   DataConnection dataConnection = DataConnection::Passive;
   ProxySetting proxy;
+  TlsSettings tls;
   EngineTimeouts timeouts;
   CommandObserver observer;
   EngineLimits limits;
@@ -64,6 +76,10 @@ class FtpConnection {
   Outcome retrieve(const std::string& remoteName, DownloadTarget& target, TransferType type);
   Outcome store(UploadSource& source, const std::string& remoteName, TransferType type);
   const std::string& currentDirectory() const { return directory_; }
+  ConnectionSecurity security() const;
+  // After a log-in failed with ERROR_INTERNET_SEC_CERT_ERRORS: the server's certificate, from
+  // a connection of its own that ends after the TLS handshake, before any log-in.
+  ServerCertificate fetchCertificate() const;
 
  private:
   struct Request {
@@ -80,6 +96,9 @@ class FtpConnection {
 
   Outcome perform(Request request, Stage stage);
   void applyConnectionOptions();
+  void applyTlsOptions(CURL* curl) const;
+  void applyProxyOptions(CURL* curl) const;
+  std::string serverUrl() const;  // scheme and authority
   void applyRequestOptions(const Request& request);
   std::vector<std::string> quoteStartingInDirectory(std::vector<std::string> commands) const;
   Outcome storeAs(UploadSource& source, const std::string& remoteName, TransferType type,
@@ -114,11 +133,12 @@ class FtpConnection {
   const Request* active_ = nullptr;
   std::string directory_ = "/";
   ServerFeatures features_;
-  bool utf8NeedsRenewal_ = false;
-  bool callbackFailed_ = false;  // an exception was caught in a libcurl callback
+  bool tlsInUse_ = true;           // until the server shows it offers no TLS
+  bool utf8NeedsRenewal_ = false;  // libcurl reconnected since OPTS UTF8 ON was sent
+  bool callbackFailed_ = false;    // an exception was caught in a libcurl callback
   // libcurl opens the control connection before any data connection of it.
   curl_socket_t controlSocket_ = CURL_SOCKET_BAD;
-  std::string unreadReplies_;  // what the server said that libcurl never read  // libcurl reconnected since OPTS UTF8 ON was sent
+  std::string unreadReplies_;  // what the server said that libcurl never read
   curl_slist* quoteList_ = nullptr;
   curl_slist* prequoteList_ = nullptr;
   curl_slist* postquoteList_ = nullptr;

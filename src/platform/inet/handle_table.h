@@ -1,8 +1,10 @@
 // The table of opaque handles: sessions, connections and find handles, each on its parent.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +21,8 @@ struct HandleObject {
 
 struct SessionObject : HandleObject {
   ProxySetting proxy;
+  std::map<std::string, std::string> pinnedKeys;  // by "host:port"; "" = store-verified TLS
+  std::mutex trustMutex;
 };
 
 struct ConnectionObject : HandleObject {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace inet {
 
@@ -23,6 +24,9 @@ constexpr DWORD INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY = 4;
 constexpr INTERNET_PORT INTERNET_INVALID_PORT_NUMBER = 0;
 constexpr DWORD INTERNET_SERVICE_FTP = 1;
 constexpr DWORD INTERNET_FLAG_PASSIVE = 0x08000000;
+// FTP over implicit TLS (ftps://); port 0 then means 990.
+constexpr DWORD INTERNET_FLAG_SECURE = 0x00800000;
+constexpr INTERNET_PORT INTERNET_DEFAULT_FTPS_PORT = 990;
 constexpr DWORD FTP_TRANSFER_TYPE_ASCII = 1;
 constexpr DWORD FTP_TRANSFER_TYPE_BINARY = 2;
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
@@ -59,6 +63,16 @@ constexpr DWORD ERROR_INTERNET_CONNECTION_ABORTED = 12030;
 constexpr DWORD ERROR_INTERNET_CONNECTION_RESET = 12031;
 constexpr DWORD ERROR_FTP_TRANSFER_IN_PROGRESS = 12110;
 constexpr DWORD ERROR_FTP_DROPPED = 12111;
+// The server's certificate is neither verified by the system's store nor pinned; nothing but
+// AUTH TLS was sent. InternetGetServerCertificateA gives the certificate.
+constexpr DWORD ERROR_INTERNET_SEC_CERT_ERRORS = 12055;
+// The TLS handshake failed (a server that speaks no TLS on an ftps:// port, say).
+constexpr DWORD ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;
+// Ours, beyond WinInet's range: the server's key is not the one pinned for it; nothing but
+// AUTH TLS was sent. InternetGetServerCertificateA gives the certificate it showed.
+constexpr DWORD ERROR_INTERNET_SEC_CERT_PIN_MISMATCH = 12901;
+// Ours: the server refused AUTH TLS where TLS is required (it was used with TLS before).
+constexpr DWORD ERROR_INTERNET_TLS_NOT_OFFERED = 12902;
 
 struct FILETIME {
   DWORD dwLowDateTime = 0;
@@ -79,6 +93,30 @@ struct WIN32_FIND_DATA {
   // The name byte for byte as the server listed it, of any length and with any byte in it;
   // cFileName holds it cut to MAX_PATH - 1 bytes, as Windows would.
   std::string fullName;
+};
+
+// What the caller trusts for one server, as InternetConnectA names it ("host:port", "[v6]:port").
+// A server with a trust is always used with TLS, never in clear.
+struct ServerTrust {
+  std::string server;
+  // "sha256//<base64 of the SHA-256 of the public key's DER>": only this key is accepted, and
+  // the certificate needs no other check. Empty: the system's store must verify the
+  // certificate for the host name.
+  std::string pinnedKey;
+};
+
+// The certificate a server showed when it could not be verified.
+struct ServerCertificate {
+  std::string server;                 // "host:port", as in ServerTrust
+  std::string host;                   // the name the certificate should carry
+  std::vector<std::string> chainPem;  // the server's own certificate first
+};
+
+struct ConnectionSecurity {
+  std::string server;  // "host:port", as in ServerTrust
+  bool tls = false;    // control and data connections are protected
+  bool implicitTls = false;
+  bool pinned = false;  // trusted by the pinned key rather than by the system's store
 };
 
 // Our addition to WinInet's shape: another thread follows the calls of the thread that set it
@@ -145,6 +183,13 @@ class WinInet {
   // *length is the buffer's size including the NUL; too small: false, error 122 and *length
   // set to the size needed. On success *length is the text's length without the NUL.
   virtual BOOL FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWORD* length) = 0;
+  // Trusts for InternetConnectA on this session; one per server, a later one replaces it.
+  virtual BOOL InternetSetServerTrustA(HINTERNET hOpen, const ServerTrust& trust) = 0;
+  // The certificate that made the calling thread's last InternetConnectA fail with
+  // ERROR_INTERNET_SEC_CERT_ERRORS or ERROR_INTERNET_SEC_CERT_PIN_MISMATCH; false with
+  // ERROR_FILE_NOT_FOUND when there is none.
+  virtual BOOL InternetGetServerCertificateA(ServerCertificate* certificate) = 0;
+  virtual BOOL InternetGetConnectionSecurityA(HINTERNET hConnect, ConnectionSecurity* security) = 0;
   // The last error of the calling thread's previous call.
   virtual DWORD GetLastError() = 0;
   // Follows the calling thread's next calls with `monitor` (null: none); it must outlive them.

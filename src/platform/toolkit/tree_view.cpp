@@ -53,7 +53,7 @@ class TreeView::Item final : public QTreeWidgetItem {
       QVariant own = QTreeWidgetItem::data(column, role);
       return own.isValid() ? own : QVariant(key_);
     }
-    if (column == 0 && role == Qt::ToolTipRole) return toolTip();
+    if (column == 0 && role == Qt::ToolTipRole && details_.size >= 0) return toolTip();
     if (column != 0 || role != Qt::DecorationRole) return QTreeWidgetItem::data(column, role);
     const auto* view = static_cast<const TreeView*>(treeWidget());
     const QIcon icon = view ? view->pictureFor(*imageKey_) : QIcon();

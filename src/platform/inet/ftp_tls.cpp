@@ -1,0 +1,117 @@
+// The TLS side of an FTP connection: its options, what it tells about its protection, and the
+// certificate probe that ends before any log-in.
+#include <utility>
+
+#include "platform/inet/ftp_connection.h"
+
+namespace inet {
+
+namespace {
+
+// A certificate text larger than this, or more of them, is not a real server's chain.
+constexpr std::size_t kMaxCertificateBytes = 64 * 1024;
+constexpr int kMaxChainLength = 10;
+
+// A key no server has: the probe's handshake ends at the key check, which libcurl makes
+// before it sends anything, so the probe never logs in.
+constexpr const char* kNoServersKey = "sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+
+// libcurl gives each certificate as "Name:value" lines; the PEM text is the "Cert" one.
+std::string pemOf(const curl_slist* fields) {
+  constexpr std::string_view kPrefix = "Cert:";
+  for (const curl_slist* field = fields; field != nullptr; field = field->next) {
+    const std::string_view text(field->data);
+    if (text.starts_with(kPrefix) && text.size() - kPrefix.size() <= kMaxCertificateBytes) {
+      return std::string(text.substr(kPrefix.size()));
+    }
+  }
+  return {};
+}
+
+std::vector<std::string> chainOf(const curl_certinfo* info) {
+  std::vector<std::string> chain;
+  if (info == nullptr) return chain;
+  for (int i = 0; i < info->num_of_certs && i < kMaxChainLength; ++i) {
+    std::string pem = pemOf(info->certinfo[i]);
+    if (!pem.empty()) chain.push_back(std::move(pem));
+  }
+  return chain;
+}
+
+}  // namespace
+
+std::string FtpConnection::serverUrl() const {
+  const bool implicit = settings_.tls.mode == TlsSettings::Mode::Implicit;
+  return (implicit ? "ftps://" : "ftp://") + settings_.address.urlAuthority();
+}
+
+void FtpConnection::applyProxyOptions(CURL* curl) const {
+  // Direct means direct: an ftp_proxy in the environment must not reroute us.
+  if (settings_.proxy.mode == ProxySetting::Mode::Direct)
+    api_->easy_setopt(curl, CURLOPT_PROXY, "");
+  if (settings_.proxy.mode == ProxySetting::Mode::Given) {
+    api_->easy_setopt(curl, CURLOPT_PROXY, settings_.proxy.text.c_str());
+    api_->easy_setopt(curl, CURLOPT_HTTPPROXYTUNNEL, 1L);  // keeps the FTP commands ours
+  }
+}
+
+// The same options for every operation: libcurl reuses the control connection only while
+// they stay the same, and checks the key again on every data connection and reconnect.
+void FtpConnection::applyTlsOptions(CURL* curl) const {
+  if (!tlsInUse_) return;
+  // Never the "try" level: it goes on in clear when TLS fails.
+  api_->easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+  api_->easy_setopt(curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+  // TLS 1.2 exactly: over TLS 1.3, libcurl 7.88 ends an upload's data connection before
+  // vsftpd 3.0.3 has read it all, and the server keeps a cut file ("426 Failure reading
+  // network stream"; curl issue 6149).
+  api_->easy_setopt(curl, CURLOPT_SSLVERSION,
+                    static_cast<long>(CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2));
+  const std::string& pin = settings_.tls.pinnedKey;
+  if (pin.empty()) return;
+  // The pinned key is the trust: the certificate may be self-signed, expired or for another
+  // name, as the user saw when trusting it.
+  api_->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+  api_->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+  api_->easy_setopt(curl, CURLOPT_PINNEDPUBLICKEY, pin.c_str());
+}
+
+ConnectionSecurity FtpConnection::security() const {
+  ConnectionSecurity security;
+  security.server = settings_.address.urlAuthority();
+  security.tls = tlsInUse_;
+  security.implicitTls = settings_.tls.mode == TlsSettings::Mode::Implicit;
+  security.pinned = tlsInUse_ && !settings_.tls.pinnedKey.empty();
+  return security;
+}
+
+ServerCertificate FtpConnection::fetchCertificate() const {
+  ServerCertificate certificate{settings_.address.urlAuthority(), settings_.address.host, {}};
+  CURL* probe = api_ != nullptr ? api_->easy_init() : nullptr;
+  if (probe == nullptr) return certificate;
+  const std::string url = serverUrl() + "/";
+  api_->easy_setopt(probe, CURLOPT_URL, url.c_str());
+  api_->easy_setopt(probe, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
+  api_->easy_setopt(probe, CURLOPT_NOBODY, 1L);
+  api_->easy_setopt(probe, CURLOPT_NOSIGNAL, 1L);
+  api_->easy_setopt(probe, CURLOPT_CONNECTTIMEOUT, settings_.timeouts.connectSeconds);
+  api_->easy_setopt(probe, CURLOPT_SERVER_RESPONSE_TIMEOUT, settings_.timeouts.responseSeconds);
+  applyProxyOptions(probe);
+  api_->easy_setopt(probe, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+  api_->easy_setopt(probe, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+  api_->easy_setopt(probe, CURLOPT_SSL_VERIFYPEER, 0L);
+  api_->easy_setopt(probe, CURLOPT_SSL_VERIFYHOST, 0L);
+  api_->easy_setopt(probe, CURLOPT_CERTINFO, 1L);
+  api_->easy_setopt(probe, CURLOPT_PINNEDPUBLICKEY, kNoServersKey);
+  // Should the key check ever come later, the probe still carries no real log-in.
+  api_->easy_setopt(probe, CURLOPT_USERNAME, "anonymous");
+  api_->easy_setopt(probe, CURLOPT_PASSWORD, "anonymous@");
+  (void)api_->easy_perform(probe);  // ends with the key mismatch, by design
+  curl_certinfo* info = nullptr;
+  api_->easy_getinfo(probe, CURLINFO_CERTINFO, &info);
+  certificate.chainPem = chainOf(info);
+  api_->easy_cleanup(probe);
+  return certificate;
+}
+
+}  // namespace inet

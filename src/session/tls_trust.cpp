@@ -1,0 +1,109 @@
+// Connecting with TLS trust: the question for an unverified certificate, the pinned keys, the
+// refusals of a changed key or a lost TLS, and the lock mark on the server's node.
+#include "session/certificate_facts.h"
+#include "settings/pinned_servers.h"
+#include "window/fmPellomar.h"
+
+namespace {
+
+QString protectionText(const inet::ConnectionSecurity& security) {
+  if (!security.tls) {
+    return QStringLiteral("Not protected: plain FTP, the password and files travel in clear");
+  }
+  QString text = QStringLiteral("\U0001F512 Protected with TLS");
+  text +=
+      security.implicitTls ? QStringLiteral(" (implicit, ftps)") : QStringLiteral(" (AUTH TLS)");
+  text += security.pinned ? QStringLiteral(", certificate trusted by you")
+                          : QStringLiteral(", certificate verified by the system");
+  return text;
+}
+
+}  // namespace
+
+// The password goes out only in the connect after the user trusted the certificate: the
+// failed one ended at the TLS handshake, before any log-in.
+inet::HINTERNET fmPellomar::connectWithTrust(const std::string& server, const std::string& user,
+                                             const std::string& password, inet::DWORD flags,
+                                             inet::DWORD& error) {
+  applyKnownTrust();
+  const auto connect = [&] {
+    const inet::HINTERNET handle =
+        inet_.InternetConnectA(hOpen, server, inet::INTERNET_INVALID_PORT_NUMBER, user, password,
+                               inet::INTERNET_SERVICE_FTP, flags, 0);
+    error = inet_.GetLastError();
+    return handle;
+  };
+  inet::HINTERNET handle = connect();
+  if (handle == 0 && error == inet::ERROR_INTERNET_SEC_CERT_ERRORS && askTrust()) {
+    handle = connect();
+  } else if (handle == 0) {
+    explainRefusal(error, QString::fromStdString(server));
+  }
+  if (handle != 0) rememberTls(handle);
+  return handle;
+}
+
+// The saved servers first, then this run's: an out-of-date certificate trusted for now wins.
+void fmPellomar::applyKnownTrust() {
+  for (const inet::ServerTrust& trust : settings::readPinnedServers()) {
+    inet_.InternetSetServerTrustA(hOpen, trust);
+  }
+  for (const auto& [server, key] : sessionPinnedKeys) {
+    inet_.InternetSetServerTrustA(hOpen, inet::ServerTrust{server, key});
+  }
+}
+
+bool fmPellomar::askTrust() {
+  inet::ServerCertificate certificate;
+  if (!inet_.InternetGetServerCertificateA(&certificate)) return false;
+  const session::CertificateFacts facts = session::certificateFacts(certificate);
+  const QString server = QString::fromStdString(certificate.server);
+  if (!facts.readable) {
+    MsgBox(
+        QStringLiteral("The server %1 sent no readable certificate. Not connected.").arg(server));
+    return false;
+  }
+  if (MsgBox(session::trustQuestion(certificate, facts), toolkit::MsgButtons::YesNo) !=
+      toolkit::MsgAnswer::Yes) {
+    MsgBox(QStringLiteral("Not connected: the certificate of %1 was not trusted. Your password "
+                          "was not sent.")
+               .arg(server));
+    return false;
+  }
+  const inet::ServerTrust trust{certificate.server, facts.pinnedKey};
+  if (facts.expired || !settings::savePinnedServer(trust)) {
+    sessionPinnedKeys[trust.server] = trust.pinnedKey;
+  }
+  return inet_.InternetSetServerTrustA(hOpen, trust);
+}
+
+void fmPellomar::explainRefusal(inet::DWORD error, const QString& server) {
+  if (error == inet::ERROR_INTERNET_SEC_CERT_PIN_MISMATCH) {
+    inet::ServerCertificate certificate;
+    const bool shown = inet_.InternetGetServerCertificateA(&certificate);
+    const QString pinned = shown ? QString::fromStdString(certificate.server) : server;
+    MsgBox(session::changedCertificateWarning(
+        pinned, shown ? session::certificateFacts(certificate) : session::CertificateFacts{}));
+  } else if (error == inet::ERROR_INTERNET_TLS_NOT_OFFERED) {
+    MsgBox(QStringLiteral("WARNING: %1 was used with TLS before, but now offers no TLS. Someone "
+                          "may be intercepting the connection. Vantreo will not send your "
+                          "password in clear; nothing was sent.")
+               .arg(server));
+  }
+}
+
+// A server once used with TLS stays TLS-only: a later offer without TLS is refused.
+void fmPellomar::rememberTls(inet::HINTERNET handle) {
+  inet::ConnectionSecurity security;
+  if (!inet_.InternetGetConnectionSecurityA(handle, &security) || !security.tls) return;
+  if (security.pinned || settings::pinnedServer(security.server)) return;
+  if (sessionPinnedKeys.count(security.server) != 0) return;
+  settings::savePinnedServer(inet::ServerTrust{security.server, {}});
+}
+
+void fmPellomar::showProtection(const QString& rootKey) {
+  inet::ConnectionSecurity security;
+  const toolkit::TreeNode root = TreeView1->node(rootKey);
+  if (root.item() == nullptr || !inet_.InternetGetConnectionSecurityA(hConnect, &security)) return;
+  root.item()->setToolTip(0, protectionText(security));
+}

@@ -1,0 +1,82 @@
+// Reading and writing the pinned-servers file.
+#include "settings/pinned_servers.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+
+#include "settings/password_protection.h"
+
+namespace settings {
+
+namespace {
+
+constexpr qint64 kMaxFileBytes = 1 << 20;  // far above any real list; a bigger file is not ours
+constexpr const char* kStoreVerified = "tls";
+
+std::optional<inet::ServerTrust> parseLine(const QByteArray& line) {
+  const QList<QByteArray> fields = line.trimmed().split(' ');
+  if (fields.size() != 2 || fields[0].isEmpty()) return std::nullopt;
+  if (fields[1] == kStoreVerified) return inet::ServerTrust{fields[0].toStdString(), {}};
+  if (!fields[1].startsWith("sha256//") || fields[1].size() <= 8) return std::nullopt;
+  return inet::ServerTrust{fields[0].toStdString(), fields[1].toStdString()};
+}
+
+QByteArray lineOf(const inet::ServerTrust& trust) {
+  const std::string& key = trust.pinnedKey.empty() ? std::string(kStoreVerified) : trust.pinnedKey;
+  return QByteArray::fromStdString(trust.server + " " + key + "\n");
+}
+
+bool safeField(const std::string& text) {
+  return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\0';
+  });
+}
+
+}  // namespace
+
+QString pinnedServersPath() {
+  return userKeyFolder() + QStringLiteral("/pinned-servers");
+}
+
+std::vector<inet::ServerTrust> readPinnedServers() {
+  std::vector<inet::ServerTrust> trusts;
+  const QFileInfo info(pinnedServersPath());
+  QFile file(info.filePath());
+  if (!info.isFile() || info.size() > kMaxFileBytes || !file.open(QIODevice::ReadOnly)) {
+    return trusts;
+  }
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    if (auto trust = parseLine(line)) trusts.push_back(std::move(*trust));
+  }
+  return trusts;
+}
+
+std::optional<inet::ServerTrust> pinnedServer(const std::string& server) {
+  for (inet::ServerTrust& trust : readPinnedServers()) {
+    if (trust.server == server) return std::move(trust);
+  }
+  return std::nullopt;
+}
+
+bool savePinnedServer(const inet::ServerTrust& trust) {
+  if (!safeField(trust.server) || !makeUserKeyFolder()) return false;
+  if (!trust.pinnedKey.empty() && !safeField(trust.pinnedKey)) return false;
+  QByteArray bytes;
+  for (const inet::ServerTrust& other : readPinnedServers()) {
+    if (other.server != trust.server) bytes += lineOf(other);
+  }
+  bytes += lineOf(trust);
+  QSaveFile file(pinnedServersPath());
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  // Narrow the temporary file before anything is written to it.
+  if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+      file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+}  // namespace settings
