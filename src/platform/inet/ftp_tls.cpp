@@ -65,8 +65,9 @@ void FtpConnection::applyTlsOptions(CURL* curl) const {
   // TLS 1.2 exactly: over TLS 1.3, libcurl 7.88 ends an upload's data connection before
   // vsftpd 3.0.3 has read it all, and the server keeps a cut file ("426 Failure reading
   // network stream"; curl issue 6149).
-  api_->easy_setopt(curl, CURLOPT_SSLVERSION,
-                    static_cast<long>(CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2));
+  api_->easy_setopt(
+      curl, CURLOPT_SSLVERSION,
+      static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
   const std::string& pin = settings_.tls.pinnedKey;
   if (pin.empty()) return;
   // The pinned key is the trust: the certificate may be self-signed, expired or for another
