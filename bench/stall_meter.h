@@ -1,5 +1,5 @@
-// The window thread's longest stall while something runs: how late a 10 ms timer fired at
-// worst. A window that keeps handling events stays within a few milliseconds.
+// The window thread's longest stall while something runs: how late a short periodic timer
+// fired at worst, since a thread that keeps handling events fires it on time.
 #pragma once
 
 #include <QElapsedTimer>

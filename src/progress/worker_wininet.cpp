@@ -130,8 +130,8 @@ HINTERNET WorkerWinInet::InternetConnectA(HINTERNET hOpen, const std::string& se
   const HINTERNET handle = onWorker<HINTERNET>(
       QStringLiteral("Connecting to %1").arg(server_), Measure::Nothing,
       [&] {
-        return library_.InternetConnectA(hOpen, serverName, serverPort, userName, password,
-                                         service, flags, context);
+        return library_.InternetConnectA(hOpen, serverName, serverPort, userName, password, service,
+                                         flags, context);
       },
       [&] { hasCertificate_ = library_.InternetGetServerCertificateA(&certificate_); });
   if (handle != 0) connections_.insert(handle);

@@ -80,8 +80,8 @@ class WorkerWinInet final : public inet::WinInet {
   // The certificate the worker saw refused at the last connect, if any.
   bool hasCertificate_ = false;
   inet::ServerCertificate certificate_;
-  QString server_;               // of the last connection, for the dialog's text
-  QString directory_;            // the last directory asked for, for the dialog's text
+  QString server_;     // of the last connection, for the dialog's text
+  QString directory_;  // the last directory asked for, for the dialog's text
 };
 
 }  // namespace progress

@@ -29,7 +29,7 @@ inline inet::EngineTimeouts testTimeouts() {
 }
 
 fs::path makeTemporaryFolder(const char* what);  // empty on failure
-void removeFolder(const fs::path& folder);        // also with read-only folders inside
+void removeFolder(const fs::path& folder);       // also with read-only folders inside
 std::string readFile(const fs::path& path);
 // The library's last response for the calling thread, whole.
 std::string lastResponseOf(inet::WinInet& inet);

@@ -80,7 +80,8 @@ TEST_P(DailyUse, AGetOfMenuDatLeavesTheSavedLoginAlone) {
   const QByteArray previousHome = qgetenv("HOME");
   qputenv("HOME", home.path().toUtf8());
   harness_.reset();  // the next one takes the working directory anew
-  harness_ = std::make_unique<WindowHarness>(*library_, toolkit::DrivesProvider{}, nullptr, QString());
+  harness_ =
+      std::make_unique<WindowHarness>(*library_, toolkit::DrivesProvider{}, nullptr, QString());
   h()->Check1->setValue(1);
   h()->txtServer->setText("saved.example");
   h()->txtUser->setText("me");

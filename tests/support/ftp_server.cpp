@@ -171,10 +171,12 @@ std::vector<std::string> FtpServer::commandLine() const {
     return {"/usr/sbin/vsftpd", (privateFolder_ / "vsftpd.conf").string()};
   }
   if (kind_ == ServerKind::Scripted) {
-    std::vector<std::string> command{"/usr/bin/python3",
-                                     VANTREO_SOURCE_DIR "/tests/support/ftp_server_scripted.py",
-                                     "--port", std::to_string(port_), "--root", root_.string()};
-    for (const std::string& fault : options_.faults) command.insert(command.end(), {"--fault", fault});
+    std::vector<std::string> command{
+        "/usr/bin/python3", VANTREO_SOURCE_DIR "/tests/support/ftp_server_scripted.py",
+        "--port",           std::to_string(port_),
+        "--root",           root_.string()};
+    for (const std::string& fault : options_.faults)
+      command.insert(command.end(), {"--fault", fault});
     return command;
   }
   std::vector<std::string> command{

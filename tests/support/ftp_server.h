@@ -97,13 +97,12 @@ std::string whyServerMissing(ServerKind kind, const std::string& whyNot);
 
 // In a test's SetUp, after FtpServer::start gave null: skips, or fails for a server that the
 // person running the tests asked for by VANTREO_TEST_FTP.
-#define SKIP_OR_FAIL_WITHOUT_SERVER(kind, whyNot)                                 \
-  do {                                                                            \
-    if ((kind) == testsupport::ServerKind::External &&                           \
-        testsupport::externalServerRequested()) {                                \
-      FAIL() << "VANTREO_TEST_FTP names a server that can't be reached: " << (whyNot); \
-    }                                                                             \
-    GTEST_SKIP() << testsupport::whyServerMissing((kind), (whyNot));              \
+#define SKIP_OR_FAIL_WITHOUT_SERVER(kind, whyNot)                                                \
+  do {                                                                                           \
+    if ((kind) == testsupport::ServerKind::External && testsupport::externalServerRequested()) { \
+      FAIL() << "VANTREO_TEST_FTP names a server that can't be reached: " << (whyNot);           \
+    }                                                                                            \
+    GTEST_SKIP() << testsupport::whyServerMissing((kind), (whyNot));                             \
   } while (false)
 
 }  // namespace testsupport

@@ -34,7 +34,7 @@ TEST(KeyringKey, NamesTheServerAndTheUser) {
 
 TEST(KeyringMarker, HoldsTheKeyAndNothingTheFormatCannotCarry) {
   for (const QString& key : {QString("ftp://alice@srv"), QString::fromUtf8("ftp://J\xc3\xbcrgen@h"),
-                            QString("ftp://a%40b@c:21")}) {
+                             QString("ftp://a%40b@c:21")}) {
     const QByteArray marker = keyringMarker(key);
     EXPECT_TRUE(marker.startsWith("vtk1:"));
     EXPECT_FALSE(settings::isProtected(marker)) << "told apart from the sealed form";
@@ -47,7 +47,7 @@ TEST(KeyringMarker, HoldsTheKeyAndNothingTheFormatCannotCarry) {
 
 TEST(KeyringMarker, OtherFieldsAreNoMarker) {
   for (const QByteArray& field : {QByteArray(), QByteArray("secret"), QByteArray("vtp1:AAAA"),
-                                 QByteArray("vtk1:"), QByteArray("vtk1:not base64!")}) {
+                                  QByteArray("vtk1:"), QByteArray("vtk1:not base64!")}) {
     EXPECT_EQ(keyringKeyOf(field), std::nullopt) << field.toStdString();
   }
 }

@@ -138,8 +138,8 @@ TEST_F(Transfer, NamesWithLineEndsOrNulShowButAreNotTransferred) {
   library.listings["/"].entries = {{"docs\r\nDELE x", 16}, {"nul\0name"s, 128}, {"cr\rname", 128}};
   library.listings["/docs\r\nDELE x"].entries = {};
   connect();
-  for (const QString& name : {QStringLiteral("nul") + QChar(0) + QStringLiteral("name"),
-                              QStringLiteral("cr\rname")}) {
+  for (const QString& name :
+       {QStringLiteral("nul") + QChar(0) + QStringLiteral("name"), QStringLiteral("cr\rname")}) {
     ASSERT_TRUE(harness->TreeView1->node("srv/" + name));
     select("srv/" + name);
     harness.boxes.clear();

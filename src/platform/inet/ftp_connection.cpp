@@ -104,7 +104,7 @@ std::size_t FtpConnection::onRead(char* data, std::size_t size, std::size_t coun
 }
 
 curl_socket_t FtpConnection::onOpenSocket(void* self, curlsocktype purpose,
-                                         curl_sockaddr* address) {
+                                          curl_sockaddr* address) {
   auto* connection = static_cast<FtpConnection*>(self);
   const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
   if (fd < 0) return CURL_SOCKET_BAD;

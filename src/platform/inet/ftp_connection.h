@@ -86,7 +86,7 @@ class FtpConnection {
     std::vector<std::string> quote;
     std::vector<std::string> prequote;   // after TYPE, right before the transfer command
     std::vector<std::string> postquote;  // after a transfer the server confirmed
-    std::string path = "/";  // percent-encoded, after the host
+    std::string path = "/";              // percent-encoded, after the host
     bool noBody = true;
     const char* customRequest = nullptr;
     TransferType type = TransferType::Binary;

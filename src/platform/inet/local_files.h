@@ -63,7 +63,7 @@ class UploadSource {
   // Bytes as they go on the wire (before libcurl's ASCII conversion); nullopt on a read error.
   std::optional<std::size_t> read(char* buffer, std::size_t capacity);
   std::optional<std::uint64_t> wireSize() const;  // known for binary uploads only
-  bool rewind();  // to send the file again from its start
+  bool rewind();                                  // to send the file again from its start
   const std::optional<Outcome>& failure() const { return failure_; }
 
  private:
