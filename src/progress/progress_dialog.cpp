@@ -12,13 +12,7 @@
 
 namespace progress {
 
-namespace {
-
-QString sizeText(qint64 bytes) {
-  return remote::describeFile(bytes, QDateTime());
-}
-
-}  // namespace
+using remote::sizeText;
 
 QString durationText(qint64 seconds) {
   if (seconds < 60) return QStringLiteral("%1 s").arg(seconds);

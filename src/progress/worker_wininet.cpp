@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "progress/input_blocker.h"
+#include "session/ansi.h"
 
 namespace progress {
 
@@ -42,7 +43,7 @@ Response lastResponseOf(WinInet& library) {
 }
 
 QString fileNameOf(const std::string& path) {
-  const QString text = QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
+  const QString text = fromAnsi(path);
   return text.mid(text.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
@@ -125,7 +126,7 @@ HINTERNET WorkerWinInet::InternetConnectA(HINTERNET hOpen, const std::string& se
                                           INTERNET_PORT serverPort, const std::string& userName,
                                           const std::string& password, DWORD service, DWORD flags,
                                           DWORD_PTR context) {
-  server_ = QString::fromLocal8Bit(serverName.data(), static_cast<qsizetype>(serverName.size()));
+  server_ = fromAnsi(serverName);
   // The library keeps a refused certificate per thread: it is taken on the worker.
   const HINTERNET handle = onWorker<HINTERNET>(
       QStringLiteral("Connecting to %1").arg(server_), Measure::Nothing,
@@ -139,7 +140,7 @@ HINTERNET WorkerWinInet::InternetConnectA(HINTERNET hOpen, const std::string& se
 }
 
 BOOL WorkerWinInet::FtpSetCurrentDirectoryA(HINTERNET hConnect, const std::string& directory) {
-  directory_ = QString::fromLocal8Bit(directory.data(), static_cast<qsizetype>(directory.size()));
+  directory_ = fromAnsi(directory);
   return onWorker<BOOL>(QStringLiteral("Opening %1").arg(directory_), Measure::Nothing,
                         [&] { return library_.FtpSetCurrentDirectoryA(hConnect, directory); });
 }

@@ -20,13 +20,14 @@ qint64 secondsSince1970(const inet::FILETIME& time) {
 
 }  // namespace
 
+QString sizeText(qint64 size) {
+  if (size < 1024) return QStringLiteral("%1 bytes").arg(size);
+  return QLocale().formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat);
+}
+
 QString describeFile(qint64 size, const QDateTime& modified) {
-  const QLocale locale;
-  const QString sizeText =
-      size < 1024 ? QStringLiteral("%1 bytes").arg(size)
-                  : locale.formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat);
-  if (!modified.isValid()) return sizeText;
-  return sizeText + QStringLiteral(", ") +
+  if (!modified.isValid()) return sizeText(size);
+  return sizeText(size) + QStringLiteral(", ") +
          modified.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 

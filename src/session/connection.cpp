@@ -3,7 +3,6 @@
 
 #include "session/ansi.h"
 #include "session/server_field.h"
-#include "session/server_scheme.h"
 #include "window/fmPellomar.h"
 
 namespace {
@@ -47,10 +46,9 @@ void fmPellomar::cmdConnect_Click() {
   txtServer->setText(field.server);
   if (field.hasUser) txtUser->setText(field.user);
   if (field.hasPassword) txtPassword->setText(field.password);
-  const session::ServerTarget target = session::splitImplicitTlsScheme(txtServer->text());
   const inet::DWORD flags = (chkPassive->value() != 0 ? inet::INTERNET_FLAG_PASSIVE : 0) |
-                            (target.implicitTls ? inet::INTERNET_FLAG_SECURE : 0);
-  const std::string server = toAnsi(target.server);
+                            (field.implicitTls ? inet::INTERNET_FLAG_SECURE : 0);
+  const std::string server = toAnsi(field.address);
   const std::string user = toAnsi(txtUser->text());
   const std::string password = toAnsi(txtPassword->text());
   inet::DWORD error = 0;

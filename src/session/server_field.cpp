@@ -6,7 +6,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
-#include <algorithm>
+
+#include "platform/inet/server_address.h"
 
 namespace session {
 
@@ -16,13 +17,9 @@ QString decoded(const QString& text) {
   return QUrl::fromPercentEncoding(text.toUtf8());
 }
 
-bool isHostNameCharacter(QChar c) {
-  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-         c == u'-' || c == u'.' || c == u'_';
-}
-
+// The library's own rules, so that what the field accepts the library takes.
 bool isHostName(const QString& host) {
-  return !host.isEmpty() && std::all_of(host.begin(), host.end(), isHostNameCharacter);
+  return inet::isHostName(host.toLatin1().toStdString());
 }
 
 bool isIpv6(const QString& text) {
@@ -32,12 +29,7 @@ bool isIpv6(const QString& text) {
 
 // The problem with a port text, or an empty text when it is 1..65535 in digits.
 QString portProblem(const QString& port) {
-  bool ok = false;
-  const uint value = port.toUInt(&ok);
-  const bool digits = !port.isEmpty() && std::all_of(port.begin(), port.end(), [](QChar c) {
-    return c >= u'0' && c <= u'9';
-  });
-  if (digits && ok && value >= 1 && value <= 65535) return {};
+  if (inet::parsePort(port.toLatin1().toStdString())) return {};
   return QStringLiteral("The port \"%1\" in the server address is not a number from 1 to 65535.")
       .arg(port);
 }
@@ -81,7 +73,6 @@ QString folderOf(const QString& path) {
 ServerField parseServerField(const QString& text) {
   ServerField field;
   QString rest = text.trimmed();
-  bool implicitTls = false;
   static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
   if (const auto match = scheme.match(rest); match.hasMatch()) {
     const QString name = match.captured(1).toLower();
@@ -92,7 +83,7 @@ ServerField parseServerField(const QString& text) {
                           .arg(match.captured(1));
       return field;
     }
-    implicitTls = name == QLatin1String("ftps");
+    field.implicitTls = name == QLatin1String("ftps");
     rest = rest.mid(match.capturedLength());
   }
   for (QChar c : rest) {
@@ -124,10 +115,10 @@ ServerField parseServerField(const QString& text) {
       return field;
     }
   }
-  field.server = authority.mid(at + 1);
-  field.problem = hostPortProblem(field.server);
+  field.address = authority.mid(at + 1);
+  field.problem = hostPortProblem(field.address);
   // ftps:// stays in the field: it is what asks for TLS from the first byte.
-  if (implicitTls) field.server.prepend(QStringLiteral("ftps://"));
+  field.server = field.implicitTls ? QStringLiteral("ftps://") + field.address : field.address;
   return field;
 }
 

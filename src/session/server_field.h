@@ -7,10 +7,12 @@
 namespace session {
 
 struct ServerField {
-  QString server;    // host[:port] as typed, IPv6 in brackets: the root node's text
-  QString user;      // meaningful when hasUser
-  QString password;  // meaningful when hasPassword
-  QString folder;    // below the login directory, without outer slashes; empty for none
+  QString server;            // host[:port] as typed, IPv6 in brackets: the root node's text
+  QString address;           // what the library connects to: the server text without "ftps://"
+  bool implicitTls = false;  // ftps://: TLS from the first byte, port 990 unless given
+  QString user;              // meaningful when hasUser
+  QString password;          // meaningful when hasPassword
+  QString folder;            // below the login directory, without outer slashes; empty for none
   bool hasUser = false;
   bool hasPassword = false;
   QString problem;  // non-empty when the text is refused: says what is wrong with it

@@ -48,6 +48,28 @@ INSTANTIATE_TEST_SUITE_P(
                  QString::fromUtf8("caf\u00e9 menu")}),
     [](const testing::TestParamInfo<Accepted>& info) { return std::string(info.param.name); });
 
+// ftps:// means TLS from the first byte: the library connects to the address without the
+// scheme, while the field keeps it.
+TEST(ServerFieldScheme, FtpsMeansImplicitTlsToTheAddressWithoutIt) {
+  struct Row {
+    const char* text;
+    const char* address;
+    bool implicitTls;
+  };
+  const Row rows[] = {
+      {"ftps://host", "host", true},           {"FTPS://host:2990/", "host:2990", true},
+      {"ftps://[::1]:990", "[::1]:990", true}, {" ftps://host", "host", true},
+      {"host:21", "host:21", false},           {"ftp://host", "host", false},
+  };
+  for (const Row& row : rows) {
+    const session::ServerField field = session::parseServerField(QString::fromLatin1(row.text));
+    ASSERT_TRUE(field.problem.isEmpty()) << row.text;
+    EXPECT_EQ(field.address, QString::fromLatin1(row.address)) << row.text;
+    EXPECT_EQ(field.implicitTls, row.implicitTls) << row.text;
+    EXPECT_EQ(field.server, (row.implicitTls ? "ftps://" : "") + field.address) << row.text;
+  }
+}
+
 struct Refused {
   const char* name;
   QString typed;
@@ -78,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{"UnclosedBracket", "[::1:21", "IPv6"},
                     Refused{"JunkAfterBracket", "[::1]x", "Only \":port\""},
                     Refused{"Ipv6WithoutBrackets", "::1:zz", "brackets"},
-                    Refused{"Query", "ftp://h/?x", "\"?\""}),
+                    Refused{"Query", "ftp://h/?x", "\"?\""},
+                    Refused{"SchemeThatOnlyStartsLikeFtps", "ftpsx://host",
+                            "\"ftpsx://\" addresses"}),
     [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
 
 // The message is shown in a box and the field is saved: a password typed in the address must

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "session/server_scheme.h"
 #include "settings/pinned_servers.h"
 
 namespace {
@@ -77,26 +76,6 @@ TEST_F(PinnedServersTest, TextsThatWouldBreakALineAreRefused) {
   EXPECT_FALSE(settings::savePinnedServer({"h:21\nx:21", ""}));
   EXPECT_FALSE(settings::savePinnedServer({"h:21", "sha256//A\nB"}));
   EXPECT_TRUE(fileBytes().isEmpty());
-}
-
-struct SchemeRow {
-  const char* text;
-  const char* server;
-  bool implicitTls;
-};
-
-TEST(ServerScheme, FtpsMeansImplicitTlsAndOtherTextsPassUnchanged) {
-  const SchemeRow rows[] = {
-      {"ftps://host", "host", true},           {"FTPS://host:2990/", "host:2990", true},
-      {"ftps://[::1]:990", "[::1]:990", true}, {"host:21", "host:21", false},
-      {"ftp://host", "ftp://host", false},     {"ftpsx://host", "ftpsx://host", false},
-      {" ftps://host", " ftps://host", false},
-  };
-  for (const SchemeRow& row : rows) {
-    const auto target = session::splitImplicitTlsScheme(QString::fromLatin1(row.text));
-    EXPECT_EQ(target.server, QString::fromLatin1(row.server)) << row.text;
-    EXPECT_EQ(target.implicitTls, row.implicitTls) << row.text;
-  }
 }
 
 }  // namespace

@@ -26,16 +26,6 @@ bool allOf(std::string_view text, Predicate predicate) {
   return !text.empty();
 }
 
-// Nullopt for anything but 1..65535 written in digits.
-std::optional<INTERNET_PORT> parsePort(std::string_view text) {
-  unsigned value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value == 0 || value > 65535) {
-    return std::nullopt;
-  }
-  return static_cast<INTERNET_PORT>(value);
-}
-
 struct SplitText {
   std::string_view host;
   std::string_view port;  // empty when the text has none
@@ -69,6 +59,19 @@ bool isReservedInvalidName(std::string_view host) {
 
 }  // namespace
 
+std::optional<INTERNET_PORT> parsePort(std::string_view text) {
+  unsigned value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value == 0 || value > 65535) {
+    return std::nullopt;
+  }
+  return static_cast<INTERNET_PORT>(value);
+}
+
+bool isHostName(std::string_view text) {
+  return allOf(text, isHostNameCharacter);
+}
+
 std::string ServerAddress::urlAuthority() const {
   const std::string shownHost = host.find(':') == std::string::npos ? host : "[" + host + "]";
   return shownHost + ":" + std::to_string(port);
@@ -77,8 +80,7 @@ std::string ServerAddress::urlAuthority() const {
 std::optional<ServerAddress> parseServerAddress(std::string_view text, INTERNET_PORT port) {
   const SplitText split = splitHostAndPort(text);
   if (!split.valid) return std::nullopt;
-  const bool hostOk =
-      split.bracketed ? allOf(split.host, isIpv6Character) : allOf(split.host, isHostNameCharacter);
+  const bool hostOk = split.bracketed ? allOf(split.host, isIpv6Character) : isHostName(split.host);
   if (!hostOk || isReservedInvalidName(split.host)) return std::nullopt;
   ServerAddress address{std::string(split.host), port == 0 ? kDefaultFtpPort : port};
   if (!split.port.empty() || text.ends_with(':')) {

@@ -22,6 +22,11 @@ struct ServerAddress {
 // Nullopt when the text cannot name a host.
 std::optional<ServerAddress> parseServerAddress(std::string_view text, INTERNET_PORT port);
 
+// The rules parseServerAddress applies: a host name of letters, digits, '-', '.' and '_'; a
+// port of 1..65535 in digits (nullopt otherwise).
+bool isHostName(std::string_view text);
+std::optional<INTERNET_PORT> parsePort(std::string_view text);
+
 // Percent-encodes every byte but the unreserved ones, so a file name reaches the server
 // verbatim (libcurl would read ';type=', '?' or '#' in a URL path).
 std::string percentEncode(std::string_view text);
