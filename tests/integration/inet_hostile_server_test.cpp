@@ -47,6 +47,17 @@ class HostileServerTest : public testing::Test {
                               FILE_FLAG_WRITE_THROUGH, type, 0);
   }
   std::string lastResponse() { return lastResponseOf(*inet_); }
+  // Every listed name whole, in the server's order; none when the listing fails at once.
+  std::vector<std::string> listedNames() {
+    std::vector<std::string> names;
+    WIN32_FIND_DATA record;
+    const HINTERNET find = inet_->FtpFindFirstFileA(connection_, "*.*", &record, 0, 0);
+    if (find == 0) return names;
+    do names.push_back(record.fullName);
+    while (inet_->InternetFindNextFileA(find, &record));
+    inet_->InternetCloseHandle(find);
+    return names;
+  }
   bool sent(const std::string& start) const {
     return std::any_of(commands_.begin(), commands_.end(),
                        [&](const std::string& c) { return c.starts_with(start); });
@@ -114,13 +125,8 @@ TEST_F(HostileServerTest, APwdReplyWithLineEndsIsRefusedAndNeverSent) {
 // a CR in a listing into a line end, so a CR never reaches a name.)
 TEST_F(HostileServerTest, ANameWithANulIsListedWholeButNotTransferred) {
   start({"nul-name"});
-  WIN32_FIND_DATA record;
-  std::vector<std::string> names;
-  const HINTERNET find = inet_->FtpFindFirstFileA(connection_, "*.*", &record, 0, 0);
-  ASSERT_NE(find, 0u);
-  do names.push_back(record.fullName);
-  while (inet_->InternetFindNextFileA(find, &record));
-  inet_->InternetCloseHandle(find);
+  const std::vector<std::string> names = listedNames();
+  ASSERT_FALSE(names.empty());
   const std::string nulName("nul\0name", 8);
   EXPECT_EQ(names, (std::vector<std::string>{"sub", "ten.bin", nulName}));
   commands_.clear();
@@ -151,13 +157,8 @@ TEST_F(HostileServerTest, ALongNameIsListedWholeAndRefusedLocallyBeforeTheTransf
   start({"long-name"});
   std::string longName;
   for (int i = 0; i < 150; ++i) longName += "\xc3\xa9";
-  WIN32_FIND_DATA record;
-  std::vector<std::string> names;
-  const HINTERNET find = inet_->FtpFindFirstFileA(connection_, "*.*", &record, 0, 0);
-  ASSERT_NE(find, 0u);
-  do names.push_back(record.fullName);
-  while (inet_->InternetFindNextFileA(find, &record));
-  inet_->InternetCloseHandle(find);
+  const std::vector<std::string> names = listedNames();
+  ASSERT_FALSE(names.empty());
   EXPECT_EQ(names, (std::vector<std::string>{"sub", "ten.bin", longName}));
   commands_.clear();
   EXPECT_FALSE(get(longName, longName));
