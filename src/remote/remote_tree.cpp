@@ -5,13 +5,16 @@
 
 #include "platform/toolkit/bitmap.h"
 #include "remote/file_details.h"
+#include "remote/remote_path.h"
 #include "remote/tree_images.h"
+#include "session/ansi.h"
 #include "window/fmPellomar.h"
 
 namespace {
 
 using treeImage::kClosed;
 using treeImage::kLeaf;
+using treeImage::kLink;
 using treeImage::kOpen;
 using treeImage::kRoot;
 
@@ -24,10 +27,17 @@ QPixmap treePicture(const QString& key) {
   return picture;
 }
 
+const QString& imageOf(inet::DWORD attributes) {
+  if (attributes == inet::FILE_ATTRIBUTE_DIRECTORY) return kClosed;
+  if (attributes & inet::FILE_ATTRIBUTE_REPARSE_POINT) return kLink;
+  return kLeaf;
+}
+
 }  // namespace
 
 void fmPellomar::LoadTreeImages() {
   for (const QString& key : {kOpen, kClosed, kLeaf, kRoot}) ImageList1.add(key, treePicture(key));
+  ImageList1.add(kLink, treePicture(kClosed));
   TreeView1->setImageList(&ImageList1);
   TreeView1->setStyle(5);
   // Size and date are what users weigh before a Get.
@@ -47,8 +57,7 @@ void fmPellomar::AddListingToTree(const QString& parentPath) {
   keys.reserve(count);
   images.reserve(count);
   for (qsizetype i = 0; i < count; ++i) {
-    images.append(colAttrs[i] == static_cast<qint32>(inet::FILE_ATTRIBUTE_DIRECTORY) ? kClosed
-                                                                                     : kLeaf);
+    images.append(imageOf(static_cast<inet::DWORD>(colAttrs[i])));
     // Built in one allocation of the exact size: a large listing keeps tens of thousands.
     keys.append(QString(parentPath % QLatin1Char('/') % colNames.value(i)));
   }
@@ -75,7 +84,7 @@ void fmPellomar::TreeView1_DblClick() {
     MsgBox(QStringLiteral("no Selection to enumerate"));
     return;
   }
-  if (node.image() == kClosed) {
+  if (node.image() == kClosed || node.image() == kLink) {
     OpenFolderNode(node);
   } else if (node.image() == kOpen) {
     node.setImage(kClosed);
@@ -86,6 +95,7 @@ void fmPellomar::TreeView1_DblClick() {
 bool fmPellomar::OpenFolderNode(toolkit::TreeNode node) {
   // Read before listing: a Yes in an error dialog during the listing removes the node.
   const QString path = node.text();
+  if (node.image() == kLink && !EnterLinkNode(node)) return false;
   node.setImage(kOpen);
   if (!ListRemoteDir(path)) {
     // Closed again, so that a later double-click tries once more.
@@ -96,6 +106,20 @@ bool fmPellomar::OpenFolderNode(toolkit::TreeNode node) {
   return true;
 }
 
+// A link the server lets us into is a folder; one it refuses is taken for a link to a file, which
+// Get can fetch. Only a refusal says that: any other failure is shown and leaves the link as it
+// was.
+bool fmPellomar::EnterLinkNode(toolkit::TreeNode node) {
+  const QString directory = remote::serverDirectory(node.text(), txtServer->text(), loginDirectory);
+  if (inet_.FtpSetCurrentDirectoryA(hConnect, toAnsi(directory))) return true;
+  const inet::DWORD error = inet_.GetLastError();
+  if (error == inet::ERROR_INTERNET_EXTENDED_ERROR)
+    node.setImage(kLeaf);
+  else
+    ErrorOut(error, QStringLiteral("rcd"));
+  return false;
+}
+
 void fmPellomar::OpenRemoteFolder(const QString& folder) {
   QString path = txtServer->text();
   for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -104,6 +128,7 @@ void fmPellomar::OpenRemoteFolder(const QString& folder) {
     if (!node || node.image() == kLeaf) return;
     TreeView1->select(node);
     node.ensureVisible();
-    if (node.image() == kClosed && !OpenFolderNode(node)) return;
+    const bool closed = node.image() == kClosed || node.image() == kLink;
+    if (closed && !OpenFolderNode(node)) return;
   }
 }

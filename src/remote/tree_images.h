@@ -10,5 +10,7 @@ inline const QString kOpen = QStringLiteral("open");
 inline const QString kClosed = QStringLiteral("closed");
 inline const QString kLeaf = QStringLiteral("leaf");
 inline const QString kRoot = QStringLiteral("root");
+// A link not yet opened: drawn as a closed folder, it becomes a folder or a file when opened.
+inline const QString kLink = QStringLiteral("link");
 
 }  // namespace treeImage

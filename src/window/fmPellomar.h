@@ -128,6 +128,7 @@ class fmPellomar : public QWidget {
   void RemoveChildNodes(toolkit::TreeNode node);
   // Opens a closed folder node as a double-click does; false when its folder can't be entered.
   bool OpenFolderNode(toolkit::TreeNode node);
+  bool EnterLinkNode(toolkit::TreeNode node);
   // Opens the folders of `folder` (below the login directory) one by one from the root down.
   void OpenRemoteFolder(const QString& folder);
   void ShowLoginPanel();

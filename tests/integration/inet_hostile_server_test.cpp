@@ -117,8 +117,7 @@ TEST_F(HostileServerTest, APwdReplyWithLineEndsIsRefusedAndNeverSent) {
   EXPECT_FALSE(sent("CWD /evil"));
   EXPECT_FALSE(sent("DELE"));
   EXPECT_FALSE(sent("257"));
-  EXPECT_EQ(commands_.back(), "MLSD");
-  EXPECT_TRUE(std::find(commands_.begin(), commands_.end(), "CWD /") != commands_.end());
+  EXPECT_EQ(commands_.back(), "MLSD /");  // the remembered directory, not the server's
 }
 
 // A listed name with a NUL in it shows whole, but is never put into a command. (libcurl turns
@@ -209,7 +208,7 @@ TEST_F(HostileServerTest, AFailedUploadSaysSoWhenItsTemporaryFileCannotBeDeleted
   EXPECT_EQ(inet_->GetLastError(), ERROR_INTERNET_EXTENDED_ERROR);
   EXPECT_TRUE(
       lastResponse().starts_with("552 Exceeded storage allocation\r\nThe partly sent file "
-                                 ".vantreo-upload-"))
+                                 "/.vantreo-upload-"))
       << lastResponse();
   EXPECT_EQ(readFile(serverRoot_ / "ten.bin"), kTenThousand);
 }

@@ -36,21 +36,26 @@ class InetListingTest : public InetTest {
 TEST_P(InetListingTest, NamesAndAttributesExactlyAsOnTheServer) {
   commands_.clear();
   const Listed listed = list(connection_);
-  // MLSD where FEAT offered MLST, plain LIST elsewhere; never a pattern after either.
-  const std::string listing = GetParam() == ServerKind::Pyftpdlib ? "MLSD" : "LIST";
+  // MLSD of the folder where FEAT offered MLST, plain LIST elsewhere; never a pattern.
+  const std::string listing = GetParam() == ServerKind::Pyftpdlib
+                                  ? "MLSD " + server_->testDirectory()
+                                  : std::string("LIST");
   EXPECT_EQ(std::count(commands_.begin(), commands_.end(), listing), 1) << listing;
   EXPECT_EQ(std::count(commands_.begin(), commands_.end(), "FEAT"), 0);
   EXPECT_EQ(listed.firstError, ERROR_SUCCESS);
   EXPECT_EQ(listed.endError, ERROR_NO_MORE_FILES);
   const DWORD file = FILE_ATTRIBUTE_NORMAL;
   const DWORD folder = FILE_ATTRIBUTE_DIRECTORY;
+  // pyftpdlib tells where a link leads; a LIST only that it is a link, which may be entered.
+  const bool linksKnown = GetParam() == ServerKind::Pyftpdlib;
+  const DWORD link = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
   Entries expected{{"  lead and trail  ", file},
                    {".dotfile", file},
                    {"double  space", file},
                    {"empty dir", folder},
                    {"hash#name", file},
-                   {"link-to-file", file},
-                   {"link-to-sub", folder},
+                   {"link-to-file", linksKnown ? file : link},
+                   {"link-to-sub", linksKnown ? folder : link},
                    {kLongName, file},
                    {"percent%41name", file},
                    {"plain.txt", file},

@@ -45,11 +45,17 @@ TEST_P(InetLoginTest, LogsInWithUserPassPwdAndKnowsTheLoginDirectory) {
   EXPECT_EQ(logIn[2], "PWD");
   EXPECT_EQ(logIn[3], "FEAT");
   if (!external()) {
-    ASSERT_EQ(logIn.size(), 5u);  // both servers list UTF8 among their features
-    EXPECT_EQ(logIn[4], "OPTS UTF8 ON");
+    EXPECT_EQ(logIn.size(), 4u);
   }
   EXPECT_EQ(currentDirectory(connection), server_->loginDirectory());
   EXPECT_EQ(lastResponse().substr(0, 3), "230");
+  // Both servers list UTF8 among their features: the first command after the log-in asks for
+  // it, without a round trip of its own.
+  commands_.clear();
+  EXPECT_TRUE(inet_->FtpSetCurrentDirectoryA(connection, "."));
+  if (!external()) {
+    EXPECT_EQ(commands_.front(), "OPTS UTF8 ON");
+  }
 }
 
 TEST_P(InetLoginTest, WrongPasswordIsALoginFailureWithTheServersText) {

@@ -64,9 +64,10 @@ TEST_P(InetTransferTest, BinaryDownloadIsByteForByteWithoutExtraRoundTrips) {
   EXPECT_EQ(readFile(localFolder_ / "binary.bin"), readFile(serverRoot_ / "binary.bin"));
   EXPECT_EQ(folderNames(localFolder_), std::vector<std::string>{"binary.bin"});
   ASSERT_FALSE(commands_.empty());
-  EXPECT_EQ(commands_.front(), "CWD " + server_->loginDirectory());  // after a reconnect too
+  // Named in full, so no CWD, also after a reconnect.
+  EXPECT_FALSE(hasCommandStartingWith(commands_, "CWD"));
   EXPECT_FALSE(hasCommandStartingWith(commands_, "SIZE"));
-  EXPECT_EQ(commands_.back(), "RETR binary.bin");
+  EXPECT_EQ(commands_.back(), "RETR " + remotePath("binary.bin"));
 }
 
 TEST_P(InetTransferTest, AsciiDownloadEndsLinesWithLf) {
@@ -242,15 +243,17 @@ TEST_P(InetTransferTest, AfterTheServerCameBackAnUploadLandsInTheCurrentFolder) 
   EXPECT_FALSE(fs::exists(serverRoot_ / "after.txt"));  // never in the login folder
   {
     EXPECT_EQ(readFile(serverRoot_ / "sub" / "after.txt"), "a");
-    // libcurl logged in again, then the remembered folder came first.
-    const auto cwd = std::find(commands_.begin(), commands_.end(), "CWD " + remotePath("sub"));
+    // libcurl logged in again, then the upload named the remembered folder in full.
+    const auto stor = std::find_if(commands_.begin(), commands_.end(), [&](const std::string& c) {
+      return c.starts_with("STOR " + remotePath("sub") + "/");
+    });
     const auto pass = std::find(commands_.begin(), commands_.end(), "PASS ****");
-    EXPECT_TRUE(pass < cwd && cwd != commands_.end());
+    EXPECT_TRUE(pass < stor && stor != commands_.end());
   }
-  // The new control connection speaks UTF-8 too: the next command asks for it first.
-  commands_.clear();
+  // The new control connection speaks UTF-8 too: asked for right after the new log-in.
+  const auto pass = std::find(commands_.begin(), commands_.end(), "PASS ****");
+  EXPECT_EQ(std::find(pass, commands_.end(), "OPTS UTF8 ON") - pass, 2);  // right after PWD
   ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, ".."));
-  EXPECT_EQ(commands_.front(), "OPTS UTF8 ON");
   EXPECT_EQ(currentDirectory(connection_), server_->loginDirectory());
 }
 

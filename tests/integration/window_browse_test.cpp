@@ -54,6 +54,38 @@ TEST_P(Browse, DoubleClickOpensAndFoldsAFolder) {
   EXPECT_EQ(h->TreeView1->node(node("docs/old")).image(), "closed");
 }
 
+// A link's kind costs nothing until it is opened: then a link to a folder opens as one, and a
+// link to a file becomes a file that Get fetches, without a message.
+class Links : public ServerWindow {
+ protected:
+  void prepare(const fs::path& root) override {
+    writeBytes(root / "docs/plan.txt", "plan");
+    fs::create_directory_symlink("docs", root / "to-docs");
+    fs::create_symlink("docs/plan.txt", root / "to-plan");
+  }
+};
+
+TEST_P(Links, OpeningALinkTellsAFolderFromAFile) {
+  connect();
+  WindowHarness& h = *harness_;
+  // pyftpdlib tells a link's kind in its listing; vsftpd's LIST says only that it is a link.
+  const bool known = GetParam() == testsupport::ServerKind::Pyftpdlib;
+  EXPECT_EQ(sorted(h.childrenOf(server())),
+            (QStringList{"docs:closed", known ? "to-docs:closed" : "to-docs:link",
+                         known ? "to-plan:leaf" : "to-plan:link"}));
+  h.doubleClickNode(node("to-docs"));
+  EXPECT_EQ(h->TreeView1->node(node("to-docs")).image(), "open");
+  EXPECT_EQ(h.childrenOf(node("to-docs")), QStringList{"plan.txt:leaf"});
+  if (!known) {
+    h.doubleClickNode(node("to-plan"));
+    EXPECT_EQ(h->TreeView1->node(node("to-plan")).image(), "leaf");
+  }
+  select("to-plan");
+  h->cmdGet_Click();
+  EXPECT_EQ(readBytes(localFolder() / "to-plan"), "plan");
+  EXPECT_TRUE(h.boxes.shown.empty()) << h.boxes.texts().join("|").toStdString();
+}
+
 TEST_P(Browse, DisconnectThenConnectAgain) {
   connect();
   WindowHarness& h = *harness_;
@@ -149,6 +181,7 @@ TEST_P(ManyEntries, AFolderOf32766EntriesExpandsWhole) {
 }
 
 INSTANTIATE_FOR_LOCAL_SERVERS(Browse);
+INSTANTIATE_FOR_LOCAL_SERVERS(Links);
 INSTANTIATE_FOR_ANY_SERVER(WrongPassword);
 INSTANTIATE_FOR_LOCAL_SERVERS(EmptyLogin);
 INSTANTIATE_FOR_LOCAL_SERVERS(NotAtRoot);

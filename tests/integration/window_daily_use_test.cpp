@@ -52,10 +52,11 @@ TEST_P(DailyUse, ARefusedFolderTransfersNothingAndStaysClosed) {
   fs::remove_all(serverFolder() / "drop");
   const QString refused = "rcd Err: 12003\r\nClose Connection and Session?";
 
+  // The folder was entered before, so the Get asks for the file by its whole path at once.
   select("docs/plan.txt");
   h().boxes.clear();
   h()->cmdGet_Click();
-  EXPECT_EQ(lastBox(), refused);
+  EXPECT_TRUE(lastBox().startsWith("FtpGetFile Err: 12003\r\n")) << lastBox().toStdString();
   EXPECT_FALSE(fs::exists(localFolder() / "plan.txt")) << "the login directory's plan.txt came";
 
   writeBytes(localFolder() / "up.txt", "local bytes");

@@ -1,4 +1,4 @@
-#!/ usr / bin / python3
+#!/usr/bin/python3
 """Runs pyftpdlib for the tests: one user on one folder, read-only subfolders, a dying listing."""
 import argparse
 import logging

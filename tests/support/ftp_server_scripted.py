@@ -78,12 +78,15 @@ class Session(socketserver.StreamRequestHandler):
         else:
             self.reply(b'257 "' + self.cwd.replace(b'"', b'""') + b'" is current')
 
-    def do_CWD(self, argument):
+    def folder(self, argument):
         path = argument if argument.startswith(b'/') else self.cwd.rstrip(b'/') + b'/' + argument
-        if not os.path.isdir(self.local(path)):
+        return b'/' + b'/'.join(p for p in path.split(b'/') if p)
+
+    def do_CWD(self, argument):
+        if not os.path.isdir(self.local(self.folder(argument))):
             self.reply('550 no such folder')
             return
-        self.cwd = b'/' + b'/'.join(p for p in path.split(b'/') if p)
+        self.cwd = self.folder(argument)
         self.reply('250 okay')
 
     def do_TYPE(self, _):
@@ -106,7 +109,7 @@ class Session(socketserver.StreamRequestHandler):
         else:
             self.reply('550 no such file')
 
-    def do_MLSD(self, _):
+    def do_MLSD(self, argument):
         self.reply('150 listing follows')
         with self.data_connection() as data:
             if self.fault('endless-listing') or self.fault('endless-line'):
@@ -117,7 +120,7 @@ class Session(socketserver.StreamRequestHandler):
                     data.sendall(b''.join(
                         b'modify=20240101120000;perm=r;size=%d;type=file; document-%07d.txt\r\n'
                         % (i * 7, i) for i in range(start, start + 10000)))
-            folder = self.local(self.cwd)
+            folder = self.local(self.folder(argument))
             for name in sorted(os.listdir(folder)):
                 data.sendall(mlsd_line(os.path.join(folder, name), name) + b'\r\n')
             if self.fault('long-name'):  # longer than MAX_PATH and than a Linux name

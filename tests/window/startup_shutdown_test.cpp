@@ -168,7 +168,10 @@ TEST(TreeImages, FallBackToTheBuiltInCopies) {
   }
   EXPECT_EQ(harness->ImageList1.picture("leaf").toImage().pixelColor(8, 8), QColor(Qt::red))
       << "a picture in the working directory is used";
-  EXPECT_EQ(harness->ImageList1.count(), 4);
+  // The fifth key draws a link not yet opened with the closed folder's picture.
+  EXPECT_EQ(harness->ImageList1.count(), 5);
+  EXPECT_EQ(harness->ImageList1.picture("link").toImage(),
+            harness->ImageList1.picture("closed").toImage());
   EXPECT_EQ(harness->TreeView1->imageList(), &harness->ImageList1);
   EXPECT_EQ(harness->TreeView1->treeStyle(), 5);
 }

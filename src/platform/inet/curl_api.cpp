@@ -31,6 +31,13 @@ const CurlApi* load() {
                         bind(library, "curl_easy_perform", api.easy_perform) &&
                         bind(library, "curl_easy_setopt", api.easy_setopt) &&
                         bind(library, "curl_easy_getinfo", api.easy_getinfo) &&
+                        bind(library, "curl_multi_init", api.multi_init) &&
+                        bind(library, "curl_multi_cleanup", api.multi_cleanup) &&
+                        bind(library, "curl_multi_add_handle", api.multi_add_handle) &&
+                        bind(library, "curl_multi_remove_handle", api.multi_remove_handle) &&
+                        bind(library, "curl_multi_perform", api.multi_perform) &&
+                        bind(library, "curl_multi_poll", api.multi_poll) &&
+                        bind(library, "curl_multi_info_read", api.multi_info_read) &&
                         bind(library, "curl_slist_append", api.slist_append) &&
                         bind(library, "curl_slist_free_all", api.slist_free_all);
   if (!complete || globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;

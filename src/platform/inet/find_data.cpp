@@ -19,12 +19,25 @@ FILETIME fileTime(std::int64_t secondsSince1970) {
   return {static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
 }
 
+// A link's target may be a folder or a file: asking the server for each link would cost a
+// round trip apiece, so the caller learns it when it first tries to enter the link.
+DWORD attributesOf(EntryKind kind) {
+  switch (kind) {
+    case EntryKind::Directory:
+      return FILE_ATTRIBUTE_DIRECTORY;
+    case EntryKind::Link:
+      return FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    case EntryKind::File:
+      break;
+  }
+  return FILE_ATTRIBUTE_NORMAL;
+}
+
 }  // namespace
 
 void fillFindData(const ListingEntry& entry, WIN32_FIND_DATA& record) {
   record = WIN32_FIND_DATA{};
-  record.dwFileAttributes =
-      entry.kind == EntryKind::Directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  record.dwFileAttributes = attributesOf(entry.kind);
   if (entry.modified && *entry.modified > -kSecondsFrom1601To1970) {
     record.ftLastWriteTime = fileTime(*entry.modified);
   }

@@ -1,6 +1,7 @@
 // The libcurl side of an FTP connection: options, one request at a time, log-in, CWD.
 #include "platform/inet/ftp_connection.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,9 +20,26 @@ namespace {
 constexpr long kDownloadBufferBytes = 1L << 20;
 constexpr long kUploadBufferBytes = 64L << 10;
 constexpr long kGoodbyeSeconds = 2;
+// The longest libcurl is left without a turn while a transfer runs (see runTransfer).
+constexpr int kLongestWaitMs = 10;
 
 std::string shownCommand(const std::string& command) {
   return command.rfind("PASS ", 0) == 0 ? std::string("PASS ****") : command;
+}
+
+// "/a//b/" -> "/a/b". An absolute path without "." or ".." names its directory as well as the
+// server's PWD would, so none is asked for.
+std::optional<std::string> plainAbsolutePath(std::string_view path) {
+  if (!path.starts_with('/')) return std::nullopt;
+  std::string plain;
+  while (!path.empty()) {
+    path.remove_prefix(std::min(path.find_first_not_of('/'), path.size()));
+    const std::string_view segment = path.substr(0, path.find('/'));
+    if (segment == "." || segment == "..") return std::nullopt;
+    if (!segment.empty()) plain.append("/").append(segment);
+    path.remove_prefix(segment.size());
+  }
+  return plain.empty() ? std::string("/") : plain;
 }
 
 }  // namespace
@@ -29,14 +47,42 @@ std::string shownCommand(const std::string& command) {
 FtpConnection::FtpConnection(ConnectionSettings settings)
     : api_(curlApi()),
       curl_(api_ != nullptr ? api_->easy_init() : nullptr),
+      multi_(api_ != nullptr ? api_->multi_init() : nullptr),
       settings_(std::move(settings)) {}
 
 FtpConnection::~FtpConnection() {
-  // Cleanup sends QUIT; a short wait for its reply keeps a frozen server from holding the
-  // program after its window is gone.
-  if (curl_ == nullptr) return;
-  api_->easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, kGoodbyeSeconds);
-  api_->easy_cleanup(curl_);
+  // The multi handle's cleanup sends QUIT with the timeouts of the easy handle added to it
+  // last: a short wait for the reply keeps a frozen server from holding the program after its
+  // window is gone.
+  if (curl_ != nullptr && multi_ != nullptr) {
+    api_->easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, kGoodbyeSeconds);
+    if (api_->multi_add_handle(multi_, curl_) == CURLM_OK) api_->multi_remove_handle(multi_, curl_);
+  }
+  if (curl_ != nullptr) api_->easy_cleanup(curl_);
+  if (multi_ != nullptr) api_->multi_cleanup(multi_);
+}
+
+// Not curl_easy_perform: when a fast server answers EPSV within the same step, libcurl's own
+// loop is left with no socket to wait on and sleeps a whole second before it opens the data
+// connection. Here it gets its next turn at most kLongestWaitMs later.
+CURLcode FtpConnection::runTransfer() {
+  if (api_->multi_add_handle(multi_, curl_) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  int running = 1;
+  CURLMcode status = CURLM_OK;
+  while (status == CURLM_OK) {
+    status = api_->multi_perform(multi_, &running);
+    if (status != CURLM_OK || running == 0) break;
+    status = api_->multi_poll(multi_, nullptr, 0, kLongestWaitMs, nullptr);
+  }
+  CURLcode result = status == CURLM_OK ? CURLE_OK : CURLE_OUT_OF_MEMORY;
+  int left = 0;
+  while (const CURLMsg* message = api_->multi_info_read(multi_, &left)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == curl_) {
+      result = message->data.result;
+    }
+  }
+  api_->multi_remove_handle(multi_, curl_);
+  return result;
 }
 
 CallMonitor*& FtpConnection::threadMonitor() {
@@ -220,10 +266,14 @@ void FtpConnection::takeUnreadReplies() {
 
 Outcome FtpConnection::perform(Request request, Stage stage) {
   if (api_ == nullptr) return Outcome::failure(ERROR_INTERNET_EXTENDED_ERROR, kCurlMissingText);
-  if (curl_ == nullptr) return Outcome::failure(ERROR_NOT_ENOUGH_MEMORY);
+  if (curl_ == nullptr || multi_ == nullptr) return Outcome::failure(ERROR_NOT_ENOUGH_MEMORY);
   CallMonitor* monitor = threadMonitor();
   if (monitor != nullptr && monitor->cancelled)
     return Outcome::failure(ERROR_INTERNET_OPERATION_CANCELLED);
+  if (reconnectExpected()) {
+    serverDirectory_.clear();
+    utf8NeedsRenewal_ = features_.utf8;
+  }
   const bool renewsUtf8 = utf8NeedsRenewal_;
   if (renewsUtf8) request.quote.insert(request.quote.begin(), "*OPTS UTF8 ON");
   api_->easy_reset(curl_);  // keeps the live control connection
@@ -236,7 +286,7 @@ Outcome FtpConnection::perform(Request request, Stage stage) {
     api_->easy_setopt(curl_, CURLOPT_XFERINFODATA, monitor);
   }
   active_ = &request;
-  const CURLcode result = api_->easy_perform(curl_);
+  const CURLcode result = runTransfer();
   active_ = nullptr;
   for (curl_slist** list : {&quoteList_, &prequoteList_, &postquoteList_}) {
     api_->slist_free_all(*list);
@@ -248,6 +298,7 @@ Outcome FtpConnection::perform(Request request, Stage stage) {
   }
   if (result != CURLE_OK) takeUnreadReplies();
   unreadReplies_.clear();
+  followServerDirectory();
   Outcome outcome = lastReplyOutcome();
   if (result != CURLE_OK) {
     const Reply* last = transcript_.lastReply();
@@ -278,25 +329,54 @@ Outcome FtpConnection::logIn() {
     const Reply* pwd = transcript_.replyTo("PWD");
     return Outcome::failure(ERROR_INTERNET_EXTENDED_ERROR, pwd != nullptr ? pwd->text : "");
   }
+  loginDirectory_ = serverDirectory_ = directory_;
   const Reply* feat = transcript_.replyTo("FEAT");
   features_ = feat != nullptr ? featuresFromReply(*feat) : ServerFeatures{};
-  if (!features_.utf8) return outcome;
-  Request utf8;
-  utf8.quote = {"*OPTS UTF8 ON"};
-  const Outcome utf8Outcome = perform(std::move(utf8), Stage::LogIn);
-  return utf8Outcome.ok() ? outcome : utf8Outcome;
+  // OPTS UTF8 ON goes ahead of the first operation: no round trip of its own.
+  utf8NeedsRenewal_ = features_.utf8;
+  return outcome;
 }
 
 std::string FtpConnection::pathInDirectory(const std::string& name) const {
   return directory_.ends_with('/') ? directory_ + name : directory_ + "/" + name;
 }
 
-Outcome FtpConnection::tryChangeDirectory(const std::string& directory, bool fromRemembered) {
+// The server's directory as its replies tell it: the login directory after a (re)connect,
+// then each CWD it took, and PWD.
+void FtpConnection::followServerDirectory() {
+  for (const Exchange& exchange : transcript_.exchanges()) {
+    const Reply& reply = exchange.reply;
+    if (exchange.command.empty() && reply.code == 220) {
+      serverDirectory_ = loginDirectory_;
+    } else if (exchange.command.starts_with("CWD ") && reply.code / 100 == 2) {
+      const std::string_view to = std::string_view(exchange.command).substr(4);
+      serverDirectory_ = to.starts_with('/') ? std::string(to) : std::string();
+    } else if (exchange.command == "PWD") {
+      const auto reported = directoryFromPwdReply(reply);
+      serverDirectory_ = reported && isSafeText(*reported) ? *reported : std::string();
+    }
+  }
+}
+
+// libcurl takes an idle control connection that is readable (closed, or a goodbye such as 421
+// waiting) as dead and logs in again before the next command.
+bool FtpConnection::reconnectExpected() const {
+  if (controlSocket_ == CURL_SOCKET_BAD) return true;
+  pollfd idle{controlSocket_, POLLIN, 0};
+  return ::poll(&idle, 1, 0) != 0;
+}
+
+Outcome FtpConnection::tryChangeDirectory(const std::string& directory, bool fromRemembered,
+                                          bool askPwd) {
   Request request;
-  if (fromRemembered) request.quote.push_back("CWD " + directory_);
+  if (fromRemembered) {
+    request.quote.push_back("CWD " + directory_);
+  } else if (!directory.starts_with('/')) {
+    request.quote = cwdBeforeList();  // a relative change goes from our directory
+  }
   // The star keeps the connection when the server refuses; without it libcurl drops it.
   request.quote.push_back("*CWD " + directory);
-  request.quote.push_back("PWD");
+  if (askPwd) request.quote.push_back("PWD");
   Outcome outcome = perform(std::move(request), Stage::Operation);
   if (!outcome.ok()) return outcome;
   const Reply* cwd = transcript_.replyTo("CWD " + directory);
@@ -304,7 +384,7 @@ Outcome FtpConnection::tryChangeDirectory(const std::string& directory, bool fro
     return Outcome::failure(ERROR_INTERNET_EXTENDED_ERROR,
                             cwd != nullptr ? cwd->text : outcome.reply);
   }
-  const Reply* pwd = transcript_.replyTo("PWD");
+  const Reply* pwd = askPwd ? transcript_.replyTo("PWD") : nullptr;
   const auto reported = pwd != nullptr ? directoryFromPwdReply(*pwd) : std::nullopt;
   // The directory goes into every later command: a server that put a line end into it would
   // make its text our commands.
@@ -318,14 +398,19 @@ Outcome FtpConnection::tryChangeDirectory(const std::string& directory, bool fro
 }
 
 Outcome FtpConnection::changeDirectory(const std::string& directory) {
+  // Everything names the remembered directory in full, so being there costs no command.
+  if (const auto plain = plainAbsolutePath(directory)) {
+    if (*plain == directory_) return Outcome::success(std::string());
+    return tryChangeDirectory(*plain, false, false);
+  }
   const std::string before = directory_;
-  Outcome outcome = tryChangeDirectory(directory, false);
+  Outcome outcome = tryChangeDirectory(directory, false, true);
   // libcurl reconnected, so a relative change went from the login directory: redo it from
   // the remembered one.
   const bool exchanged = outcome.ok() || outcome.error == ERROR_INTERNET_EXTENDED_ERROR;
   if (exchanged && transcript_.sawGreeting() && !directory.starts_with('/')) {
     directory_ = before;
-    outcome = tryChangeDirectory(directory, true);
+    outcome = tryChangeDirectory(directory, true, true);
   }
   return outcome;
 }

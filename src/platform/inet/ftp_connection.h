@@ -59,8 +59,10 @@ struct [[nodiscard]] ListingResult {
 };
 
 // Keeps one libcurl easy handle (and so one control connection) for its life. libcurl
-// reconnects silently when the control connection died; every list, get and put therefore
-// starts with a CWD to the directory this class remembers, so nothing lands elsewhere.
+// reconnects silently when the control connection died, and the server then starts in the
+// login directory. So lists, gets and puts name the remembered directory in full; only a plain
+// LIST, which takes no path, depends on the server's directory, and is preceded by a CWD
+// whenever that may differ.
 class FtpConnection {
  public:
   explicit FtpConnection(ConnectionSettings settings);
@@ -95,19 +97,25 @@ class FtpConnection {
   };
 
   Outcome perform(Request request, Stage stage);
+  CURLcode runTransfer();
   void applyConnectionOptions();
   void applyTlsOptions(CURL* curl) const;
   void applyProxyOptions(CURL* curl) const;
   std::string serverUrl() const;  // scheme and authority
   void applyRequestOptions(const Request& request);
-  std::vector<std::string> quoteStartingInDirectory(std::vector<std::string> commands) const;
+  bool namesInFull() const { return directory_.starts_with('/'); }
+  std::string serverPath(const std::string& name) const;
+  std::vector<std::string> cwdBeforeNamedCommand() const;
+  std::vector<std::string> cwdBeforeList() const;
+  void followServerDirectory();
+  bool reconnectExpected() const;
   Outcome storeAs(UploadSource& source, const std::string& remoteName, TransferType type,
                   std::vector<std::string> afterwards);
   bool refusedBeforeData(const std::string& command) const;
   bool deleteTemporary(const std::string& temporary);
   static Outcome undeleted(Outcome outcome, const std::string& temporary);
-  Outcome tryChangeDirectory(const std::string& directory, bool fromRemembered);
-  Outcome resolveLinks(ListingEntries& entries);
+  Outcome tryChangeDirectory(const std::string& directory, bool fromRemembered, bool askPwd);
+  ListingResult listOnce(ListingFormat format);
   static ListingResult tooLongListing(ListingResult result);
   std::string pathInDirectory(const std::string& name) const;
   Outcome lastReplyOutcome() const;
@@ -128,10 +136,13 @@ class FtpConnection {
 
   const CurlApi* api_;  // null when libcurl cannot be loaded
   CURL* curl_;
+  CURLM* multi_;  // runs each transfer, and keeps the control connection between them
   ConnectionSettings settings_;
   Transcript transcript_;
   const Request* active_ = nullptr;
   std::string directory_ = "/";
+  std::string loginDirectory_ = "/";
+  std::string serverDirectory_;  // the server's own current directory; empty when unknown
   ServerFeatures features_;
   bool tlsInUse_ = true;           // until the server shows it offers no TLS
   bool utf8NeedsRenewal_ = false;  // libcurl reconnected since OPTS UTF8 ON was sent

@@ -1,4 +1,4 @@
-// The FTP operations that read: listing (with links resolved) and download.
+// The FTP operations that read: listing and download.
 #include <ctime>
 
 #include "platform/inet/ftp_connection.h"
@@ -6,14 +6,39 @@
 
 namespace inet {
 
-std::vector<std::string> FtpConnection::quoteStartingInDirectory(
-    std::vector<std::string> commands) const {
-  commands.insert(commands.begin(), "CWD " + directory_);
-  return commands;
+// The name as a command carries it: in full below the remembered directory, or, on a server
+// whose directories are not "/" paths, as given, after a CWD.
+std::string FtpConnection::serverPath(const std::string& name) const {
+  if (!namesInFull() || name.starts_with('/')) return name;
+  return pathInDirectory(name);
+}
+
+// A transfer named relative to the server's directory goes there first, every time: a file
+// read from or written to the wrong folder can't be undone.
+std::vector<std::string> FtpConnection::cwdBeforeNamedCommand() const {
+  if (namesInFull()) return {};
+  return {"CWD " + directory_};
+}
+
+// A listing only where the server's directory may differ from ours: one that went wrong is
+// simply read again (list).
+std::vector<std::string> FtpConnection::cwdBeforeList() const {
+  if (serverDirectory_ == directory_) return {};
+  return {"CWD " + directory_};
 }
 
 ListingResult FtpConnection::list() {
   const ListingFormat format = features_.mlst ? ListingFormat::Mlsd : ListingFormat::List;
+  ListingResult result = listOnce(format);
+  // A silent reconnect before a plain LIST listed the login directory: list ours instead.
+  const bool followsServer = format == ListingFormat::List || !namesInFull();
+  if (followsServer && result.end.ok() && serverDirectory_ != directory_) {
+    result = listOnce(format);
+  }
+  return result;
+}
+
+ListingResult FtpConnection::listOnce(ListingFormat format) {
   const std::int64_t now = std::time(nullptr);
   // A server that lists without end would take all memory.
   const EngineLimits& limits = settings_.limits;
@@ -29,9 +54,15 @@ ListingResult FtpConnection::list() {
     return !splitter.lineTooLong() && result.entries.size() <= limits.listingEntries;
   };
   Request request;
-  request.quote = quoteStartingInDirectory({});
   request.noBody = false;
-  // Never a path or pattern after LIST: vsftpd answers 226 with nothing for a missing one.
+  if (format == ListingFormat::Mlsd && namesInFull()) {
+    // With no CWD, libcurl puts the path before the trailing slash after MLSD.
+    const std::string folder = directory_.ends_with('/') ? directory_ : directory_ + "/";
+    request.path = std::string("/").append(percentEncode(folder));
+  } else {
+    // Never a path or pattern after LIST: vsftpd answers 226 with nothing for a missing one.
+    request.quote = cwdBeforeList();
+  }
   request.customRequest = format == ListingFormat::Mlsd ? "MLSD" : nullptr;
   CallMonitor* monitor = threadMonitor();
   request.onData = [&](std::string_view bytes) {
@@ -45,7 +76,6 @@ ListingResult FtpConnection::list() {
   if (!result.end.ok()) return result;  // a cut last line may be a cut name: leave it out
   splitter.finish(lines);
   take();
-  result.end = resolveLinks(result.entries);
   return result;
 }
 
@@ -54,29 +84,6 @@ ListingResult FtpConnection::tooLongListing(ListingResult result) {
   ListingEntries().swap(result.entries);
   result.end = Outcome::failure(ERROR_NOT_ENOUGH_MEMORY, result.end.reply);
   return result;
-}
-
-// A link is shown as a folder when the server lets us into it, so a link to a folder can be
-// browsed; pyftpdlib already reports those as type=dir, vsftpd shows `l` entries. One CWD
-// per link, all in one request, then back to our directory.
-Outcome FtpConnection::resolveLinks(ListingEntries& entries) {
-  Request request;
-  std::vector<ListingEntry*> links;
-  for (ListingEntry& entry : entries) {
-    if (entry.kind != EntryKind::Link) continue;
-    entry.kind = EntryKind::File;  // unless the server lets us in
-    if (!isSafeText(entry.name)) continue;
-    links.push_back(&entry);
-    request.quote.push_back("*CWD " + pathInDirectory(entry.name));
-  }
-  if (links.empty()) return lastReplyOutcome();
-  request.quote.push_back("CWD " + directory_);
-  Outcome outcome = perform(std::move(request), Stage::Operation);
-  for (ListingEntry* link : links) {
-    const Reply* reply = transcript_.replyTo("CWD " + pathInDirectory(link->name));
-    if (reply != nullptr && reply->code / 100 == 2) link->kind = EntryKind::Directory;
-  }
-  return outcome;
 }
 
 // What the server said the file holds, in its 150 reply. A SIZE would tell it for servers
@@ -92,9 +99,9 @@ std::optional<std::uint64_t> FtpConnection::announcedDownloadSize() const {
 Outcome FtpConnection::retrieve(const std::string& remoteName, DownloadTarget& target,
                                 TransferType type) {
   Request request;
-  request.quote = quoteStartingInDirectory({});
-  // NOCWD: RETR <name>, relative. (Appended: GCC 12 warns wrongly on "/" + a temporary.)
-  request.path = std::string("/").append(percentEncode(remoteName));
+  request.quote = cwdBeforeNamedCommand();
+  // NOCWD: RETR with the path as given. (Appended: GCC 12 warns wrongly on "/" + a temporary.)
+  request.path = std::string("/").append(percentEncode(serverPath(remoteName)));
   request.noBody = false;
   // In ASCII mode libcurl itself turns CR LF, and a CR alone, into LF here (not on Windows).
   request.type = type;

@@ -25,9 +25,9 @@ bool isCode(const Reply* reply, int first, int last) {
 Outcome FtpConnection::storeAs(UploadSource& source, const std::string& remoteName,
                                TransferType type, std::vector<std::string> afterwards) {
   Request request;
-  request.quote = quoteStartingInDirectory({});
+  request.quote = cwdBeforeNamedCommand();
   request.postquote = std::move(afterwards);
-  // NOCWD: STOR <name>, relative. (Appended: GCC 12 warns wrongly on "/" + a temporary.)
+  // NOCWD: STOR with the path as given. (Appended: GCC 12 warns wrongly on "/" + a temporary.)
   request.path = std::string("/").append(percentEncode(remoteName));
   request.noBody = false;
   request.type = type;
@@ -41,29 +41,33 @@ Outcome FtpConnection::storeAs(UploadSource& source, const std::string& remoteNa
 // server confirmed the whole file, so a broken upload never truncates the file that was there.
 Outcome FtpConnection::store(UploadSource& source, const std::string& remoteName,
                              TransferType type) {
-  const std::string temporary = temporaryUploadName();
-  Outcome outcome = storeAs(source, temporary, type, {"*RNFR " + temporary, "*RNTO " + remoteName});
+  const std::string target = serverPath(remoteName);
+  const std::string temporary = serverPath(temporaryUploadName());
+  Outcome outcome = storeAs(source, temporary, type, {"*RNFR " + temporary, "*RNTO " + target});
   if (!outcome.ok() && refusedBeforeData("STOR " + temporary)) {
     // The server takes no such names (or nothing at all here): the name itself, as before.
     if (!source.rewind()) return outcome;
-    return storeAs(source, remoteName, type, {});
+    return storeAs(source, target, type, {});
   }
   if (!outcome.ok()) return deleteTemporary(temporary) ? outcome : undeleted(outcome, temporary);
-  if (isCode(transcript_.replyTo("RNTO " + remoteName), 200, 299)) return outcome;
+  if (isCode(transcript_.replyTo("RNTO " + target), 200, 299)) return outcome;
   if (isCode(transcript_.replyTo("RNFR " + temporary), 300, 399)) {
     // Some servers refuse to rename over an existing file.
     Request replace;
-    replace.quote = quoteStartingInDirectory(
-        {"*DELE " + remoteName, "*RNFR " + temporary, "*RNTO " + remoteName});
+    replace.quote = cwdBeforeNamedCommand();
+    for (const std::string& command :
+         {"*DELE " + target, "*RNFR " + temporary, "*RNTO " + target}) {
+      replace.quote.push_back(command);
+    }
     const Outcome replaced = perform(std::move(replace), Stage::Operation);
-    if (replaced.ok() && isCode(transcript_.replyTo("RNTO " + remoteName), 200, 299)) {
+    if (replaced.ok() && isCode(transcript_.replyTo("RNTO " + target), 200, 299)) {
       return outcome;
     }
   }
   // No renames here: the file goes straight to its name, as a plain STOR would.
   const bool deleted = deleteTemporary(temporary);
   if (!source.rewind()) return Outcome::failure(ERROR_READ_FAULT, outcome.reply);
-  Outcome direct = storeAs(source, remoteName, type, {});
+  Outcome direct = storeAs(source, target, type, {});
   return deleted ? direct : undeleted(direct, temporary);
 }
 
@@ -78,7 +82,8 @@ bool FtpConnection::refusedBeforeData(const std::string& command) const {
 
 bool FtpConnection::deleteTemporary(const std::string& temporary) {
   Request request;
-  request.quote = quoteStartingInDirectory({"*DELE " + temporary});
+  request.quote = cwdBeforeNamedCommand();
+  request.quote.push_back("*DELE " + temporary);
   const Outcome deleted = perform(std::move(request), Stage::Operation);
   return deleted.ok() && isCode(transcript_.replyTo("DELE " + temporary), 200, 299);
 }
