@@ -1,6 +1,7 @@
 // The one report of a failed library call: the server's reply when there is one, then the
 // question whether to close the connection and the session and start over.
 #include <QHash>
+#include <QSet>
 #include <vector>
 
 #include "session/ansi.h"
@@ -21,7 +22,28 @@ QString cancelledText(const QString& callFunction) {
   return texts.value(callFunction, callFunction + QStringLiteral(" was cancelled."));
 }
 
+// Where the server's last reply tells the reason of these failures (a refused log-in, the 226
+// of a download that came short, what a broken upload left on the server), it goes into the
+// question. Other codes keep the question alone: a reply such as the 234 before a failed TLS
+// handshake would mislead.
+bool replyTellsTheReason(inet::DWORD error) {
+  static const QSet<inet::DWORD> errors = {inet::ERROR_INTERNET_LOGIN_FAILURE,
+                                           inet::ERROR_INTERNET_CONNECTION_ABORTED,
+                                           inet::ERROR_INTERNET_CONNECTION_RESET};
+  return errors.contains(error);
+}
+
 }  // namespace
+
+// The library's last response, whole; empty when the call left none.
+QString fmPellomar::lastResponseText(inet::DWORD& replyCode) {
+  inet::DWORD length = 0;
+  inet_.InternetGetLastResponseInfoA(&replyCode, nullptr, &length);
+  std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
+  inet_.InternetGetLastResponseInfoA(&replyCode, buffer.data(), &length);
+  buffer.back() = '\0';
+  return fromAnsi(buffer.data());
+}
 
 void fmPellomar::ErrorOut(const inet::DWORD& dError, const QString& szCallFunction) {
   if (dError == inet::ERROR_INTERNET_OPERATION_CANCELLED) {
@@ -29,19 +51,17 @@ void fmPellomar::ErrorOut(const inet::DWORD& dError, const QString& szCallFuncti
     return;
   }
   const auto code = static_cast<qint32>(dError);
+  inet::DWORD replyCode = 0;
+  const QString reply = lastResponseText(replyCode);
+  QString detail;
   if (dError == inet::ERROR_INTERNET_EXTENDED_ERROR) {
-    inet::DWORD extendedError = 0;
-    inet::DWORD length = 0;
-    inet_.InternetGetLastResponseInfoA(&extendedError, nullptr, &length);
-    std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
-    inet_.InternetGetLastResponseInfoA(&extendedError, buffer.data(), &length);
-    buffer.back() = '\0';
     MsgBox(szCallFunction + QStringLiteral(" Extd Err: ") +
-           QString::number(static_cast<qint32>(extendedError)) + QStringLiteral(" ") +
-           fromAnsi(buffer.data()));
+           QString::number(static_cast<qint32>(replyCode)) + QStringLiteral(" ") + reply);
+  } else if (replyTellsTheReason(dError) && !reply.isEmpty()) {
+    detail = QStringLiteral("\r\n") + reply;
   }
   const auto answer = MsgBox(szCallFunction + QStringLiteral(" Err: ") + QString::number(code) +
-                                 QStringLiteral("\r\nClose Connection and Session?"),
+                                 detail + QStringLiteral("\r\nClose Connection and Session?"),
                              toolkit::MsgButtons::YesNo);
   if (answer != toolkit::MsgAnswer::Yes) return;
   CloseInternetSession();

@@ -47,6 +47,7 @@ class fmPellomar : public QWidget {
   void Form_Unload(int& cancel);
 
   void ErrorOut(const inet::DWORD& dError, const QString& szCallFunction);
+  QString lastResponseText(inet::DWORD& replyCode);
 
   // Session members.
   bool bConnected = false;

@@ -110,8 +110,11 @@ TEST_P(WrongPassword, IsReportedAndTheRightOneThenConnects) {
     harness.start();
     harness.boxes.answer({answer});
     harness.connect(server(), user, "wrong");
-    EXPECT_EQ(harness.boxes.texts(),
-              QStringList{"InternetConnect Err: 12015\r\nClose Connection and Session?"});
+    // The server's reason comes with the code.
+    const QStringList texts = harness.boxes.texts();
+    ASSERT_EQ(texts.size(), 1) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts[0].startsWith("InternetConnect Err: 12015\r\n530 "));
+    EXPECT_TRUE(texts[0].endsWith("\r\nClose Connection and Session?"));
     EXPECT_TRUE(harness->Picture1->isVisible());
     EXPECT_FALSE(harness->bConnected);
     EXPECT_NE(harness->hOpen, 0u) << "a Yes opens the session again";

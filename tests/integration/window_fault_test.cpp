@@ -45,13 +45,14 @@ struct LoginFault {
   QString server;        // empty: the test server
   const char* password;  // null: the right one
   int code;
+  QString reply;  // the server's reason, shown between the code and the question
 };
 
 TEST_P(Faults, LoginFaultsAreReportedAndTheRightLoginThenWorks) {
   const std::vector<LoginFault> faults = {
-      {"wrong password", "", "wrong", 12015},
-      {"unknown host", "no-such-host.invalid", nullptr, 12007},
-      {"refused port", "127.0.0.1:1", nullptr, 12029},
+      {"wrong password", "", "wrong", 12015, "\r\n530 "},
+      {"unknown host", "no-such-host.invalid", nullptr, 12007, ""},
+      {"refused port", "127.0.0.1:1", nullptr, 12029, ""},
   };
   for (const LoginFault& fault : faults) {
     SCOPED_TRACE(fault.name);
@@ -60,10 +61,12 @@ TEST_P(Faults, LoginFaultsAreReportedAndTheRightLoginThenWorks) {
     harness.connect(fault.server.isEmpty() ? server() : fault.server,
                     QString::fromStdString(server_->user()),
                     fault.password ? fault.password : QString::fromStdString(server_->password()));
-    EXPECT_EQ(
-        harness.boxes.texts(),
-        QStringList{
-            QString("InternetConnect Err: %1\r\nClose Connection and Session?").arg(fault.code)});
+    const QStringList texts = harness.boxes.texts();
+    ASSERT_EQ(texts.size(), 1) << texts.join("|").toStdString();
+    EXPECT_TRUE(
+        texts[0].startsWith(QString("InternetConnect Err: %1").arg(fault.code) + fault.reply))
+        << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].endsWith("\r\nClose Connection and Session?"));
     EXPECT_FALSE(harness->bConnected);
     EXPECT_NE(harness->hOpen, 0u) << "answered No: the session stays";
   }

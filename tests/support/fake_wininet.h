@@ -28,7 +28,7 @@ class FakeWinInet : public inet::WinInet {
   std::set<std::string> refusedDirectories;  // FtpSetCurrentDirectoryA fails with 12003
   inet::DWORD getError = 0;                  // FtpGetFileA fails with it when not 0
   inet::DWORD putError = 0;                  // FtpPutFileA fails with it when not 0
-  std::string lastResponse = "550 Failed to change directory.";
+  std::string lastResponse;  // what the server said last; set by the tests that need one
   // What InternetGetConnectionSecurityA tells of every connection.
   inet::ConnectionSecurity security{"fake:21", false, false, false};
   std::vector<inet::ServerTrust> trusts;  // every InternetSetServerTrustA, in order

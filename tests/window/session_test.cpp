@@ -157,6 +157,7 @@ TEST(CloseInternetSession, WithBothHandlesZeroMakesNoCloseCallAndStillResets) {
 struct ErrorCase {
   const char* name;
   inet::DWORD code;
+  const char* reply;  // the library's last response
   MsgAnswer answer;
   QStringList expectedBoxes;
   bool closed;
@@ -169,7 +170,7 @@ class ErrorOutDialog : public testing::TestWithParam<ErrorCase> {};
 TEST_P(ErrorOutDialog, ShowsTheTextsAndStartsOverOnYes) {
   const ErrorCase& c = GetParam();
   FakeWinInet library;
-  library.lastResponse = "550 No such directory.\r\n550 Really.";
+  library.lastResponse = c.reply;
   library.listings["/"].entries = {{"a.txt"}};
   WindowHarness harness(library);
   harness.start();
@@ -196,26 +197,29 @@ TEST_P(ErrorOutDialog, ShowsTheTextsAndStartsOverOnYes) {
   EXPECT_EQ(sessionControls(harness.window()), c.closed ? kSessionOpen : kConnected);
 }
 
+const char* const kReply = "550 No such directory.\r\n550 Really.";
 const QString kQuestion12003 = "rcd Err: 12003\r\nClose Connection and Session?";
 const QString kExtended = "rcd Extd Err: 0 550 No such directory.\r\n550 Really.";
+// Other codes carry the server's last words, where there are any, into the question.
+const QString kQuestion12030 =
+    "rcd Err: 12030\r\n550 No such directory.\r\n550 Really.\r\nClose Connection and Session?";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ErrorOutDialog,
     testing::Values(
-        ErrorCase{"ExtendedYes", 12003, MsgAnswer::Yes, {kExtended, kQuestion12003}, true},
-        ErrorCase{"ExtendedNo", 12003, MsgAnswer::No, {kExtended, kQuestion12003}, false},
-        ErrorCase{"OtherYes",
+        ErrorCase{"ExtendedYes", 12003, kReply, MsgAnswer::Yes, {kExtended, kQuestion12003}, true},
+        ErrorCase{"ExtendedNo", 12003, kReply, MsgAnswer::No, {kExtended, kQuestion12003}, false},
+        ErrorCase{"OtherWithReplyYes", 12030, kReply, MsgAnswer::Yes, {kQuestion12030}, true},
+        ErrorCase{"OtherWithReplyNo", 12030, kReply, MsgAnswer::No, {kQuestion12030}, false},
+        ErrorCase{"OtherWithoutReply",
                   12029,
-                  MsgAnswer::Yes,
-                  {"rcd Err: 12029\r\nClose Connection and Session?"},
-                  true},
-        ErrorCase{"OtherNo",
-                  12029,
+                  "",
                   MsgAnswer::No,
                   {"rcd Err: 12029\r\nClose Connection and Session?"},
                   false},
         ErrorCase{"NegativeCode",
                   0xFFFFFFFF,
+                  "",
                   MsgAnswer::No,
                   {"rcd Err: -1\r\nClose Connection and Session?"},
                   false}),

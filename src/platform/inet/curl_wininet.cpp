@@ -24,15 +24,19 @@ bool succeed() {
   return true;
 }
 
+// A call that fails before the server says anything leaves no reply of an earlier call behind,
+// which would be shown as this failure's reason.
 bool fail(DWORD error) {
   t_lastError = error;
+  t_lastResponse.clear();
   return false;
 }
 
 // The server's reply becomes the last response; the outcome's code the last error.
 bool report(const Outcome& outcome) {
+  const bool ok = outcome.ok() ? succeed() : fail(outcome.error);
   t_lastResponse = outcome.reply;
-  return outcome.ok() ? succeed() : fail(outcome.error);
+  return ok;
 }
 
 bool allSafe(std::initializer_list<const std::string*> texts) {
@@ -244,15 +248,13 @@ HINTERNET CurlWinInet::FtpFindFirstFileA(HINTERNET hConnect, const std::string& 
                 [&](const ListingEntry& entry) { return !matchesPattern(searchFile, entry.name); });
   find->entries = std::move(listing.entries);
   find->end = std::move(listing.end);
-  t_lastResponse = find->end.reply;
   if (find->entries.empty()) {
     // An empty directory is no failure of the server, but no handle either.
-    if (find->end.ok())
-      fail(ERROR_NO_MORE_FILES);
-    else
-      fail(find->end.error);
+    fail(find->end.ok() ? ERROR_NO_MORE_FILES : find->end.error);
+    t_lastResponse = find->end.reply;
     return 0;
   }
+  t_lastResponse = find->end.reply;
   fillFindData(find->entries[0], *findData);
   find->next = 1;
   const HINTERNET handle = handles_.add(std::move(find));
