@@ -34,7 +34,7 @@ ACTIONS = [("connect", "Connect + list the login folder"), ("open", "Open a fold
            ("put", "Put a small file, then list the folder again")]
 LISTING_VERBS = {"CWD", "CDUP", "PWD", "TYPE", "EPSV", "PASV", "MLSD", "LIST", "NLST"}
 PATH_VERBS = {"CWD", "MLSD", "LIST", "NLST", "RETR", "STOR", "RNFR", "RNTO", "SIZE", "MDTM"}
-WORD_VERBS = {"TYPE", "OPTS", "AUTH", "PROT", "PBSZ", "MODE", "STRU"}
+WORD_VERBS = {"TYPE", "OPTS", "AUTH", "PROT", "PBSZ", "MODE", "STRU", "SITE"}
 STORE_VERBS = {"STOR", "STOU", "APPE"}
 
 Event = collections.namedtuple("Event", "offset seconds connection kind text awaited")
