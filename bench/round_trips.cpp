@@ -18,9 +18,9 @@ namespace {
 
 struct Setup {
   QString server, user, password;
-  QString folder;      // below the login folder, holding `getName`
-  QString getName;     // a small remote file
-  QString putName;     // a small local file in the local folder
+  QString folder;   // below the login folder, holding `getName`
+  QString getName;  // a small remote file
+  QString putName;  // a small local file in the local folder
   QString localFolder;
   QString log;  // the proxy's command log
 };
