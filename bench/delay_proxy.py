@@ -23,21 +23,22 @@ the reply is handed to the client: both are the client's own moments. PASS is ma
 import argparse
 import asyncio
 import collections
+import itertools
 import re
 import time
 
 PASSIVE_227 = re.compile(rb"\((\d+),(\d+),(\d+),(\d+),(\d+),(\d+)\)")
 PASSIVE_229 = re.compile(rb"\(([^\d\s])\1\1(\d+)\1\)")
-MAX_LINE = 8192  # a longer line is passed on without being parsed
+MAX_LINE = 8192  # a longer "line" is handed on in pieces: server text is not trusted
 
 
 class Log:
     def __init__(self, path):
         self.file = open(path, "a", buffering=1, encoding="utf-8", errors="replace")
-        self.connections = 0
+        self.connection_ids = itertools.count(1)
 
     def write(self, connection, event, text=""):
-        text = text.replace("\t", " ").replace("\r", "").replace("\n", " ")
+        text = text[:200].replace("\t", " ").replace("\r", "").replace("\n", " ")
         self.file.write(f"{time.monotonic():.6f}\t{connection}\t{event}\t{text}\n")
 
 
@@ -144,8 +145,7 @@ class Session:
         self.args, self.log = args, log
         self.delay = args.delay_ms / 1000
         self.client_reader, self.client_writer = client_reader, client_writer
-        log.connections += 1
-        self.id = log.connections
+        self.id = next(log.connection_ids)
         self.listeners = []
 
     async def run(self):
