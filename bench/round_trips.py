@@ -271,10 +271,16 @@ def trips_text(action, events, shown):
     return f"{shown} = {round_trips(own)} + {round_trips(listing)}"
 
 
-def report(results, names):
+def load():
+    with open("/proc/loadavg") as text:
+        return " ".join(text.read().split()[:3])
+
+
+def report(results, names, load_before):
     rtt = 2 * ARGS.delay_ms
     print(f"\n== Round trips at {rtt:g} ms ({ARGS.name} through the delaying proxy; "
           f"{ARGS.runs} interleaved runs after a warm-up, median times)")
+    print(f"   load average (1, 5, 15 min): {load_before} before, {load()} after")
     print("   a command marked + did not wait for the previous reply; a Put shows its own"
           " commands | the listing after it")
     rows = []
@@ -307,13 +313,14 @@ def main():
     ARGS = parser.parse_args()
     ARGS.log = os.path.join(ARGS.work, "commands.log")
     contenders = [Ours("ours"), Curl("curl"), Lftp("lftp")]
+    load_before = load()
     proxy = start_proxy()
     try:
         results = measure(contenders)
     finally:
         proxy.terminate()
         proxy.wait()
-    report(results, [c.name for c in contenders])
+    report(results, [c.name for c in contenders], load_before)
 
 
 ARGS = None
