@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Benchmarks Vantreo side by side with curl and lftp against vsftpd on loopback; prints ratios.
 #
-#   bench/run.sh
+#   bench/run.sh               everything
+#   bench/run.sh round-trips   only the round trips of connect, open, Get and Put
 #
 # Installs what is missing (apt), builds the programs in Release into build-bench/ (or
 # $VANTREO_BENCH_BUILD_DIR), prepares a served folder under /tmp (a 1 GiB file of random bytes,
-# a folder of 32,766 entries), serves it with vsftpd on 127.0.0.1 and measures. Needs root
-# (vsftpd serves as a system user of its own). Everything it makes under /tmp is removed and
-# the server stopped when it ends, however it ends.
+# a folder of 32,766 entries), serves it with vsftpd on 127.0.0.1 and measures. The round trips
+# are then counted on a small folder, through a proxy that delays each way (delay_proxy.py),
+# with vsftpd (no MLSD) and with pyftpdlib (MLSD). Needs root (vsftpd serves as a system user of
+# its own). Everything it makes under /tmp is removed and the servers stopped when it ends,
+# however it ends.
 #
 # VANTREO_BENCH_RUNS       timed runs of each contender after the warm-up (default 5)
 # VANTREO_BENCH_MAX_LOAD   wait (up to 10 minutes) until the 1-minute load average is below this
 # VANTREO_BENCH_JOBS       parallel compile jobs (default 1: the machine is shared)
+# VANTREO_BENCH_DELAY_MS   the proxy's delay each way for the round trips (default 25)
 set -euo pipefail
 
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,7 +23,7 @@ build="${VANTREO_BENCH_BUILD_DIR:-$top/build-bench}"
 runs="${VANTREO_BENCH_RUNS:-5}"
 entries=32766
 work=""
-server_pid=""
+server_pids=()
 measure_pid=""
 
 install_packages() {
@@ -35,27 +39,39 @@ install_packages() {
 }
 
 build_programs() {
+  local targets=("$@")
   # Warnings stay warnings here: GCC 12 at -O3 reports a false -Wrestrict in std::string.
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREO_WERROR=OFF >/dev/null
-  cmake --build "$build" --target bench -j"${VANTREO_BENCH_JOBS:-1}"
+  cmake --build "$build" --target "${targets[@]}" -j"${VANTREO_BENCH_JOBS:-1}"
 }
 
-# Stops the server (and, should it not end, the vsftpd processes it started), removes /tmp files.
+# Stops one server (and, should it not end, the server processes it started).
+stop_server() {
+  local pid="$1"
+  kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null; return 0; }
+  kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+  if kill -0 "$pid" 2>/dev/null; then
+    for child in $(pgrep -P "$pid" || true); do kill -KILL -- "-$child" 2>/dev/null || true; done
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" 2>/dev/null || true
+}
+
+stop_servers() {
+  local pid
+  for pid in "${server_pids[@]}"; do stop_server "$pid"; done
+  server_pids=()
+}
+
+# Stops the measurement and the servers, removes /tmp files.
 cleanup() {
   set +e
   if [ -n "$measure_pid" ]; then
     kill -TERM "$measure_pid" 2>/dev/null
     wait "$measure_pid" 2>/dev/null
   fi
-  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
-    kill -TERM "$server_pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.2; done
-    if kill -0 "$server_pid" 2>/dev/null; then
-      for child in $(pgrep -P "$server_pid" || true); do kill -KILL -- "-$child" 2>/dev/null || true; done
-      kill -KILL "$server_pid" 2>/dev/null || true
-    fi
-    wait "$server_pid" 2>/dev/null || true
-  fi
+  stop_servers
   [ -n "$work" ] && rm -rf "$work"
   return 0
 }
@@ -69,15 +85,16 @@ prepare_folder() {
 }
 
 start_server() {
-  local root="$1" login="$2"
-  "$build/bench/bench_serve" "$root" "$login" &
-  server_pid=$!
+  local root="$1" login="$2" kind="${3:-vsftpd}"
+  "$build/bench/bench_serve" "$root" "$login" "$kind" &
+  local pid=$!
+  server_pids+=("$pid")
   for _ in $(seq 300); do
     [ -s "$login" ] && return 0
-    kill -0 "$server_pid" 2>/dev/null || { echo "vsftpd did not start" >&2; return 1; }
+    kill -0 "$pid" 2>/dev/null || { echo "$kind did not start" >&2; return 1; }
     sleep 0.1
   done
-  echo "vsftpd did not answer in time" >&2
+  echo "$kind did not answer in time" >&2
   return 1
 }
 
@@ -91,25 +108,61 @@ wait_for_low_load() {
   echo "load stayed high; measuring anyway" >&2
 }
 
-main() {
-  [ "$(id -u)" -eq 0 ] || { echo "bench/run.sh needs root (vsftpd's test user)" >&2; exit 1; }
-  install_packages
-  build_programs
-  trap cleanup EXIT
-  trap 'exit 130' INT TERM
-  work="$(mktemp -d /tmp/vantreo-bench-XXXXXX)"
+# In the background so that a signal reaches the trap at once, not after the measurement.
+run_python() {
+  /usr/bin/python3 "$@" &
+  measure_pid=$!
+  wait "$measure_pid"
+  measure_pid=""
+}
+
+measure_throughput() {
   prepare_folder "$work/served"
   start_server "$work/served" "$work/login"
   local server user password _
   read -r server user password _ <"$work/login"
   wait_for_low_load
-  # In the background so that a signal reaches the trap at once, not after the measurement.
-  /usr/bin/python3 "$top/bench/measure.py" --build "$build" --work "$work" \
+  run_python "$top/bench/measure.py" --build "$build" --work "$work" \
     --root "$work/served" --source "$work/served/big.bin" --server "$server" \
-    --user "$user" --password "$password" --folder many --entries "$entries" --runs "$runs" &
-  measure_pid=$!
-  wait "$measure_pid"
-  measure_pid=""
+    --user "$user" --password "$password" --folder many --entries "$entries" --runs "$runs"
+  stop_servers
+}
+
+# A folder with one subfolder holding one small file, served by each server in turn.
+measure_round_trips() {
+  local kind server user password _
+  for kind in vsftpd pyftpdlib; do
+    local base="$work/round-trips-$kind"
+    mkdir -p "$base/served/sub" "$base/work"
+    echo "a small file" >"$base/served/sub/small.txt"
+    start_server "$base/served" "$base/login" "$kind"
+    read -r server user password _ <"$base/login"
+    wait_for_low_load
+    run_python "$top/bench/round_trips.py" --build "$build" --work "$base/work" \
+      --root "$base/served" --server "$server" --user "$user" --password "$password" \
+      --name "$kind" --runs "$runs" --delay-ms "${VANTREO_BENCH_DELAY_MS:-25}"
+    stop_servers
+  done
+}
+
+main() {
+  local part="${1:-all}"
+  case "$part" in
+    all | round-trips) ;;
+    *) echo "usage: bench/run.sh [round-trips]" >&2; exit 2 ;;
+  esac
+  [ "$(id -u)" -eq 0 ] || { echo "bench/run.sh needs root (vsftpd's test user)" >&2; exit 1; }
+  install_packages
+  if [ "$part" = all ]; then
+    build_programs bench
+  else
+    build_programs bench_serve bench_round_trips
+  fi
+  trap cleanup EXIT
+  trap 'exit 130' INT TERM
+  work="$(mktemp -d /tmp/vantreo-bench-XXXXXX)"
+  if [ "$part" = all ]; then measure_throughput; fi
+  measure_round_trips
 }
 
 main "$@"

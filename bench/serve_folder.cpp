@@ -1,4 +1,5 @@
-// Serves a folder with vsftpd on a free loopback port until SIGTERM, SIGINT or SIGHUP.
+// Serves a folder with vsftpd (or pyftpdlib) on a free loopback port until SIGTERM, SIGINT or
+// SIGHUP.
 #include <signal.h>
 
 #include <cstdio>
@@ -32,17 +33,19 @@ bool writeLogin(const testsupport::FtpServer& server, const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: bench_serve FOLDER LOGIN_FILE\n");
+  const std::string kind = argc == 4 ? argv[3] : "vsftpd";
+  if ((argc != 3 && argc != 4) || (kind != "vsftpd" && kind != "pyftpdlib")) {
+    std::fprintf(stderr, "usage: bench_serve FOLDER LOGIN_FILE [vsftpd|pyftpdlib]\n");
     return 2;
   }
   const sigset_t signals = stopSignals();
   sigprocmask(SIG_BLOCK, &signals, nullptr);
   std::string whyNot;
-  const auto server = testsupport::FtpServer::start(testsupport::ServerKind::Vsftpd,
-                                                    std::filesystem::path(argv[1]), {}, &whyNot);
+  const auto server = testsupport::FtpServer::start(
+      kind == "vsftpd" ? testsupport::ServerKind::Vsftpd : testsupport::ServerKind::Pyftpdlib,
+      std::filesystem::path(argv[1]), {}, &whyNot);
   if (!server) {
-    std::fprintf(stderr, "vsftpd did not start: %s\n", whyNot.c_str());
+    std::fprintf(stderr, "%s did not start: %s\n", kind.c_str(), whyNot.c_str());
     return 1;
   }
   if (!writeLogin(*server, argv[2])) return 1;
