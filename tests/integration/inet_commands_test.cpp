@@ -34,9 +34,10 @@ class InetCommandsTest : public InetTest {
   bool enter(const std::string& folder) {
     return inet_->FtpSetCurrentDirectoryA(connection_, folder);
   }
+  void checkEachStep();
 };
 
-TEST_P(InetCommandsTest, EachStepSendsOnlyWhatItNeeds) {
+void InetCommandsTest::checkEachStep() {
   list(connection_);  // the connection's first listing: UTF-8 and the listing's type are set
   const std::string sub = remotePath("sub");
   EXPECT_EQ(sent([&] { EXPECT_TRUE(enter(sub)); }), Commands{"CWD " + sub});  // no PWD
@@ -65,6 +66,26 @@ TEST_P(InetCommandsTest, EachStepSendsOnlyWhatItNeeds) {
   EXPECT_EQ(sent([&] { EXPECT_EQ(list(connection_).entries.size(), 2u); }),
             (Commands{"EPSV", "TYPE A", listing(sub)}));
 }
+
+TEST_P(InetCommandsTest, EachStepSendsOnlyWhatItNeeds) {
+  checkEachStep();
+}
+
+// vsftpd without chroot logs in below "/": the full paths start from the login directory.
+class InetCommandsBelowRootTest : public InetCommandsTest {
+ protected:
+  testsupport::ServerOptions serverOptions() const override {
+    testsupport::ServerOptions options;
+    options.chroot = false;
+    return options;
+  }
+};
+
+TEST_P(InetCommandsBelowRootTest, EachStepSendsOnlyWhatItNeeds) {
+  checkEachStep();
+}
+
+INSTANTIATE_FOR_EVERY_SERVER(InetCommandsBelowRootTest);
 
 TEST_P(InetCommandsTest, LinksCostNothingUntilOneIsEntered) {
   list(connection_);
