@@ -224,10 +224,17 @@ TreeNode TreeView::addChildren(const QString& parentKey, PreparedChildren childr
   itemsByKey_.reserve(itemsByKey_.size() + children.size());
   itemsByIndex_.reserve(itemsByIndex_.size() + children.size());
   int row = parent->childCount();
+  const QString* given = nullptr;  // the children of a listing share a few image keys
+  const QString* image = nullptr;
   for (QTreeWidgetItem*& child : children.items_) {
     auto* item = static_cast<Item*>(child);
-    if (item->key().isEmpty() || itemsByKey_.contains(item->key())) continue;
-    adopt(item, row++);
+    if (item->key().isEmpty()) continue;
+    QTreeWidgetItem*& known = itemsByKey_[item->key()];  // one look-up to test and to enter
+    if (known) continue;
+    known = item;
+    if (&item->imageKey() != given) image = shared(*(given = &item->imageKey()));
+    item->join(++lastIndex_, image, row++);
+    itemsByIndex_.insert(item->index(), item);
     items.append(std::exchange(child, nullptr));
   }
   parent->addChildren(items);
@@ -237,14 +244,10 @@ TreeNode TreeView::addChildren(const QString& parentKey, PreparedChildren childr
 QTreeWidgetItem* TreeView::makeItem(const QString& key, const QString& text,
                                     const QString& imageKey, int row) {
   auto* item = new Item(key, text, &imageKey);
-  adopt(item, row);
-  return item;
-}
-
-void TreeView::adopt(Item* item, int row) {
-  item->join(++lastIndex_, shared(item->imageKey()), row);
-  if (!item->key().isEmpty()) itemsByKey_.insert(item->key(), item);
+  item->join(++lastIndex_, shared(imageKey), row);
+  if (!key.isEmpty()) itemsByKey_.insert(key, item);
   itemsByIndex_.insert(item->index(), item);
+  return item;
 }
 
 bool TreeView::placeFor(const QString& relative, Relationship relationship,

@@ -167,8 +167,6 @@ class TreeView : public QTreeWidget {
   // A new item, registered under its key and index, not yet in the tree.
   QTreeWidgetItem* makeItem(const QString& key, const QString& text, const QString& imageKey,
                             int row);
-  // Gives a prepared item its index and the view's copy of its image key, and registers it.
-  void adopt(Item* item, int row);
   Item* liveItem(QTreeWidgetItem* item, int index) const;
   QTreeWidgetItem* parentOrRoot(QTreeWidgetItem* item) const;
   int rowOf(QTreeWidgetItem* item) const;
