@@ -101,7 +101,8 @@ PreparedChildren::~PreparedChildren() {
   qDeleteAll(items_);
 }
 
-void PreparedChildren::add(const QString& key, const QString& imageKey, const NodeDetails& details) {
+void PreparedChildren::add(const QString& key, const QString& imageKey,
+                           const NodeDetails& details) {
   auto* item = new TreeView::Item(key, key, &imageKey);
   item->setDetails(details);
   items_.append(item);
