@@ -44,7 +44,8 @@ bool fmPellomar::ListRemoteDir(const QString& path) {
   return true;
 }
 
-// Off the window's thread: the entry FtpFindFirstFile gave, then the rest, into the listing.
+// Off the window's thread: the entry FtpFindFirstFile gave, then the rest, into the listing. The
+// window's thread leaves the lists alone while it waits for this.
 void fmPellomar::ReadListing(inet::HINTERNET hFind, inet::WIN32_FIND_DATA& findData) {
   QStringList names;
   QList<qint32> attributes;

@@ -58,7 +58,8 @@ void fmPellomar::AddListingToTree(const QString& parentPath) {
   if (last) last.ensureVisible();
 }
 
-// Off the window's thread: it reads the listing and touches no widget.
+// Off the window's thread: it only reads the listing, which the window's thread leaves alone
+// meanwhile, and touches no widget.
 toolkit::PreparedChildren fmPellomar::ListingNodes(const QString& parentPath) const {
   toolkit::PreparedChildren children;
   const qsizetype count = colAttrs.size();
