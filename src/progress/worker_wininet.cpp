@@ -59,17 +59,33 @@ template <typename Result>
 Result WorkerWinInet::onWorker(const QString& text, Measure measure, std::function<Result()> call,
                                const std::function<void()>& afterCall) {
   CallMonitor monitor;
-  std::atomic<bool> done{false};
   Result result{};
   DWORD error = 0;
   Response response;
-  std::thread worker([&] {
+  whileWaiting(text, measure, monitor, [&] {
     library_.SetCallMonitor(&monitor);
     result = call();
     error = library_.GetLastError();
     response = lastResponseOf(library_);
     if (afterCall) afterCall();
     library_.SetCallMonitor(nullptr);
+  });
+  lastError_ = error;
+  lastResponseCode_ = response.code;
+  lastResponse_ = std::move(response.text);
+  return result;
+}
+
+void WorkerWinInet::runOffWindow(const QString& text, const std::function<void()>& work) {
+  CallMonitor monitor;  // for the dialog; the work does not look at it
+  whileWaiting(text, Measure::Nothing, monitor, work);
+}
+
+void WorkerWinInet::whileWaiting(const QString& text, Measure measure, CallMonitor& monitor,
+                                 const std::function<void()>& work) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    work();
     done = true;
     QMetaObject::invokeMethod(
         qApp, [] {}, Qt::QueuedConnection);  // wakes the waiting loop
@@ -78,10 +94,6 @@ Result WorkerWinInet::onWorker(const QString& text, Measure measure, std::functi
   wait(text, measure, monitor, done);
   worker.join();
   current_ = nullptr;
-  lastError_ = error;
-  lastResponseCode_ = response.code;
-  lastResponse_ = std::move(response.text);
-  return result;
 }
 
 void WorkerWinInet::wait(const QString& text, Measure measure, CallMonitor& monitor,

@@ -33,6 +33,11 @@ class WorkerWinInet final : public inet::WinInet {
   // Whether a call is under way, and cancelling it (for a close request meanwhile).
   bool busy() const { return current_ != nullptr; }
   void cancel();
+  // Runs `work` on the worker while the window's thread waits as it does for a library call:
+  // turning a large listing into nodes takes long enough to be felt as a frozen window. The
+  // work may make library calls through this object but must not touch any widget. Cancel
+  // does not cut it short.
+  void runOffWindow(const QString& text, const std::function<void()>& work);
   // Called with each dialog once shown; for tests.
   std::function<void(ProgressDialog&)> onDialogShown;
 
@@ -66,6 +71,9 @@ class WorkerWinInet final : public inet::WinInet {
   template <typename Result>
   Result onWorker(const QString& text, Measure measure, std::function<Result()> call,
                   const std::function<void()>& afterCall = {});
+  // Runs `work` on a worker thread and waits for it in the window's event loop.
+  void whileWaiting(const QString& text, Measure measure, inet::CallMonitor& monitor,
+                    const std::function<void()>& work);
   void wait(const QString& text, Measure measure, inet::CallMonitor& monitor,
             const std::atomic<bool>& done);
   void takeResult();  // on the calling thread, right after a call made there

@@ -35,13 +35,28 @@ bool fmPellomar::ListRemoteDir(const QString& path) {
     // A cancelled listing leaves its folder as if it had not been opened.
     return error != inet::ERROR_INTERNET_OPERATION_CANCELLED;
   }
-  auto append = [this, &findData] {
+  // Reading tens of thousands of entries into the lists is felt as a frozen window if done here.
+  worker_.runOffWindow(QStringLiteral("Reading %1").arg(path.isEmpty() ? txtServer->text() : path),
+                       [&] { ReadListing(hFind, findData); });
+  error = inet_.GetLastError();
+  if (error != inet::ERROR_NO_MORE_FILES) ErrorOut(error, QStringLiteral("InternetFindNextFile"));
+  inet_.InternetCloseHandle(hFind);
+  return true;
+}
+
+// Off the window's thread: the entry FtpFindFirstFile gave, then the rest, into the listing. The
+// window's thread leaves the lists alone while it waits for this.
+void fmPellomar::ReadListing(inet::HINTERNET hFind, inet::WIN32_FIND_DATA& findData) {
+  QStringList names;
+  QList<qint32> attributes;
+  QList<toolkit::NodeDetails> details;
+  auto append = [&] {
     findData.cFileName[inet::MAX_PATH - 1] = '\0';
-    colAttrs.append(static_cast<qint32>(findData.dwFileAttributes));
+    attributes.append(static_cast<qint32>(findData.dwFileAttributes));
     // The whole name: cFileName is cut at MAX_PATH and at a NUL inside the name.
-    colNames.append(findData.fullName.empty() ? fromAnsi(findData.cFileName)
-                                              : fromAnsi(findData.fullName));
-    colDetails.append(remote::detailsOf(findData));
+    names.append(findData.fullName.empty() ? fromAnsi(findData.cFileName)
+                                           : fromAnsi(findData.fullName));
+    details.append(remote::detailsOf(findData));
   };
   append();
   for (;;) {
@@ -50,8 +65,7 @@ bool fmPellomar::ListRemoteDir(const QString& path) {
     if (!inet_.InternetFindNextFileA(hFind, &findData)) break;
     append();
   }
-  error = inet_.GetLastError();
-  if (error != inet::ERROR_NO_MORE_FILES) ErrorOut(error, QStringLiteral("InternetFindNextFile"));
-  inet_.InternetCloseHandle(hFind);
-  return true;
+  colNames = std::move(names);
+  colAttrs = std::move(attributes);
+  colDetails = std::move(details);
 }

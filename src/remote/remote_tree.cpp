@@ -51,18 +51,25 @@ void fmPellomar::AddListingToTree(const QString& parentPath) {
     TreeView1->add(QString(), toolkit::Relationship::First, parentPath, parentPath, kRoot);
     return;
   }
-  QStringList keys;
-  QStringList images;
-  const qsizetype count = colAttrs.size();
-  keys.reserve(count);
-  images.reserve(count);
-  for (qsizetype i = 0; i < count; ++i) {
-    images.append(imageOf(static_cast<inet::DWORD>(colAttrs[i])));
-    // Built in one allocation of the exact size: a large listing keeps tens of thousands.
-    keys.append(QString(parentPath % QLatin1Char('/') % colNames.value(i)));
-  }
-  toolkit::TreeNode last = TreeView1->addChildren(parentPath, keys, images, colDetails);
+  toolkit::PreparedChildren children;
+  worker_.runOffWindow(QStringLiteral("Reading %1").arg(parentPath),
+                       [&] { children = ListingNodes(parentPath); });
+  toolkit::TreeNode last = TreeView1->addChildren(parentPath, std::move(children));
   if (last) last.ensureVisible();
+}
+
+// Off the window's thread: it only reads the listing, which the window's thread leaves alone
+// meanwhile, and touches no widget.
+toolkit::PreparedChildren fmPellomar::ListingNodes(const QString& parentPath) const {
+  toolkit::PreparedChildren children;
+  const qsizetype count = colAttrs.size();
+  children.reserve(count);
+  for (qsizetype i = 0; i < count; ++i) {
+    // Built in one allocation of the exact size: a large listing keeps tens of thousands.
+    children.add(parentPath % QLatin1Char('/') % colNames.value(i),
+                 imageOf(static_cast<inet::DWORD>(colAttrs[i])), colDetails.value(i));
+  }
+  return children;
 }
 
 void fmPellomar::RemoveChildNodes(toolkit::TreeNode node) {

@@ -25,19 +25,28 @@ std::size_t sequenceLength(std::string_view bytes) {
   return length;
 }
 
+// The length of the well-formed bytes at the start, converted in one go.
+std::size_t wellFormedRun(std::string_view bytes) {
+  std::size_t run = 0;
+  std::size_t length;
+  while (run < bytes.size() && (length = sequenceLength(bytes.substr(run))) != 0) run += length;
+  return run;
+}
+
 }  // namespace
 
 QString fromAnsi(std::string_view bytes) {
+  std::size_t run = wellFormedRun(bytes);
+  // The usual name is well-formed throughout: one allocation, no copy into a second string.
+  if (run == bytes.size()) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(run));
   QString text;
   text.reserve(static_cast<qsizetype>(bytes.size()));
-  while (!bytes.empty()) {
-    std::size_t run = 0;  // well-formed bytes, converted in one go
-    std::size_t length;
-    while (run < bytes.size() && (length = sequenceLength(bytes.substr(run))) != 0) run += length;
+  for (;;) {
     text += QString::fromUtf8(bytes.data(), static_cast<qsizetype>(run));
     if (run == bytes.size()) break;
     text += QChar(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[run])));
     bytes.remove_prefix(run + 1);
+    run = wellFormedRun(bytes);
   }
   return text;
 }

@@ -124,8 +124,10 @@ class fmPellomar : public QWidget {
   // Both say whether the server entered the directory; what depends on it runs only then.
   bool ChangeRemoteDir(const QString& path);
   bool ListRemoteDir(const QString& path);
+  void ReadListing(inet::HINTERNET hFind, inet::WIN32_FIND_DATA& findData);
   void LoadTreeImages();
   void AddListingToTree(const QString& parentPath);
+  toolkit::PreparedChildren ListingNodes(const QString& parentPath) const;
   void RemoveChildNodes(toolkit::TreeNode node);
   // Opens a closed folder node as a double-click does; false when its folder can't be entered.
   bool OpenFolderNode(toolkit::TreeNode node);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTest>
 #include <functional>
+#include <thread>
 
 #include "platform/toolkit/image_list.h"
 
@@ -364,6 +365,31 @@ TEST_F(TreeViewTest, ChildrenAddedAtOnceFollowTheExistingOnesAndSkipKnownKeys) {
   EXPECT_FALSE(view.addChildren("missing", {"missing/a"}, {"leaf"}));
   EXPECT_FALSE(view.addChildren("S", {"S/a", "S/b"}, {"leaf", "leaf"}));
   EXPECT_EQ(dump(), before);
+}
+
+// Children made on another thread (as a large listing's are) join as if added there: in order,
+// with their keys as text, their pictures' keys and details, skipping known keys.
+TEST_F(TreeViewTest, ChildrenPreparedOnAnotherThreadJoinInOrder) {
+  addPaths(kSample);
+  view.describe = [](const toolkit::NodeDetails& details) { return QString::number(details.size); };
+  toolkit::PreparedChildren children;
+  const QString leaf = "leaf";
+  const QString closed = "closed";
+  std::thread([&] {
+    children.add("S/a/p1", leaf, {42, 0});
+    children.add("S/a/x", leaf);
+    children.add("S/a/p2", closed);
+  }).join();
+  const TreeNode last = view.addChildren("S/a", std::move(children));
+  EXPECT_EQ(last, view.node("S/a/p2"));
+  EXPECT_EQ(childKeys("S/a"), (QStringList{"S/a/x", "S/a/y", "S/a/p1", "S/a/p2"}));
+  EXPECT_EQ(view.node("S/a/p1").text(), "S/a/p1");
+  EXPECT_EQ(view.node("S/a/p1").image(), "leaf");
+  EXPECT_EQ(view.node("S/a/p2").image(), "closed");
+  EXPECT_EQ(view.node("S/a/x").image(), "closed") << "a known key keeps its node";
+  EXPECT_EQ(view.node("S/a/p1").item()->data(0, Qt::ToolTipRole).toString(), "42");
+  EXPECT_EQ(view.node("S/a/p1").next(), view.node("S/a/p2"));
+  EXPECT_EQ(view.nodeCount(), 9);
 }
 
 // A double-click on a node: the handler runs once with that node selected, and the node keeps

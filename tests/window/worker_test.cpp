@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <atomic>
 #include <thread>
 
 #include "progress/worker_wininet.h"
@@ -53,6 +56,40 @@ TEST(WorkerWinInet, RunsNetworkCallsOffTheCallingThread) {
   worker.InternetConnectA(session, "srv", 0, "u", "p", INTERNET_SERVICE_FTP, 0, 0);
   EXPECT_NE(library.connectedOn, std::thread::id());
   EXPECT_NE(library.connectedOn, std::this_thread::get_id());
+}
+
+// Work handed off, as turning a large listing into nodes is, runs on another thread while the
+// calling thread keeps handling its events (the work waits for its timer to fire); the worker
+// counts as busy meanwhile, so a close request waits for the handler; a library call made in the
+// work serves its error afterwards.
+TEST(WorkerWinInet, RunsHandedOffWorkWhileTheCallingThreadKeepsHandlingEvents) {
+  FakeWinInet library;
+  progress::WorkerWinInet worker(library);
+  std::atomic<int> ticks{0};
+  bool busyMeanwhile = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    busyMeanwhile = worker.busy();
+    ++ticks;
+  });
+  timer.start(5);
+  std::thread::id ranOn;
+  bool sawTicks = false;
+  worker.runOffWindow(QStringLiteral("Reading"), [&] {
+    ranOn = std::this_thread::get_id();
+    QElapsedTimer clock;
+    clock.start();
+    while (ticks < 3 && clock.elapsed() < 5000)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sawTicks = ticks >= 3;
+    WIN32_FIND_DATA findData;
+    worker.InternetFindNextFileA(12345, &findData);  // no such handle
+  });
+  EXPECT_NE(ranOn, std::this_thread::get_id());
+  EXPECT_TRUE(sawTicks) << "the calling thread handled no events while the work ran";
+  EXPECT_TRUE(busyMeanwhile);
+  EXPECT_FALSE(worker.busy());
+  EXPECT_EQ(worker.GetLastError(), ERROR_INVALID_HANDLE);
 }
 
 }  // namespace

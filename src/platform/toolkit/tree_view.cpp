@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <utility>
 
 #include "platform/toolkit/image_list.h"
 
@@ -31,15 +32,23 @@ class TreeView::Item final : public QTreeWidgetItem {
  public:
   static constexpr int kType = QTreeWidgetItem::UserType + 1;
 
-  // The text is fixed at creation (nodes are not edited in place).
-  Item(const QString& key, const QString& text, int index, const QString* imageKey)
-      : QTreeWidgetItem(kType), key_(key), imageKey_(imageKey), index_(index) {
-    if (text != key) setText(0, text);
+  // The text is fixed at creation (nodes are not edited in place). The index and the view's copy
+  // of the image key come when the item joins a view (join).
+  Item(QString key, const QString& text, const QString* imageKey)
+      : QTreeWidgetItem(kType), key_(std::move(key)), imageKey_(imageKey) {
+    if (text != key_) setText(0, text);
+    setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
   }
 
   const QString& key() const { return key_; }
   int index() const { return index_; }
   const QString& imageKey() const { return *imageKey_; }
+
+  void join(int index, const QString* imageKey, int row) {
+    index_ = index;
+    imageKey_ = imageKey;
+    rowHint = row;
+  }
 
   void setImageKey(const QString* imageKey) {
     imageKey_ = imageKey;
@@ -72,10 +81,32 @@ class TreeView::Item final : public QTreeWidgetItem {
   }
 
   const QString key_;
-  const QString* imageKey_;  // one of the view's shared keys, which outlive every item
-  const int index_;
+  // Once joined, one of the view's shared keys, which outlive every item.
+  const QString* imageKey_;
   NodeDetails details_;
+  int index_ = 0;
 };
+
+// --- PreparedChildren ---
+
+PreparedChildren::PreparedChildren(PreparedChildren&& other) noexcept
+    : items_(std::exchange(other.items_, {})) {}
+
+PreparedChildren& PreparedChildren::operator=(PreparedChildren&& other) noexcept {
+  std::swap(items_, other.items_);
+  return *this;
+}
+
+PreparedChildren::~PreparedChildren() {
+  qDeleteAll(items_);
+}
+
+void PreparedChildren::add(const QString& key, const QString& imageKey,
+                           const NodeDetails& details) {
+  auto* item = new TreeView::Item(key, key, &imageKey);
+  item->setDetails(details);
+  items_.append(item);
+}
 
 // --- TreeNode ---
 
@@ -177,18 +208,35 @@ TreeNode TreeView::add(const QString& relative, Relationship relationship, const
 
 TreeNode TreeView::addChildren(const QString& parentKey, const QStringList& keys,
                                const QStringList& imageKeys, const QList<NodeDetails>& details) {
+  const QString noImage;
+  PreparedChildren children;
+  children.reserve(keys.size());
+  for (qsizetype i = 0; i < keys.size(); ++i)
+    children.add(keys[i], i < imageKeys.size() ? imageKeys[i] : noImage, details.value(i));
+  return addChildren(parentKey, std::move(children));
+}
+
+// Only registering and joining happen here, in one model change; the items were made before.
+TreeNode TreeView::addChildren(const QString& parentKey, PreparedChildren children) {
   QTreeWidgetItem* parent = itemsByKey_.value(parentKey);
   if (!parent) return {};
   QList<QTreeWidgetItem*> items;
-  items.reserve(keys.size());
-  itemsByKey_.reserve(itemsByKey_.size() + keys.size());
-  itemsByIndex_.reserve(itemsByIndex_.size() + keys.size());
+  items.reserve(children.size());
+  itemsByKey_.reserve(itemsByKey_.size() + children.size());
+  itemsByIndex_.reserve(itemsByIndex_.size() + children.size());
   int row = parent->childCount();
-  for (qsizetype i = 0; i < keys.size(); ++i) {
-    if (keys[i].isEmpty() || itemsByKey_.contains(keys[i])) continue;
-    QTreeWidgetItem* item = makeItem(keys[i], keys[i], imageKeys.value(i), row++);
-    if (i < details.size()) static_cast<Item*>(item)->setDetails(details[i]);
-    items.append(item);
+  const QString* given = nullptr;  // the children of a listing share a few image keys
+  const QString* image = nullptr;
+  for (QTreeWidgetItem*& child : children.items_) {
+    auto* item = static_cast<Item*>(child);
+    if (item->key().isEmpty()) continue;
+    QTreeWidgetItem*& known = itemsByKey_[item->key()];  // one look-up to test and to enter
+    if (known) continue;
+    known = item;
+    if (&item->imageKey() != given) image = shared(*(given = &item->imageKey()));
+    item->join(++lastIndex_, image, row++);
+    itemsByIndex_.insert(item->index(), item);
+    items.append(std::exchange(child, nullptr));
   }
   parent->addChildren(items);
   return items.isEmpty() ? TreeNode() : handle(items.last());
@@ -196,9 +244,8 @@ TreeNode TreeView::addChildren(const QString& parentKey, const QStringList& keys
 
 QTreeWidgetItem* TreeView::makeItem(const QString& key, const QString& text,
                                     const QString& imageKey, int row) {
-  auto* item = new Item(key, text, ++lastIndex_, shared(imageKey));
-  item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-  item->rowHint = row;
+  auto* item = new Item(key, text, &imageKey);
+  item->join(++lastIndex_, shared(imageKey), row);
   if (!key.isEmpty()) itemsByKey_.insert(key, item);
   itemsByIndex_.insert(item->index(), item);
   return item;

@@ -74,6 +74,25 @@ class TreeNode {
   int index_ = 0;
 };
 
+// Children built for TreeView::addChildren without touching any view, so that a large listing
+// can be made into nodes on another thread. What the view does not take is freed with this.
+class PreparedChildren {
+ public:
+  PreparedChildren() = default;
+  PreparedChildren(PreparedChildren&& other) noexcept;
+  PreparedChildren& operator=(PreparedChildren&& other) noexcept;
+  ~PreparedChildren();
+
+  void reserve(qsizetype count) { items_.reserve(count); }
+  // A child with its key as its text. `imageKey` must live until the view has taken the child.
+  void add(const QString& key, const QString& imageKey, const NodeDetails& details = {});
+  qsizetype size() const { return items_.size(); }
+
+ private:
+  friend class TreeView;
+  QList<QTreeWidgetItem*> items_;
+};
+
 // One column of nodes without header. Change nodes only through add/remove/removeAt/clear:
 // those keep the key and index tables in step with the items.
 class TreeView : public QTreeWidget {
@@ -90,6 +109,7 @@ class TreeView : public QTreeWidget {
   // tooltip, through `describe`.
   TreeNode addChildren(const QString& parentKey, const QStringList& keys,
                        const QStringList& imageKeys, const QList<NodeDetails>& details = {});
+  TreeNode addChildren(const QString& parentKey, PreparedChildren children);
   // Adds a node and returns it. An empty relative means the top level, where First puts the
   // node before all others and any other relationship after them. Adds nothing and returns a
   // null node when the key is already in the tree or no node has the relative's key. An empty
@@ -140,6 +160,7 @@ class TreeView : public QTreeWidget {
 
  private:
   friend class TreeNode;
+  friend class PreparedChildren;
   class Item;
 
   TreeNode handle(QTreeWidgetItem* item) const;
