@@ -1,7 +1,10 @@
 // Connect + list the login folder with the production FTP library, as the window does, and
 // the round trips it took, counted from the commands the library sent. The delaying proxy
 // cannot read an encrypted control connection; the library's command observer can.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -58,14 +61,12 @@ Count count(const std::vector<std::string>& commands, bool tls) {
   return result;
 }
 
-void print(const std::string& name, const std::vector<std::string>& commands, const Count& c) {
-  std::printf("%-6s %2d RTT = %d x 2 (connect, greeting) + %d commands + %d data connection(s)",
-              name.c_str(), c.total(), c.controlConnections, c.commands, c.dataConnections);
-  if (c.tls) std::printf(" + 2 TLS handshake + %d x 2 data TLS handshake", c.dataConnections);
-  std::printf("\n       ");
-  for (const std::string& command : commands) std::printf(" %s", label(command).c_str());
-  std::printf("\n");
-}
+struct Attempt {
+  bool ok = false;
+  std::vector<std::string> commands;
+  bool tls = false;
+  double milliseconds = 0;  // InternetConnectA to the listing's last entry
+};
 
 bool listLoginFolder(WinInet& library, HINTERNET connection) {
   WIN32_FIND_DATA found{};
@@ -77,37 +78,62 @@ bool listLoginFolder(WinInet& library, HINTERNET connection) {
   return true;
 }
 
-// argv: NAME SERVER USER PASSWORD [PIN]; the pin is applied before the connect, as the window
-// applies a saved one.
-int run(char** argv, const std::string& pin) {
-  std::vector<std::string> commands;
-  const auto library = makeCurlWinInet(
-      EngineTimeouts{}, [&commands](const std::string& command) { commands.push_back(command); });
+// A new session each time, so nothing is reused; the pin is applied before the connect, as
+// the window applies a saved one.
+Attempt connectAndList(const std::string& server, const std::string& user,
+                       const std::string& password, const std::string& pin) {
+  Attempt attempt;
+  const auto library = makeCurlWinInet(EngineTimeouts{}, [&attempt](const std::string& command) {
+    attempt.commands.push_back(command);
+  });
   const HINTERNET session = library->InternetOpenA("Vantreo", INTERNET_OPEN_TYPE_DIRECT, {}, {}, 0);
-  if (!pin.empty()) library->InternetSetServerTrustA(session, {argv[2], pin});
+  if (!pin.empty()) library->InternetSetServerTrustA(session, {server, pin});
+  const auto start = std::chrono::steady_clock::now();
   const HINTERNET connection =
-      library->InternetConnectA(session, argv[2], INTERNET_INVALID_PORT_NUMBER, argv[3], argv[4],
+      library->InternetConnectA(session, server, INTERNET_INVALID_PORT_NUMBER, user, password,
                                 INTERNET_SERVICE_FTP, INTERNET_FLAG_PASSIVE, 0);
+  attempt.ok = connection != 0 && listLoginFolder(*library, connection);
+  attempt.milliseconds =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   ConnectionSecurity security;
-  const bool ok = connection != 0 && listLoginFolder(*library, connection) &&
-                  library->InternetGetConnectionSecurityA(connection, &security);
-  const unsigned error = library->GetLastError();
+  attempt.ok = attempt.ok && library->InternetGetConnectionSecurityA(connection, &security);
+  attempt.tls = security.tls;
+  if (!attempt.ok) std::fprintf(stderr, "connect + list failed: error %u\n", library->GetLastError());
   if (connection != 0) library->InternetCloseHandle(connection);
   library->InternetCloseHandle(session);
-  if (!ok || security.tls != !pin.empty()) {
-    std::fprintf(stderr, "connect + list failed (error %u, tls %d)\n", error, security.tls);
-    return 1;
-  }
-  print(argv[1], commands, count(commands, security.tls));
-  return 0;
+  return attempt;
+}
+
+void print(const std::string& name, const Attempt& first, double medianMs, double rttMs) {
+  const Count c = count(first.commands, first.tls);
+  std::printf("%-6s %2d RTT = %d x 2 (connect, greeting) + %d commands + %d data connection(s)",
+              name.c_str(), c.total(), c.controlConnections, c.commands, c.dataConnections);
+  if (c.tls) std::printf(" + 2 TLS handshake + %d x 2 data TLS handshake", c.dataConnections);
+  std::printf("\n        measured: %.0f ms = %.1f x %g ms\n       ", medianMs, medianMs / rttMs,
+              rttMs);
+  for (const std::string& command : first.commands) std::printf(" %s", label(command).c_str());
+  std::printf("\n");
 }
 
 }  // namespace
 
+// Through a proxy that delays each way by half of RTT_MS, RUNS times; the counts come from the
+// first run, the time is the median.
 int main(int argc, char** argv) {
-  if (argc != 5 && argc != 6) {
-    std::fprintf(stderr, "usage: bench_login_commands NAME SERVER USER PASSWORD [PIN]\n");
+  if (argc != 7 && argc != 8) {
+    std::fprintf(stderr,
+                 "usage: bench_login_commands NAME SERVER USER PASSWORD RTT_MS RUNS [PIN]\n");
     return 2;
   }
-  return run(argv, argc == 6 ? argv[5] : "");
+  const std::string pin = argc == 8 ? argv[7] : "";
+  std::vector<Attempt> attempts;
+  std::vector<double> times;
+  for (int run = 0; run < std::max(1, std::atoi(argv[6])); ++run) {
+    attempts.push_back(connectAndList(argv[2], argv[3], argv[4], pin));
+    if (!attempts.back().ok || attempts.back().tls != !pin.empty()) return 1;
+    times.push_back(attempts.back().milliseconds);
+  }
+  std::sort(times.begin(), times.end());
+  print(argv[1], attempts.front(), times[times.size() / 2], std::atof(argv[5]));
+  return 0;
 }

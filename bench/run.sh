@@ -129,7 +129,7 @@ measure_throughput() {
   start_server "$work/served" "$work/tls-login" vsftpd-tls
   local server user password _ tls_server pin
   read -r server user password _ <"$work/login"
-  read -r tls_server _ _ _ pin <"$work/tls-login"
+  read -r tls_server _ _ _ _ pin <"$work/tls-login"
   wait_for_low_load
   run_python "$top/bench/measure.py" --build "$build" --work "$work" \
     --root "$work/served" --source "$work/served/big.bin" --server "$server" \
@@ -139,37 +139,42 @@ measure_throughput() {
   stop_servers
 }
 
-# The proxy cannot read an encrypted control connection: the library's command observer
-# tells the commands of connect + list, plain and over TLS, against vsftpd.
-measure_login_commands() {
-  local base="$work/login-commands" server user password _ pin
-  mkdir -p "$base/served/sub"
-  echo "a small file" >"$base/served/sub/small.txt"
-  start_server "$base/served" "$base/plain-login" vsftpd
-  start_server "$base/served" "$base/tls-login" vsftpd-tls
-  echo
-  echo "== Connect + list the login folder on vsftpd: plain (no TLS offered) and explicit TLS"
-  echo "   commands from the library's command observer; round trips counted from them"
-  read -r server user password _ <"$base/plain-login"
-  "$build/bench/bench_login_commands" plain "$server" "$user" "$password"
-  read -r server user password _ pin <"$base/tls-login"
-  "$build/bench/bench_login_commands" tls "$server" "$user" "$password" "$pin"
-  stop_servers
+# Starts delay_proxy.py relaying unread from 127.0.0.2 to the server described by LOGIN_FILE,
+# and waits until it listens.
+start_mirror_proxy() {
+  local login="$1" log="$2" server ports _
+  read -r server _ _ _ ports _ <"$login"
+  rm -f "$log.port"
+  /usr/bin/python3 "$top/bench/delay_proxy.py" --upstream "$server" --mirror 127.0.0.2 \
+    --data-ports "$ports" --delay-ms "${VANTREO_BENCH_DELAY_MS:-25}" --log "$log" \
+    --port-file "$log.port" &
+  server_pids+=("$!")
+  for _ in $(seq 100); do [ -s "$log.port" ] && return 0; sleep 0.1; done
+  echo "the delaying proxy did not start" >&2
+  return 1
 }
 
-# A folder with one subfolder holding one small file, served by each server in turn.
-measure_round_trips() {
-  local kind server user password _
-  for kind in vsftpd pyftpdlib; do
-    local base="$work/round-trips-$kind"
-    mkdir -p "$base/served/sub" "$base/work"
-    echo "a small file" >"$base/served/sub/small.txt"
-    start_server "$base/served" "$base/login" "$kind"
-    read -r server user password _ <"$base/login"
-    wait_for_low_load
-    run_python "$top/bench/round_trips.py" --build "$build" --work "$base/work" \
-      --root "$base/served" --server "$server" --user "$user" --password "$password" \
-      --name "$kind" --runs "$runs" --delay-ms "${VANTREO_BENCH_DELAY_MS:-25}"
+# The proxy cannot read an encrypted control connection: the library's command observer
+# tells the commands of connect + list, plain and over TLS, against vsftpd, and a proxy that
+# relays the bytes unread gives the time they take.
+measure_login_commands() {
+  local base="$work/login-commands" kind serve server user password _ pin
+  local rtt
+  rtt="$(awk -v delay="${VANTREO_BENCH_DELAY_MS:-25}" 'BEGIN { print 2 * delay }')"
+  mkdir -p "$base/served/sub"
+  echo "a small file" >"$base/served/sub/small.txt"
+  echo
+  echo "== Connect + list the login folder on vsftpd: plain (no TLS offered) and explicit TLS"
+  echo "   commands from the library's command observer, round trips counted from them;"
+  echo "   measured through a proxy adding $rtt ms per round trip (median of $runs)"
+  for kind in plain tls; do
+    serve=vsftpd
+    [ "$kind" = tls ] && serve=vsftpd-tls
+    start_server "$base/served" "$base/$kind-login" "$serve"
+    start_mirror_proxy "$base/$kind-login" "$base/$kind-proxy.log"
+    read -r server user password _ _ pin <"$base/$kind-login"
+    "$build/bench/bench_login_commands" "$kind" "127.0.0.2:${server##*:}" "$user" "$password" "$rtt" \
+      "$runs" ${pin:+"$pin"}
     stop_servers
   done
 }

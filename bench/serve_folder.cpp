@@ -38,12 +38,15 @@ std::string pinOf(const fs::path& certificate) {
   return ok ? "sha256//" + std::string(digest, length) : std::string();
 }
 
-// One line for the shell: server text, user, password, login directory and, with TLS, the pin.
+// One line for the shell: server text, user, password, login directory, passive ports
+// (FIRST-LAST) and, with TLS, the pin.
 bool writeLogin(const testsupport::FtpServer& server, const std::string& pin,
                 const std::string& file) {
+  const auto [first, last] = server.passivePorts();
   std::ofstream out(file, std::ios::trunc);
   out << server.serverText() << ' ' << server.user() << ' ' << server.password() << ' '
-      << server.loginDirectory() << (pin.empty() ? "" : " " + pin) << '\n';
+      << server.loginDirectory() << ' ' << first << '-' << last
+      << (pin.empty() ? "" : " " + pin) << '\n';
   out.close();
   return static_cast<bool>(out);
 }
