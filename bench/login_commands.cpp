@@ -1,6 +1,6 @@
-// Connect + list the login folder with the production FTP library, as the window does, and
-// the round trips it took, counted from the commands the library sent. The delaying proxy
-// cannot read an encrypted control connection; the library's command observer can.
+// Connect + list the login folder with the production FTP library, as the window does: the
+// round trips, counted from the commands the library sent, and the time taken. The delaying
+// proxy cannot read an encrypted control connection; the library's command observer can.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,9 +33,9 @@ std::string label(const std::string& command) {
 
 // Counted as the proxy-based round-trip report counts: 2 for each control connection (the
 // connection, the greeting), 1 for each command (libcurl waits for every reply), 1 for each
-// data connection. TLS 1.2 adds 2 for the full handshake, and 2 on each data connection: the
-// resumed handshake starts only after the 150 reply, and the server sends the listing only
-// after the client's Finished.
+// data connection. TLS 1.2 adds 2 for the full handshake, and 2 on each data connection:
+// vsftpd answers the (resumed) handshake only after its 150 reply, and sends the listing only
+// after the client's Finished. The time measured through the delaying proxy checks the model.
 struct Count {
   int controlConnections = 1;
   int commands = 0;

@@ -139,6 +139,23 @@ measure_throughput() {
   stop_servers
 }
 
+# A folder with one subfolder holding one small file, served by each server in turn.
+measure_round_trips() {
+  local kind server user password _
+  for kind in vsftpd pyftpdlib; do
+    local base="$work/round-trips-$kind"
+    mkdir -p "$base/served/sub" "$base/work"
+    echo "a small file" >"$base/served/sub/small.txt"
+    start_server "$base/served" "$base/login" "$kind"
+    read -r server user password _ <"$base/login"
+    wait_for_low_load
+    run_python "$top/bench/round_trips.py" --build "$build" --work "$base/work" \
+      --root "$base/served" --server "$server" --user "$user" --password "$password" \
+      --name "$kind" --runs "$runs" --delay-ms "${VANTREO_BENCH_DELAY_MS:-25}"
+    stop_servers
+  done
+}
+
 # Starts delay_proxy.py relaying unread from 127.0.0.2 to the server described by LOGIN_FILE,
 # and waits until it listens.
 start_mirror_proxy() {
@@ -173,8 +190,8 @@ measure_login_commands() {
     start_server "$base/served" "$base/$kind-login" "$serve"
     start_mirror_proxy "$base/$kind-login" "$base/$kind-proxy.log"
     read -r server user password _ _ pin <"$base/$kind-login"
-    "$build/bench/bench_login_commands" "$kind" "127.0.0.2:${server##*:}" "$user" "$password" "$rtt" \
-      "$runs" ${pin:+"$pin"}
+    "$build/bench/bench_login_commands" "$kind" "127.0.0.2:${server##*:}" "$user" "$password" \
+      "$rtt" "$runs" ${pin:+"$pin"}
     stop_servers
   done
 }
