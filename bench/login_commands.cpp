@@ -33,16 +33,17 @@ std::string label(const std::string& command) {
 
 // Counted as the proxy-based round-trip report counts: 2 for each control connection (the
 // connection, the greeting), 1 for each command (libcurl waits for every reply), 1 for each
-// data connection. TLS 1.2 adds 2 for the full handshake, and 2 on each data connection:
-// vsftpd answers the (resumed) handshake only after its 150 reply, and sends the listing only
-// after the client's Finished. The time measured through the delaying proxy checks the model.
+// data connection. TLS 1.2 adds 2 for the full handshake, and 1 on each data connection:
+// libcurl sends its ClientHello as soon as the data connection opens, vsftpd answers it (a
+// resumed handshake) with its 150 reply, and sends the data only after the client's Finished.
+// The time measured through the delaying proxy checks the model.
 struct Count {
   int controlConnections = 1;
   int commands = 0;
   int dataConnections = 0;
   bool tls = false;
   int total() const {
-    const int handshakes = tls ? 2 + 2 * dataConnections : 0;
+    const int handshakes = tls ? 2 + dataConnections : 0;
     return 2 * controlConnections + commands + dataConnections + handshakes;
   }
 };
@@ -108,7 +109,7 @@ void print(const std::string& name, const Attempt& first, double medianMs, doubl
   const Count c = count(first.commands, first.tls);
   std::printf("%-6s %2d RTT = %d x 2 (connect, greeting) + %d commands + %d data connection(s)",
               name.c_str(), c.total(), c.controlConnections, c.commands, c.dataConnections);
-  if (c.tls) std::printf(" + 2 TLS handshake + %d x 2 data TLS handshake", c.dataConnections);
+  if (c.tls) std::printf(" + 2 TLS handshake + %d data TLS handshake", c.dataConnections);
   std::printf("\n        measured: %.0f ms = %.1f x %g ms\n       ", medianMs, medianMs / rttMs,
               rttMs);
   for (const std::string& command : first.commands) std::printf(" %s", label(command).c_str());
