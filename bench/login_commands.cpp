@@ -72,7 +72,7 @@ struct Attempt {
 bool listLoginFolder(WinInet& library, HINTERNET connection) {
   WIN32_FIND_DATA found{};
   const HINTERNET find = library.FtpFindFirstFileA(connection, "*.*", &found, 0, 0);
-  if (find == 0) return false;
+  if (find == 0) return library.GetLastError() == ERROR_NO_MORE_FILES;  // listed, empty
   while (library.InternetFindNextFileA(find, &found)) {
   }
   library.InternetCloseHandle(find);
