@@ -99,7 +99,8 @@ Attempt connectAndList(const std::string& server, const std::string& user,
   ConnectionSecurity security;
   attempt.ok = attempt.ok && library->InternetGetConnectionSecurityA(connection, &security);
   attempt.tls = security.tls;
-  if (!attempt.ok) std::fprintf(stderr, "connect + list failed: error %u\n", library->GetLastError());
+  if (!attempt.ok)
+    std::fprintf(stderr, "connect + list failed: error %u\n", library->GetLastError());
   if (connection != 0) library->InternetCloseHandle(connection);
   library->InternetCloseHandle(session);
   return attempt;

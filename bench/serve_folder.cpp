@@ -45,8 +45,8 @@ bool writeLogin(const testsupport::FtpServer& server, const std::string& pin,
   const auto [first, last] = server.passivePorts();
   std::ofstream out(file, std::ios::trunc);
   out << server.serverText() << ' ' << server.user() << ' ' << server.password() << ' '
-      << server.loginDirectory() << ' ' << first << '-' << last
-      << (pin.empty() ? "" : " " + pin) << '\n';
+      << server.loginDirectory() << ' ' << first << '-' << last << (pin.empty() ? "" : " " + pin)
+      << '\n';
   out.close();
   return static_cast<bool>(out);
 }

@@ -95,8 +95,8 @@ int run(const Job& job) {
 
 int main(int argc, char** argv) {
   if (argc != 8 && argc != 9) return usage();
-  const Job job{argv[1], argv[2], argv[3], argv[4], argv[5],
-                argv[6], argv[7], argc == 9 ? argv[8] : ""};
+  const Job job{argv[1], argv[2], argv[3], argv[4],
+                argv[5], argv[6], argv[7], argc == 9 ? argv[8] : ""};
   if (job.mode != "get" && job.mode != "put" && job.mode != "idle") return usage();
   return run(job);
 }
