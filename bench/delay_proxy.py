@@ -18,6 +18,14 @@ its size before and after an action:
     SECONDS  CONNECTION  OPEN|CMD|REPLY|DATA|CLOSE  TEXT
 CMD is logged when the client's line reaches the proxy, REPLY (the code and first words) when
 the reply is handed to the client: both are the client's own moments. PASS is masked.
+
+    delay_proxy.py --upstream 127.0.0.1:2121 --mirror 127.0.0.2 --data-ports 40000-40009 ...
+
+With --mirror the bytes are passed on unread, since an encrypted control connection cannot be
+read or rewritten: the proxy listens on another loopback address at the server's own control
+port and passive ports, and relays each to the same port of the server. A passive reply names
+only a port, which the client then reaches on the proxy's address. The log has OPEN and CLOSE
+lines only; the port file names the control port.
 """
 
 import argparse
@@ -216,6 +224,27 @@ async def serve(args):
         await server.serve_forever()
 
 
+async def mirror(args):
+    """Relays each port of the mirror address, delayed, to the same port of the server."""
+    host, control = args.upstream.rsplit(":", 1)
+    first, last = (int(port) for port in args.data_ports.split("-"))
+    delay, log = args.delay_ms / 1000, Log(args.log)
+
+    def relay_to(port):
+        async def accepted(reader, writer):
+            connection = next(log.connection_ids)
+            log.write(connection, "OPEN", f"to {host}:{port}")
+            reached = await relay((reader, writer), (host, port), delay)
+            log.write(connection, "CLOSE", "" if reached else "server unreachable")
+        return accepted
+
+    ports = [int(control), *range(first, last + 1)]
+    servers = [await asyncio.start_server(relay_to(port), args.mirror, port) for port in ports]
+    with open(args.port_file, "w") as out:
+        out.write(f"{control}\n")
+    await asyncio.gather(*(server.serve_forever() for server in servers))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -224,9 +253,13 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="where to listen (default: free)")
     parser.add_argument("--port-file", required=True, help="written with the port once listening")
     parser.add_argument("--log", required=True)
+    parser.add_argument("--mirror", help="relay unread on this address (needs --data-ports)")
+    parser.add_argument("--data-ports", help="the server's passive ports, FIRST-LAST")
     args = parser.parse_args()
+    if bool(args.mirror) != bool(args.data_ports):
+        parser.error("--mirror and --data-ports go together")
     try:
-        asyncio.run(serve(args))
+        asyncio.run(mirror(args) if args.mirror else serve(args))
     except KeyboardInterrupt:
         pass
 

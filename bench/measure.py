@@ -108,6 +108,22 @@ def ours(mode, directory, name, local):
             ARGS.password, directory, name, local]
 
 
+def tls_url(path):
+    return f"ftp://{ARGS.tls_server}/{path}"
+
+
+def ours_tls(mode, directory, name, local):
+    """The same driver on the TLS server, with its key pinned before the connect."""
+    return [os.path.join(ARGS.build, "bench", "bench_transfer"), mode, ARGS.tls_server,
+            ARGS.user, ARGS.password, directory, name, local, ARGS.tls_pin]
+
+
+def curl_tls(*arguments):
+    """curl with TLS required, the key pinned, and TLS 1.2 as our library has it."""
+    return curl("--ssl-reqd", "--tls-max", "1.2", "-k", "--pinnedpubkey", ARGS.tls_pin,
+                *arguments)
+
+
 def download(label, argv_for):
     """A contender that fetches the 1 GiB file into a local file named after it."""
     local = os.path.join(ARGS.work, "local", f"{label.split()[0]}.bin")
@@ -185,7 +201,32 @@ def get_in_window(_warm_up):
     return result
 
 
+def tls_cases():
+    source = ARGS.source
+    return [
+        ("tls download", 1, [
+            download("ours-tls (fdatasync)",
+                     lambda out: ours_tls("get", "/", "big.bin", out)),
+            download("curl-tls --ssl-reqd", lambda out: curl_tls("-o", out, tls_url("big.bin"))),
+            download("curl-tls --ssl-reqd + sync -d",
+                     lambda out: ["sh", "-c", f'"$@" && sync -d {out}', "sh",
+                                  *curl_tls("-o", out, tls_url("big.bin"))]),
+        ]),
+        ("tls upload", 1, [
+            upload("ours-tls", lambda name: ours_tls("put", "/up", name, source)),
+            upload("curl-tls --ssl-reqd -T",
+                   lambda name: curl_tls("-T", source, tls_url("up/" + name))),
+        ]),
+    ]
+
+
 def cases():
+    if ARGS.parts == "tls":
+        return tls_cases()
+    return plain_cases() + (tls_cases() if ARGS.tls_server else [])
+
+
+def plain_cases():
     source = ARGS.source
     listed = os.path.join(ARGS.work, "listing.txt")
 
@@ -304,6 +345,24 @@ def report(results):
     report_memory(results)
 
 
+def report_tls(results):
+    r = lambda case, label: results[(case, label)]
+    size = f"{ARGS.bytes / GIB:g} GiB" if ARGS.bytes >= GIB else f"{ARGS.bytes / MIB:g} MiB"
+    print(f"\n== Over explicit TLS (AUTH TLS, TLS 1.2, the server's key pinned by both):"
+          f" download {size}")
+    print("   ours makes the file durable (fdatasync, then rename); curl leaves it in the"
+          " page cache")
+    print_times(results, "tls download")
+    ours_get = r("tls download", "ours-tls (fdatasync)")
+    for peer in ("curl-tls --ssl-reqd", "curl-tls --ssl-reqd + sync -d"):
+        ratio_line("ours", ours_get, peer.replace("curl-tls", "curl"), r("tls download", peer),
+                   None)
+    print(f"\n== Over explicit TLS: upload {size}")
+    print_times(results, "tls upload")
+    ratio_line("ours", r("tls upload", "ours-tls"), "curl --ssl-reqd -T",
+               r("tls upload", "curl-tls --ssl-reqd -T"), None)
+
+
 def report_stalls(results):
     print("\n== The window thread's longest stall (lateness of a 10 ms timer; target <= 50 ms)")
     for case, label in (("expand", "ours (double-click to painted tree)"),
@@ -337,14 +396,25 @@ def main():
     parser.add_argument("--entries", type=int, required=True)
     parser.add_argument("--bytes", type=int, default=GIB, help="size of the served file")
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--tls-server", help="HOST:PORT of the same folder over explicit TLS")
+    parser.add_argument("--tls-pin", help="the TLS server's key, sha256//<base64>")
+    parser.add_argument("--parts", choices=("all", "tls"), default="all")
     ARGS = parser.parse_args()
+    if (ARGS.tls_server is None) != (ARGS.tls_pin is None) or (
+            ARGS.parts == "tls" and not ARGS.tls_server):
+        parser.error("--tls-server and --tls-pin go together, and --parts tls needs them")
     os.makedirs(os.path.join(ARGS.work, "local"), exist_ok=True)
     before = load()
     results = measure(cases())
     print(f"\nVantreo benchmarks: vsftpd on {ARGS.server}, {ARGS.runs} interleaved runs after a"
           f" checked warm-up, medians; {os.cpu_count()} cores")
+    if ARGS.tls_server:
+        print(f"TLS rows: vsftpd with a self-signed certificate on {ARGS.tls_server}")
     print(f"load average (1, 5, 15 min): {before} before, {load()} after")
-    report(results)
+    if ARGS.parts == "all":
+        report(results)
+    if ARGS.tls_server:
+        report_tls(results)
 
 
 ARGS = None

@@ -3,6 +3,8 @@
 #
 #   bench/run.sh               everything
 #   bench/run.sh round-trips   only the round trips of connect, open, Get and Put
+#   bench/run.sh tls           only the TLS rows: Get and Put over explicit TLS beside
+#                              curl --ssl-reqd, and the commands of a TLS connect
 #
 # Installs what is missing (apt), builds the programs in Release into build-bench/ (or
 # $VANTREO_BENCH_BUILD_DIR), prepares a served folder under /tmp (a 1 GiB file of random bytes,
@@ -10,12 +12,15 @@
 # are then counted on a small folder, through a proxy that delays each way (delay_proxy.py),
 # with vsftpd (no MLSD) and with pyftpdlib (MLSD). Needs root (vsftpd serves as a system user of
 # its own). Everything it makes under /tmp is removed and the servers stopped when it ends,
-# however it ends.
+# however it ends. The TLS rows use a second vsftpd on the same folder, offering explicit TLS with
+# a self-signed certificate made at start; both clients pin its key.
 #
 # VANTREO_BENCH_RUNS       timed runs of each contender after the warm-up (default 5)
 # VANTREO_BENCH_MAX_LOAD   wait (up to 10 minutes) until the 1-minute load average is below this
 # VANTREO_BENCH_JOBS       parallel compile jobs (default 1: the machine is shared)
 # VANTREO_BENCH_DELAY_MS   the proxy's delay each way for the round trips (default 25)
+# VANTREO_BENCH_SIZE       size of the served file, as head -c takes it (default 1G; smaller
+#                          only to check the scripts quickly)
 set -euo pipefail
 
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -79,8 +84,8 @@ cleanup() {
 prepare_folder() {
   local root="$1"
   mkdir -p "$root/many" "$root/up"
-  echo "writing 1 GiB of random bytes and $entries entries under $root" >&2
-  head -c 1G /dev/urandom >"$root/big.bin"
+  echo "writing ${VANTREO_BENCH_SIZE:-1G} of random bytes and $entries entries under $root" >&2
+  head -c "${VANTREO_BENCH_SIZE:-1G}" /dev/urandom >"$root/big.bin"
   (cd "$root/many" && seq -f 'entry-%05g.dat' 1 "$entries" | xargs touch)
 }
 
@@ -116,15 +121,21 @@ run_python() {
   measure_pid=""
 }
 
+# parts: all (plain and TLS rows) or tls.
 measure_throughput() {
+  local parts="$1"
   prepare_folder "$work/served"
   start_server "$work/served" "$work/login"
-  local server user password _
+  start_server "$work/served" "$work/tls-login" vsftpd-tls
+  local server user password _ tls_server pin
   read -r server user password _ <"$work/login"
+  read -r tls_server _ _ _ _ pin <"$work/tls-login"
   wait_for_low_load
   run_python "$top/bench/measure.py" --build "$build" --work "$work" \
     --root "$work/served" --source "$work/served/big.bin" --server "$server" \
-    --user "$user" --password "$password" --folder many --entries "$entries" --runs "$runs"
+    --user "$user" --password "$password" --folder many --entries "$entries" --runs "$runs" \
+    --bytes "$(stat -c %s "$work/served/big.bin")" --tls-server "$tls_server" --tls-pin "$pin" \
+    --parts "$parts"
   stop_servers
 }
 
@@ -145,24 +156,68 @@ measure_round_trips() {
   done
 }
 
+# Starts delay_proxy.py relaying unread from 127.0.0.2 to the server described by LOGIN_FILE,
+# and waits until it listens.
+start_mirror_proxy() {
+  local login="$1" log="$2" server ports _
+  read -r server _ _ _ ports _ <"$login"
+  rm -f "$log.port"
+  /usr/bin/python3 "$top/bench/delay_proxy.py" --upstream "$server" --mirror 127.0.0.2 \
+    --data-ports "$ports" --delay-ms "${VANTREO_BENCH_DELAY_MS:-25}" --log "$log" \
+    --port-file "$log.port" &
+  server_pids+=("$!")
+  for _ in $(seq 100); do [ -s "$log.port" ] && return 0; sleep 0.1; done
+  echo "the delaying proxy did not start" >&2
+  return 1
+}
+
+# The proxy cannot read an encrypted control connection: the library's command observer
+# tells the commands of connect + list, plain and over TLS, against vsftpd, and a proxy that
+# relays the bytes unread gives the time they take.
+measure_login_commands() {
+  local base="$work/login-commands" kind serve server user password _ pin
+  local rtt
+  rtt="$(awk -v delay="${VANTREO_BENCH_DELAY_MS:-25}" 'BEGIN { print 2 * delay }')"
+  mkdir -p "$base/served/sub"
+  echo "a small file" >"$base/served/sub/small.txt"
+  echo
+  echo "== Connect + list the login folder on vsftpd: plain (no TLS offered) and explicit TLS"
+  echo "   commands from the library's command observer, round trips counted from them;"
+  echo "   measured through a proxy adding $rtt ms per round trip (median of $runs)"
+  for kind in plain tls; do
+    serve=vsftpd
+    [ "$kind" = tls ] && serve=vsftpd-tls
+    start_server "$base/served" "$base/$kind-login" "$serve"
+    start_mirror_proxy "$base/$kind-login" "$base/$kind-proxy.log"
+    read -r server user password _ _ pin <"$base/$kind-login"
+    "$build/bench/bench_login_commands" "$kind" "127.0.0.2:${server##*:}" "$user" "$password" \
+      "$rtt" "$runs" ${pin:+"$pin"}
+    stop_servers
+  done
+}
+
 main() {
   local part="${1:-all}"
   case "$part" in
-    all | round-trips) ;;
-    *) echo "usage: bench/run.sh [round-trips]" >&2; exit 2 ;;
+    all | round-trips | tls) ;;
+    *) echo "usage: bench/run.sh [round-trips|tls]" >&2; exit 2 ;;
   esac
   [ "$(id -u)" -eq 0 ] || { echo "bench/run.sh needs root (vsftpd's test user)" >&2; exit 1; }
   install_packages
-  if [ "$part" = all ]; then
-    build_programs bench
-  else
-    build_programs bench_serve bench_round_trips
-  fi
+  case "$part" in
+    all) build_programs bench ;;
+    round-trips) build_programs bench_serve bench_round_trips bench_login_commands ;;
+    tls) build_programs bench_serve bench_transfer bench_login_commands ;;
+  esac
   trap cleanup EXIT
   trap 'exit 130' INT TERM
   work="$(mktemp -d /tmp/vantreo-bench-XXXXXX)"
-  if [ "$part" = all ]; then measure_throughput; fi
-  measure_round_trips
+  case "$part" in
+    all) measure_throughput all ;;
+    tls) measure_throughput tls ;;
+  esac
+  [ "$part" = tls ] || measure_round_trips
+  measure_login_commands
 }
 
 main "$@"

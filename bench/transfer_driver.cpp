@@ -11,7 +11,7 @@ namespace {
 using namespace inet;
 
 // get: server file -> local path; put: local path -> server file; idle: log in and change
-// directory only, the baseline for memory.
+// directory only, the baseline for memory. With a pin ("sha256//..."), over explicit TLS.
 struct Job {
   std::string mode;
   std::string server;  // "127.0.0.1:PORT", as typed in the window
@@ -20,12 +20,13 @@ struct Job {
   std::string directory;
   std::string remoteName;
   std::string localPath;
+  std::string pin;  // the server's public key as the window pins it after Yes; empty: none
 };
 
 int usage() {
   std::fprintf(stderr,
                "usage: bench_transfer get|put|idle SERVER USER PASSWORD DIRECTORY REMOTE_NAME "
-               "LOCAL_PATH\n");
+               "LOCAL_PATH [PIN]\n");
   return 2;
 }
 
@@ -39,9 +40,21 @@ int failed(WinInet& library, const char* call) {
   return 1;
 }
 
+// A TLS row measured in clear would be worthless: a pinned job checks the protection first.
+bool protectedAsAsked(WinInet& library, HINTERNET connection, const Job& job) {
+  ConnectionSecurity security;
+  if (job.pin.empty()) return true;
+  return library.InternetGetConnectionSecurityA(connection, &security) && security.tls &&
+         security.pinned;
+}
+
 // The window's Get: change to the node's folder, then copy write-through in binary.
 // Put: the same change, then store under the local file's name.
 int transfer(WinInet& library, HINTERNET connection, const Job& job) {
+  if (!protectedAsAsked(library, connection, job)) {
+    std::fprintf(stderr, "the connection is not protected by the pinned key\n");
+    return 1;
+  }
   if (!library.FtpSetCurrentDirectoryA(connection, job.directory))
     return failed(library, "FtpSetCurrentDirectory");
   if (job.mode == "get" &&
@@ -61,6 +74,9 @@ int run(const Job& job) {
   const HINTERNET session =
       library->InternetOpenA("Vantreo", INTERNET_OPEN_TYPE_DIRECT, std::string(), std::string(), 0);
   if (session == 0) return failed(*library, "InternetOpen");
+  // As the window applies a saved pin: before the connect, so that no question is needed.
+  if (!job.pin.empty() && !library->InternetSetServerTrustA(session, {job.server, job.pin}))
+    return failed(*library, "InternetSetServerTrust");
   const HINTERNET connection =
       library->InternetConnectA(session, job.server, INTERNET_INVALID_PORT_NUMBER, job.user,
                                 job.password, INTERNET_SERVICE_FTP, INTERNET_FLAG_PASSIVE, 0);
@@ -78,8 +94,9 @@ int run(const Job& job) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 8) return usage();
-  const Job job{argv[1], argv[2], argv[3], argv[4], argv[5], argv[6], argv[7]};
+  if (argc != 8 && argc != 9) return usage();
+  const Job job{argv[1], argv[2], argv[3], argv[4],
+                argv[5], argv[6], argv[7], argc == 9 ? argv[8] : ""};
   if (job.mode != "get" && job.mode != "put" && job.mode != "idle") return usage();
   return run(job);
 }

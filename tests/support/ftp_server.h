@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -53,6 +54,8 @@ class FtpServer {
   std::string password() const { return password_; }
   std::string loginDirectory() const { return loginDirectory_; }  // PWD right after login
   std::filesystem::path root() const { return root_; }            // empty for External
+  // The passive data ports it offers, first and last; 0 for External.
+  std::pair<int, int> passivePorts() const { return {passiveFirst_, passiveLast_}; }
   // Where tests may create and delete things: the login directory, or for External the
   // URL's folder below it. Absolute, without a trailing "/" (except the root "/").
   std::string testDirectory() const;
