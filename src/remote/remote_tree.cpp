@@ -37,7 +37,7 @@ const QString& imageOf(inet::DWORD attributes) {
 
 void fmPellomar::LoadTreeImages() {
   for (const QString& key : {kOpen, kClosed, kLeaf, kRoot}) ImageList1.add(key, treePicture(key));
-  ImageList1.add(kLink, treePicture(kClosed));
+  ImageList1.add(kLink, ImageList1.picture(kClosed));
   TreeView1->setImageList(&ImageList1);
   TreeView1->setStyle(5);
   // Size and date are what users weigh before a Get.
