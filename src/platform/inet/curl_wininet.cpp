@@ -250,8 +250,7 @@ HINTERNET CurlWinInet::FtpFindFirstFileA(HINTERNET hConnect, const std::string& 
   find->end = std::move(listing.end);
   if (find->entries.empty()) {
     // An empty directory is no failure of the server, but no handle either.
-    fail(find->end.ok() ? ERROR_NO_MORE_FILES : find->end.error);
-    t_lastResponse = find->end.reply;
+    report(find->end.ok() ? Outcome::failure(ERROR_NO_MORE_FILES, find->end.reply) : find->end);
     return 0;
   }
   t_lastResponse = find->end.reply;

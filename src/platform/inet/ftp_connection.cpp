@@ -366,14 +366,10 @@ bool FtpConnection::reconnectExpected() const {
   return ::poll(&idle, 1, 0) != 0;
 }
 
-Outcome FtpConnection::tryChangeDirectory(const std::string& directory, bool fromRemembered,
-                                          bool askPwd) {
+Outcome FtpConnection::tryChangeDirectory(const std::string& directory, bool askPwd) {
   Request request;
-  if (fromRemembered) {
-    request.quote.push_back("CWD " + directory_);
-  } else if (!directory.starts_with('/')) {
-    request.quote = cwdBeforeList();  // a relative change goes from our directory
-  }
+  // A relative change goes from our directory, wherever the server's is.
+  if (!directory.starts_with('/')) request.quote = cwdBeforeList();
   // The star keeps the connection when the server refuses; without it libcurl drops it.
   request.quote.push_back("*CWD " + directory);
   if (askPwd) request.quote.push_back("PWD");
@@ -401,16 +397,16 @@ Outcome FtpConnection::changeDirectory(const std::string& directory) {
   // Everything names the remembered directory in full, so being there costs no command.
   if (const auto plain = plainAbsolutePath(directory)) {
     if (*plain == directory_) return Outcome::success(std::string());
-    return tryChangeDirectory(*plain, false, false);
+    return tryChangeDirectory(*plain, false);
   }
   const std::string before = directory_;
-  Outcome outcome = tryChangeDirectory(directory, false, true);
-  // libcurl reconnected, so a relative change went from the login directory: redo it from
-  // the remembered one.
+  Outcome outcome = tryChangeDirectory(directory, true);
+  // libcurl reconnected unforeseen, so a relative change went from the login directory: redo
+  // it from the remembered one (the server's directory, now known to differ, is left first).
   const bool exchanged = outcome.ok() || outcome.error == ERROR_INTERNET_EXTENDED_ERROR;
   if (exchanged && transcript_.sawGreeting() && !directory.starts_with('/')) {
     directory_ = before;
-    outcome = tryChangeDirectory(directory, true, true);
+    outcome = tryChangeDirectory(directory, true);
   }
   return outcome;
 }

@@ -114,7 +114,7 @@ class FtpConnection {
   bool refusedBeforeData(const std::string& command) const;
   bool deleteTemporary(const std::string& temporary);
   static Outcome undeleted(Outcome outcome, const std::string& temporary);
-  Outcome tryChangeDirectory(const std::string& directory, bool fromRemembered, bool askPwd);
+  Outcome tryChangeDirectory(const std::string& directory, bool askPwd);
   ListingResult listOnce(ListingFormat format);
   static ListingResult tooLongListing(ListingResult result);
   std::string pathInDirectory(const std::string& name) const;
