@@ -42,6 +42,11 @@ void checkReply(const inet::Reply& reply) {
     require(reply.text.find(std::to_string(*size) + " bytes)") != std::string::npos,
             "the size is not the reply's number", reply.text);
   }
+  if (inet::sizeFromSizeReply(reply)) {
+    require(reply.text.starts_with("213 ") &&
+                reply.text.find_first_not_of("0123456789", 4) == std::string::npos,
+            "a size from a reply that is not a number alone", reply.text);
+  }
   const inet::ServerFeatures features = inet::featuresFromReply(reply);
   require(reply.code == 211 || (!features.mlst && !features.utf8), "features outside a 211",
           reply.text);

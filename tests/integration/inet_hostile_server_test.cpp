@@ -30,6 +30,7 @@ class HostileServerTest : public testing::Test {
   void start(std::vector<std::string> faults, const EngineLimits& limits = {}) {
     testsupport::ServerOptions options;
     options.faults = std::move(faults);
+    commands_.clear();
     std::string whyNot;
     server_ = testsupport::FtpServer::start(ServerKind::Scripted, serverRoot_, options, &whyNot);
     ASSERT_TRUE(server_) << whyNot;
@@ -73,26 +74,43 @@ class HostileServerTest : public testing::Test {
 };
 
 struct SizeCase {
-  const char* fault;  // what the server does to the 10,000 bytes its 150 reply announces
+  std::vector<std::string> faults;  // short-retr, long-retr: 10,000 bytes announced, fewer or more
+                                    // sent; quiet-150: the size is not announced
   DWORD type;
+  bool listedFirst;  // the folder was listed before the download, sizes and all
+  bool grownSinceListed;
   bool succeeds;
+  bool sizeAsked;
 };
 
-// A binary download must bring exactly the announced bytes; ASCII changes the size on the way.
-TEST_F(HostileServerTest, ADownloadOfOtherThanTheAnnouncedSizeFailsAndKeepsTheOldFile) {
+// A binary download must bring exactly the bytes the 150 reply or the listing gave; ASCII
+// changes the size on the way. A file that changed since it was listed is no failure.
+TEST_F(HostileServerTest, ADownloadOfOtherThanTheKnownSizeFailsAndKeepsTheOldFile) {
+  constexpr DWORD kBinary = FTP_TRANSFER_TYPE_BINARY;
   const SizeCase cases[] = {
-      {"short-retr", FTP_TRANSFER_TYPE_BINARY, false},
-      {"long-retr", FTP_TRANSFER_TYPE_BINARY, false},
-      {"short-retr", FTP_TRANSFER_TYPE_ASCII, true},
-      {"", FTP_TRANSFER_TYPE_BINARY, true},
+      {{"short-retr"}, kBinary, false, false, false, false},
+      {{"long-retr"}, kBinary, false, false, false, false},
+      {{"short-retr"}, FTP_TRANSFER_TYPE_ASCII, false, false, true, false},
+      {{}, kBinary, false, false, true, false},
+      {{"quiet-150", "short-retr"}, kBinary, true, false, false, true},
+      {{"quiet-150", "long-retr"}, kBinary, true, false, false, true},
+      {{"quiet-150"}, kBinary, true, false, true, false},
+      {{"quiet-150"}, kBinary, true, true, true, true},
   };
   for (const SizeCase& c : cases) {
-    SCOPED_TRACE(std::string(c.fault) + (c.type == FTP_TRANSFER_TYPE_ASCII ? " ascii" : ""));
+    SCOPED_TRACE(testing::PrintToString(c.faults) + (c.listedFirst ? " listed" : "") +
+                 (c.grownSinceListed ? " grown" : "") +
+                 (c.type == FTP_TRANSFER_TYPE_ASCII ? " ascii" : ""));
     TearDown();
     SetUp();
-    start(*c.fault ? std::vector<std::string>{c.fault} : std::vector<std::string>{});
+    start(c.faults);
     writeFile(localFolder_ / "ten.bin", "the good old file");
+    if (c.listedFirst) {
+      EXPECT_FALSE(listedNames().empty());
+    }
+    if (c.grownSinceListed) writeFile(serverRoot_ / "ten.bin", kTenThousand + "more");
     EXPECT_EQ(get("ten.bin", "ten.bin", c.type), c.succeeds);
+    EXPECT_EQ(sent("SIZE "), c.sizeAsked);
     if (c.succeeds) {
       EXPECT_NE(readFile(localFolder_ / "ten.bin"), "the good old file");
       continue;

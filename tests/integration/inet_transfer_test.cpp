@@ -70,6 +70,20 @@ TEST_P(InetTransferTest, BinaryDownloadIsByteForByteWithoutExtraRoundTrips) {
   EXPECT_EQ(commands_.back(), "RETR " + remotePath("binary.bin"));
 }
 
+// Where the server names no size when it starts sending (pyftpdlib), the listing's size checks
+// the download; a file that changed since it was listed is no short download.
+TEST_P(InetTransferTest, AFileChangedSinceItWasListedStillDownloadsWhole) {
+  if (external()) GTEST_SKIP() << "changes a file on the server";
+  ASSERT_EQ(list(connection_).firstError, 0u);
+  commands_.clear();
+  ASSERT_TRUE(get("text.txt", localFolder_ / "text.txt")) << inet_->GetLastError();
+  EXPECT_FALSE(hasCommandStartingWith(commands_, "SIZE"));
+  const std::string grown = binaryBytes(70000);
+  writeFile(serverRoot_ / "text.txt", grown);
+  ASSERT_TRUE(get("text.txt", localFolder_ / "text.txt")) << inet_->GetLastError();
+  EXPECT_EQ(readFile(localFolder_ / "text.txt"), grown);
+}
+
 TEST_P(InetTransferTest, AsciiDownloadEndsLinesWithLf) {
   ASSERT_TRUE(get("text.txt", localFolder_ / "text.txt", false, FTP_TRANSFER_TYPE_ASCII));
   EXPECT_EQ(readFile(localFolder_ / "text.txt"), "l1\nl2\nl3\n");

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""A small FTP server for the tests that misbehaves on purpose: short or long downloads, a
+"""A small FTP server for the tests that misbehaves on purpose: short or long downloads, with
+or without their size in the 150 reply, a
 multi-line PWD reply with commands in it, endless listings, 421 and 552 replies, refused
 temporary names and renames. It serves one folder, names as raw bytes, MLSD listings."""
 import argparse
@@ -10,7 +11,8 @@ import sys
 import time
 
 FAULTS = ('short-retr', 'long-retr', 'evil-pwd', 'endless-listing', 'endless-line',
-          'retr-421', 'stor-552', 'nul-name', 'long-name', 'million-entries', 'no-rename-over', 'no-rename', 'no-dot-names', 'no-dele')
+          'retr-421', 'stor-552', 'nul-name', 'long-name', 'million-entries', 'no-rename-over', 'no-rename', 'no-dot-names', 'no-dele',
+          'quiet-150')
 
 
 def mlsd_line(path, name):
@@ -154,8 +156,11 @@ class Session(socketserver.StreamRequestHandler):
             return
         with open(path, 'rb') as source:
             content = source.read()
-        self.reply('150 Opening BINARY mode data connection for %s (%d bytes).'
-                   % (os.fsdecode(argument), len(content)))
+        if self.fault('quiet-150'):  # as pyftpdlib: no size
+            self.reply('150 File status okay. About to open data connection.')
+        else:
+            self.reply('150 Opening BINARY mode data connection for %s (%d bytes).'
+                       % (os.fsdecode(argument), len(content)))
         if self.fault('short-retr'):
             content = content[:len(content) * 2 // 5]
         if self.fault('long-retr'):

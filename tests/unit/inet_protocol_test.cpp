@@ -1,11 +1,12 @@
-// The engine's pure protocol pieces: reply pairing, PWD and FEAT replies, server texts,
-// ASCII upload line ends, find records and the handle table.
+// The engine's pure protocol pieces: reply pairing, PWD, FEAT and size replies, listed sizes,
+// server texts, ASCII upload line ends, find records and the handle table.
 #include <gtest/gtest.h>
 
 #include "platform/inet/find_data.h"
 #include "platform/inet/ftp_transcript.h"
 #include "platform/inet/handle_table.h"
 #include "platform/inet/line_endings.h"
+#include "platform/inet/listed_sizes.h"
 #include "platform/inet/server_address.h"
 
 namespace inet {
@@ -58,6 +59,53 @@ TEST(FeatReplyTest, FindsMlstAndUtf8InAnyCase) {
   EXPECT_FALSE(vsftpd.mlst);
   EXPECT_TRUE(vsftpd.utf8);
   EXPECT_FALSE(featuresFromReply({500, "500 FEAT? MLST UTF8"}).mlst);
+}
+
+TEST(SizeReplyTest, ASizeOnlyWhereTheReplyIsAboutOne) {
+  const std::pair<Reply, std::optional<std::uint64_t>> opening[] = {
+      {{150, "150 Opening BINARY mode data connection for a (1 bytes) (10000 bytes)."}, 10000},
+      {{125, "125 Data connection already open (7 bytes)."}, 7},
+      {{150, "150 File status okay. About to open data connection."}, std::nullopt},
+      {{150, "150 Opening (-3 bytes)."}, std::nullopt},
+      {{226, "226 Done (5 bytes)."}, std::nullopt},
+  };
+  for (const auto& [reply, size] : opening)
+    EXPECT_EQ(sizeFromOpeningReply(reply), size) << reply.text;
+  const std::pair<Reply, std::optional<std::uint64_t>> size[] = {
+      {{213, "213 10000"}, 10000},
+      {{213, "213 18446744073709551615"}, UINT64_MAX},
+      {{213, "213 18446744073709551616"}, std::nullopt},
+      {{213, "213 10000 bytes"}, std::nullopt},
+      {{213, "213-\r\n 10000\r\n213 End"}, std::nullopt},
+      {{550, "550 10000"}, std::nullopt},
+  };
+  for (const auto& [reply, value] : size) EXPECT_EQ(sizeFromSizeReply(reply), value) << reply.text;
+}
+
+ListingEntry listed(std::string name, std::uint64_t size, EntryKind kind = EntryKind::File) {
+  return ListingEntry{std::move(name), kind, size, std::nullopt, {}};
+}
+
+TEST(ListedSizesTest, AFileIsFoundInItsFolderAmongTheLastFewListed) {
+  ListedSizes sizes;
+  sizes.remember("/", std::vector{listed("a.txt", 1), listed("dir", 4096, EntryKind::Directory),
+                                  listed("link", 9, EntryKind::Link)});
+  sizes.remember("/sub/", std::vector{listed("a.txt", 2)});
+  EXPECT_EQ(sizes.find("/a.txt"), 1u);
+  EXPECT_EQ(sizes.find("/sub/a.txt"), 2u);
+  EXPECT_EQ(sizes.find("/sub//a.txt"), 2u);
+  EXPECT_EQ(sizes.find("/other/a.txt"), std::nullopt);
+  EXPECT_EQ(sizes.find("/b.txt"), std::nullopt);
+  // A link's listed size is its target's name; a folder has none worth checking.
+  EXPECT_EQ(sizes.find("/link"), std::nullopt);
+  EXPECT_EQ(sizes.find("/dir"), std::nullopt);
+  // Listed again: the new sizes, not the old ones beside them.
+  sizes.remember("/sub", std::vector{listed("a.txt", 3)});
+  EXPECT_EQ(sizes.find("/sub/a.txt"), 3u);
+  // Only the last few folders are kept.
+  for (const char* folder : {"/1", "/2", "/3", "/4"})
+    sizes.remember(folder, std::vector<ListingEntry>{});
+  EXPECT_EQ(sizes.find("/sub/a.txt"), std::nullopt);
 }
 
 struct AddressRow {

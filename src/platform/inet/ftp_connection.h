@@ -12,6 +12,7 @@
 #include "platform/inet/engine_outcome.h"
 #include "platform/inet/error_table.h"
 #include "platform/inet/ftp_transcript.h"
+#include "platform/inet/listed_sizes.h"
 #include "platform/inet/listing_parser.h"
 #include "platform/inet/local_files.h"
 #include "platform/inet/server_address.h"
@@ -120,6 +121,8 @@ class FtpConnection {
   std::string pathInDirectory(const std::string& name) const;
   Outcome lastReplyOutcome() const;
   std::optional<std::uint64_t> announcedDownloadSize() const;
+  Outcome checkReceivedSize(const std::string& remoteName, std::uint64_t received, Outcome outcome);
+  std::optional<std::uint64_t> sizeOnServer(const std::string& remoteName);
 
   template <typename Result, typename Body>
   static Result guarded(void* self, Result failed, Body body);
@@ -144,6 +147,7 @@ class FtpConnection {
   std::string loginDirectory_ = "/";
   std::string serverDirectory_;  // the server's own current directory; empty when unknown
   ServerFeatures features_;
+  ListedSizes listedSizes_;
   bool tlsInUse_ = true;           // until the server shows it offers no TLS
   bool utf8NeedsRenewal_ = false;  // libcurl reconnected since OPTS UTF8 ON was sent
   bool callbackFailed_ = false;    // an exception was caught in a libcurl callback

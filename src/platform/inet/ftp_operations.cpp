@@ -35,6 +35,7 @@ ListingResult FtpConnection::list() {
   if (followsServer && result.end.ok() && serverDirectory_ != directory_) {
     result = listOnce(format);
   }
+  if (result.end.ok()) listedSizes_.remember(directory_, result.entries);
   return result;
 }
 
@@ -86,14 +87,39 @@ ListingResult FtpConnection::tooLongListing(ListingResult result) {
   return result;
 }
 
-// What the server said the file holds, in its 150 reply. A SIZE would tell it for servers
-// that don't (pyftpdlib), at one round trip more per download.
+// What the server said the file holds, in its 150 reply.
 std::optional<std::uint64_t> FtpConnection::announcedDownloadSize() const {
   for (const Exchange& exchange : transcript_.exchanges()) {
     if (!exchange.command.starts_with("RETR ")) continue;
     if (const auto size = sizeFromOpeningReply(exchange.reply)) return size;
   }
   return std::nullopt;
+}
+
+// A download cut short must not pass for the whole file. The 150 reply tells the size where
+// the server names it (vsftpd); otherwise the folder's listing does (pyftpdlib), and a file
+// that doesn't match its listing is asked for its size, since it may simply have changed
+// since: a SIZE only then keeps the usual download at its round trips.
+Outcome FtpConnection::checkReceivedSize(const std::string& remoteName, std::uint64_t received,
+                                         Outcome outcome) {
+  if (const auto announced = announcedDownloadSize()) {
+    if (*announced == received) return outcome;
+    return Outcome::failure(ERROR_INTERNET_CONNECTION_ABORTED, outcome.reply);
+  }
+  const std::string path = remoteName.starts_with('/') ? remoteName : pathInDirectory(remoteName);
+  const auto listed = listedSizes_.find(path);
+  if (!listed || *listed == received || sizeOnServer(remoteName) == received) return outcome;
+  return Outcome::failure(ERROR_INTERNET_CONNECTION_ABORTED, outcome.reply);
+}
+
+std::optional<std::uint64_t> FtpConnection::sizeOnServer(const std::string& remoteName) {
+  Request request;
+  request.quote = cwdBeforeNamedCommand();
+  const std::string command = "SIZE " + serverPath(remoteName);
+  request.quote.push_back("*" + command);
+  if (!perform(std::move(request), Stage::Operation).ok()) return std::nullopt;
+  const Reply* reply = transcript_.replyTo(command);
+  return reply != nullptr ? sizeFromSizeReply(*reply) : std::nullopt;
 }
 
 Outcome FtpConnection::retrieve(const std::string& remoteName, DownloadTarget& target,
@@ -114,9 +140,9 @@ Outcome FtpConnection::retrieve(const std::string& remoteName, DownloadTarget& t
   if (target.failure()) return Outcome::failure(target.failure()->error, outcome.reply);
   if (!outcome.ok()) return outcome;
   // ASCII transfers change the size on the way.
-  const auto announced = type == TransferType::Binary ? announcedDownloadSize() : std::nullopt;
-  if (announced && *announced != received) {
-    return Outcome::failure(ERROR_INTERNET_CONNECTION_ABORTED, outcome.reply);
+  if (type == TransferType::Binary) {
+    outcome = checkReceivedSize(remoteName, received, std::move(outcome));
+    if (!outcome.ok()) return outcome;
   }
   const Outcome committed = target.commit();
   return committed.ok() ? outcome : Outcome::failure(committed.error, outcome.reply);

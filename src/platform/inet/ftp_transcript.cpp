@@ -143,6 +143,12 @@ std::optional<std::uint64_t> sizeFromOpeningReply(const Reply& reply) {
   return decimal(text.substr(open + 1, close - open - 1));
 }
 
+// `213 10000`: the whole reply is the number (RFC 3659).
+std::optional<std::uint64_t> sizeFromSizeReply(const Reply& reply) {
+  if (reply.code != 213 || !reply.text.starts_with("213 ")) return std::nullopt;
+  return decimal(std::string_view(reply.text).substr(4));
+}
+
 // Sample reply:
 //   211-Features:
 //    MLST type*;size*;modify*;

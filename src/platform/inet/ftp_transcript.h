@@ -52,6 +52,8 @@ std::optional<std::string> directoryFromPwdReply(const Reply& reply);
 // `150 Opening BINARY mode data connection for f (10000 bytes).`; nullopt when it names none.
 std::optional<std::uint64_t> sizeFromOpeningReply(const Reply& reply);
 
+std::optional<std::uint64_t> sizeFromSizeReply(const Reply& reply);
+
 struct ServerFeatures {
   bool mlst = false;
   bool utf8 = false;

@@ -1,0 +1,44 @@
+#include "platform/inet/listed_sizes.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace inet {
+
+namespace {
+
+std::string_view withoutTrailingSlashes(std::string_view folder) {
+  while (folder.ends_with('/')) folder.remove_suffix(1);
+  return folder;
+}
+
+}  // namespace
+
+std::size_t ListedSizes::hashOf(std::string_view name) {
+  return std::hash<std::string_view>{}(name);
+}
+
+ListedSizes::Folder& ListedSizes::freshFolder(std::string_view folder) {
+  folder = withoutTrailingSlashes(folder);
+  std::erase_if(folders_, [&](const Folder& known) { return known.name == folder; });
+  if (folders_.size() == kFolders) folders_.pop_back();
+  folders_.push_front(Folder{std::string(folder), {}});
+  return folders_.front();
+}
+
+std::optional<std::uint64_t> ListedSizes::find(std::string_view path) const {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::string_view folder = withoutTrailingSlashes(path.substr(0, slash));
+  const std::size_t hash = hashOf(path.substr(slash + 1));
+  for (const Folder& known : folders_) {
+    if (known.name != folder) continue;
+    const auto found = std::find_if(known.sizes.begin(), known.sizes.end(),
+                                    [&](const auto& entry) { return entry.first == hash; });
+    if (found != known.sizes.end()) return found->second;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace inet

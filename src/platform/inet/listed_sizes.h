@@ -1,0 +1,49 @@
+// The sizes of the files in the folders listed last: what a download may be checked against
+// where the server doesn't announce the size when it starts sending.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/inet/listing_parser.h"
+
+namespace inet {
+
+class ListedSizes {
+ public:
+  // `folder` and `path` are as the connection names them: "/a/b", or a server's own form. The
+  // same folder listed again replaces its sizes.
+  template <typename Entries>
+  void remember(std::string_view folder, const Entries& entries);
+  // The size listed for the file at `path` ("/a/b/name"), if its folder was among the last few
+  // listed. A file of the same name hash may answer instead: a wrong size only costs a second
+  // look, never a wrong verdict (see FtpConnection::checkReceivedSize).
+  std::optional<std::uint64_t> find(std::string_view path) const;
+
+ private:
+  struct Folder {
+    std::string name;                                          // without trailing '/'
+    std::vector<std::pair<std::size_t, std::uint64_t>> sizes;  // name hash, size
+  };
+  static constexpr std::size_t kFolders = 4;
+
+  Folder& freshFolder(std::string_view folder);
+  static std::size_t hashOf(std::string_view name);
+
+  std::deque<Folder> folders_;  // newest first
+};
+
+template <typename Entries>
+void ListedSizes::remember(std::string_view folder, const Entries& entries) {
+  Folder& fresh = freshFolder(folder);
+  for (const ListingEntry& entry : entries) {
+    // A link's listed size is its target's name, not the file it leads to.
+    if (entry.kind == EntryKind::File) fresh.sizes.emplace_back(hashOf(entry.name), entry.size);
+  }
+}
+
+}  // namespace inet
