@@ -86,7 +86,7 @@ ListingEntry listed(std::string name, std::uint64_t size, EntryKind kind = Entry
   return ListingEntry{std::move(name), kind, size, std::nullopt, {}};
 }
 
-TEST(ListedSizesTest, AFileIsFoundInItsFolderAmongTheLastFewListed) {
+TEST(ListedSizesTest, AFileIsFoundInItsFolderAmongTheLastListed) {
   ListedSizes sizes;
   sizes.remember("/", std::vector{listed("a.txt", 1), listed("dir", 4096, EntryKind::Directory),
                                   listed("link", 9, EntryKind::Link)});
@@ -102,10 +102,16 @@ TEST(ListedSizesTest, AFileIsFoundInItsFolderAmongTheLastFewListed) {
   // Listed again: the new sizes, not the old ones beside them.
   sizes.remember("/sub", std::vector{listed("a.txt", 3)});
   EXPECT_EQ(sizes.find("/sub/a.txt"), 3u);
-  // Only the last few folders are kept.
-  for (const char* folder : {"/1", "/2", "/3", "/4"})
-    sizes.remember(folder, std::vector<ListingEntry>{});
+  // The newest folder is kept whatever its size; older ones within bounds of folders and files.
+  sizes.remember("/many", std::vector<ListingEntry>(1'000'000, listed("x", 5)));
+  EXPECT_EQ(sizes.find("/many/x"), 5u);
   EXPECT_EQ(sizes.find("/sub/a.txt"), std::nullopt);
+  for (int folder = 0; folder <= 16; ++folder) {
+    sizes.remember("/" + std::to_string(folder), std::vector{listed("y", 1)});
+  }
+  EXPECT_EQ(sizes.find("/0/y"), std::nullopt);
+  EXPECT_EQ(sizes.find("/1/y"), 1u);
+  EXPECT_EQ(sizes.find("/16/y"), 1u);
 }
 
 struct AddressRow {

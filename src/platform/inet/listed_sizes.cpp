@@ -21,9 +21,19 @@ std::size_t ListedSizes::hashOf(std::string_view name) {
 ListedSizes::Folder& ListedSizes::freshFolder(std::string_view folder) {
   folder = withoutTrailingSlashes(folder);
   std::erase_if(folders_, [&](const Folder& known) { return known.name == folder; });
-  if (folders_.size() == kFolders) folders_.pop_back();
   folders_.push_front(Folder{std::string(folder), {}});
   return folders_.front();
+}
+
+void ListedSizes::keepWithinBounds() {
+  std::size_t files = 0;
+  std::size_t kept = 0;
+  for (const Folder& folder : folders_) {
+    files += folder.sizes.size();
+    if (kept > 0 && (kept == kFolders || files > kFiles)) break;
+    ++kept;
+  }
+  folders_.resize(kept);
 }
 
 std::optional<std::uint64_t> ListedSizes::find(std::string_view path) const {

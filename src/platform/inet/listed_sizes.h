@@ -19,9 +19,10 @@ class ListedSizes {
   // same folder listed again replaces its sizes.
   template <typename Entries>
   void remember(std::string_view folder, const Entries& entries);
-  // The size listed for the file at `path` ("/a/b/name"), if its folder was among the last few
-  // listed. A file of the same name hash may answer instead: a wrong size only costs a second
-  // look, never a wrong verdict (see FtpConnection::checkReceivedSize).
+  // The size listed for the file at `path` ("/a/b/name"), if its folder was among the last
+  // listed (the newest always, older ones up to a bound on folders and on files). A file of the
+  // same name hash may answer instead: a wrong size only costs a second look, never a wrong verdict
+  // (see FtpConnection::checkReceivedSize).
   std::optional<std::uint64_t> find(std::string_view path) const;
 
  private:
@@ -29,9 +30,11 @@ class ListedSizes {
     std::string name;                                          // without trailing '/'
     std::vector<std::pair<std::size_t, std::uint64_t>> sizes;  // name hash, size
   };
-  static constexpr std::size_t kFolders = 4;
+  static constexpr std::size_t kFolders = 16;
+  static constexpr std::size_t kFiles = 1'000'000;
 
   Folder& freshFolder(std::string_view folder);
+  void keepWithinBounds();
   static std::size_t hashOf(std::string_view name);
 
   std::deque<Folder> folders_;  // newest first
@@ -40,10 +43,12 @@ class ListedSizes {
 template <typename Entries>
 void ListedSizes::remember(std::string_view folder, const Entries& entries) {
   Folder& fresh = freshFolder(folder);
+  fresh.sizes.reserve(entries.size());  // no growth by doubling on a folder of millions
   for (const ListingEntry& entry : entries) {
     // A link's listed size is its target's name, not the file it leads to.
     if (entry.kind == EntryKind::File) fresh.sizes.emplace_back(hashOf(entry.name), entry.size);
   }
+  keepWithinBounds();
 }
 
 }  // namespace inet
