@@ -1,10 +1,8 @@
-// Reading a server's certificate for the trust question: names, dates, fingerprint, problems.
+// What the trust question shows of a server's certificate, and its wording.
 #include "session/certificate_facts.h"
 
-#include <QCryptographicHash>
-#include <QSslCertificate>
-#include <QSslError>
-#include <QSslKey>
+#include <QCoreApplication>
+#include <QLibrary>
 
 #include "settings/pinned_servers.h"
 
@@ -12,87 +10,29 @@ namespace session {
 
 namespace {
 
-constexpr qsizetype kMaxFieldLength = 200;  // the server chose these texts
+using CertificateReader = void (*)(const inet::ServerCertificate*, CertificateFacts*);
 
-struct ProblemRow {
-  QSslError::SslError error;
-  const char* text;
-};
-
-// One row per reason the user is told; several Qt errors mean the same to them.
-constexpr ProblemRow kProblems[] = {
-    {QSslError::SelfSignedCertificate, "self-signed"},
-    {QSslError::SelfSignedCertificateInChain, "self-signed"},
-    {QSslError::CertificateExpired, "expired"},
-    {QSslError::CertificateNotYetValid, "not yet valid"},
-    {QSslError::HostNameMismatch, "wrong name"},
-    {QSslError::UnableToGetLocalIssuerCertificate, "issuer not trusted"},
-    {QSslError::UnableToVerifyFirstCertificate, "issuer not trusted"},
-    {QSslError::UnableToGetIssuerCertificate, "issuer not trusted"},
-    {QSslError::CertificateUntrusted, "not trusted"},
-    {QSslError::CertificateRevoked, "revoked"},
-};
-
-QString shown(QString text) {
-  for (QChar& c : text) {
-    if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
+// The module that reads certificates (with Qt Network) is loaded at the first question, not at
+// start-up. It lies in lib/vantreo beside the installed program's bin, or in the build tree
+// beside the program or one folder above it (tests, benchmarks).
+CertificateReader loadCertificateReader() {
+  const QString folder = QCoreApplication::applicationDirPath();
+  for (const QString& place :
+       {folder + QStringLiteral("/../lib/vantreo"), folder, folder + QStringLiteral("/..")}) {
+    QLibrary module(place + QStringLiteral("/vantreo_certificates"));
+    if (!module.load()) continue;
+    if (auto reader = reinterpret_cast<CertificateReader>(module.resolve("vantreoReadCertificate")))
+      return reader;
   }
-  return text.size() > kMaxFieldLength ? text.left(kMaxFieldLength) + QStringLiteral("...") : text;
-}
-
-QString distinguishedName(const QSslCertificate& certificate, bool subject) {
-  QStringList parts;
-  const auto attributes =
-      subject ? certificate.subjectInfoAttributes() : certificate.issuerInfoAttributes();
-  for (const QByteArray& attribute : attributes) {
-    const QStringList values =
-        subject ? certificate.subjectInfo(attribute) : certificate.issuerInfo(attribute);
-    parts << QString::fromLatin1(attribute) + QLatin1Char('=') + values.join(QStringLiteral(", "));
-  }
-  return shown(parts.join(QStringLiteral(", ")));
-}
-
-QString colonHex(const QByteArray& bytes) {
-  return QString::fromLatin1(bytes.toHex(':').toUpper());
-}
-
-// In the table's order, whatever order the checks found them in.
-QStringList problemsOf(const QList<QSslCertificate>& chain, const QString& host) {
-  QList<QSslError::SslError> found;
-  for (const QSslError& error : QSslCertificate::verify(chain, host)) found << error.error();
-  QStringList problems;
-  for (const ProblemRow& row : kProblems) {
-    const QString text = QString::fromLatin1(row.text);
-    if (found.contains(row.error) && !problems.contains(text)) problems << text;
-  }
-  if (problems.isEmpty()) problems << QStringLiteral("not verified by the system's certificates");
-  return problems;
+  return nullptr;
 }
 
 }  // namespace
 
 CertificateFacts certificateFacts(const inet::ServerCertificate& certificate) {
+  static const CertificateReader reader = loadCertificateReader();
   CertificateFacts facts;
-  QList<QSslCertificate> chain;
-  for (const std::string& pem : certificate.chainPem) {
-    chain += QSslCertificate::fromData(QByteArray::fromStdString(pem), QSsl::Pem);
-  }
-  if (chain.isEmpty() || chain.first().isNull()) return facts;
-  const QSslCertificate& leaf = chain.first();
-  const QByteArray publicKey = leaf.publicKey().toDer();
-  if (publicKey.isEmpty()) return facts;
-  facts.readable = true;
-  facts.subject = distinguishedName(leaf, true);
-  facts.issuer = distinguishedName(leaf, false);
-  facts.validFrom = leaf.effectiveDate().toUTC().toString(Qt::ISODate);
-  facts.validUntil = leaf.expiryDate().toUTC().toString(Qt::ISODate);
-  facts.fingerprint = colonHex(leaf.digest(QCryptographicHash::Sha256));
-  facts.pinnedKey =
-      "sha256//" +
-      QCryptographicHash::hash(publicKey, QCryptographicHash::Sha256).toBase64().toStdString();
-  facts.problems = problemsOf(chain, QString::fromStdString(certificate.host));
-  const QDateTime now = QDateTime::currentDateTimeUtc();
-  facts.expired = now > leaf.expiryDate() || now < leaf.effectiveDate();
+  if (reader != nullptr) reader(&certificate, &facts);
   return facts;
 }
 

@@ -29,7 +29,9 @@ fmPellomar::fmPellomar(WindowServices services)
   if (!services_.endNow) services_.endNow = endEventLoop;
   background_ = toolkit::readBitmap(QStringLiteral(":/assets/background.bmp"));
   setWindowTitle(QStringLiteral("Vantreo"));
-  setWindowIcon(toolkit::readIcon(QStringLiteral(":/assets/vantreo.ico")));
+  // The icon's PNG twin: Qt reads PNG itself, where an .ico would have it search for and load
+  // an image plug-in before the first paint.
+  setWindowIcon(toolkit::readIcon(QStringLiteral(":/assets/vantreo.png"), "png"));
   setFixedSize(toolkit::twipsToPixels(kClientWidthTwips),
                toolkit::twipsToPixels(kClientHeightTwips));
   createControls();

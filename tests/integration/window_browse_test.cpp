@@ -175,7 +175,12 @@ TEST_P(ManyEntries, AFolderOf32766EntriesExpandsWhole) {
   connect();
   WindowHarness& h = *harness_;
   h.doubleClickNode(node("many"));
-  EXPECT_EQ(h.childrenOf(node("many")).size(), 32766);
+  const QStringList children = h.childrenOf(node("many"));
+  ASSERT_EQ(children.size(), 32766);
+  // In the order the server listed them.
+  ASSERT_EQ(h->colNames.size(), children.size());
+  for (qsizetype i = 0; i < children.size(); ++i)
+    ASSERT_EQ(children[i], h->colNames[i] + ":leaf") << i;
   EXPECT_TRUE(h.boxes.shown.empty());
   QTreeWidgetItem* last = h->TreeView1->node(node("many"))
                               .item()

@@ -82,10 +82,23 @@ TEST(IconReading, TheProgramsIconReadsWithItsMask) {
   EXPECT_GT(opaque, 0);
 }
 
+// The window shows the PNG twin, which Qt reads without an image plug-in: it must be the same
+// picture, transparency included.
+TEST(IconReading, ThePngTwinHasTheIconsPixels) {
+  const QIcon ico = toolkit::readIcon(asset("vantreo.ico"));
+  const QIcon png = toolkit::readIcon(asset("vantreo.png"), "png");
+  ASSERT_FALSE(png.isNull());
+  const auto pixels = [](const QIcon& icon) {
+    return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+  };
+  EXPECT_EQ(pixels(png), pixels(ico));
+}
+
 TEST(IconReading, WhatIsNoIconReadsAsNoIcon) {
   QTemporaryDir folder;
   EXPECT_TRUE(toolkit::readIcon(folder.filePath(QStringLiteral("missing.ico"))).isNull());
   EXPECT_TRUE(toolkit::readIcon(asset("leaf.bmp")).isNull()) << "a bitmap is no icon";
+  EXPECT_TRUE(toolkit::readIcon(asset("leaf.bmp"), "png").isNull()) << "a bitmap is no PNG";
 }
 
 }  // namespace

@@ -93,6 +93,7 @@ TEST(BuiltInArt, EveryPictureLoadsAtItsSize) {
       {":/assets/open.bmp", 16, 16},         {":/assets/closed.bmp", 16, 16},
       {":/assets/leaf.bmp", 16, 16},         {":/assets/root.bmp", 16, 16},
       {":/assets/background.bmp", 563, 250}, {":/assets/vantreo.ico", 32, 32},
+      {":/assets/vantreo.png", 32, 32},
   };
   for (const auto& [path, width, height] : rows) {
     const QPixmap picture(path);

@@ -26,8 +26,8 @@ QPixmap readBitmap(const QString& path) {
   return QPixmap::fromImage(readImage(path, "bmp"));
 }
 
-QIcon readIcon(const QString& path) {
-  const QImage image = readImage(path, "ico");
+QIcon readIcon(const QString& path, const char* format) {
+  const QImage image = readImage(path, format);
   return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 

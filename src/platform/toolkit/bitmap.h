@@ -10,8 +10,8 @@ namespace toolkit {
 // The Windows bitmap at `path`, or a null picture when it is missing or is no bitmap.
 QPixmap readBitmap(const QString& path);
 
-// The icon at `path` (an .ico file), its mask as transparency; a null icon when it is missing
-// or is no icon.
-QIcon readIcon(const QString& path);
+// The icon at `path`, an .ico file (its mask as transparency) or, with `format` "png", a PNG
+// file; a null icon when it is missing or is not in that format.
+QIcon readIcon(const QString& path, const char* format = "ico");
 
 }  // namespace toolkit

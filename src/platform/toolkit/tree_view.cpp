@@ -220,14 +220,16 @@ TreeNode TreeView::addChildren(const QString& parentKey, const QStringList& keys
 TreeNode TreeView::addChildren(const QString& parentKey, PreparedChildren children) {
   QTreeWidgetItem* parent = itemsByKey_.value(parentKey);
   if (!parent) return {};
-  QList<QTreeWidgetItem*> items;
-  items.reserve(children.size());
-  itemsByKey_.reserve(itemsByKey_.size() + children.size());
-  itemsByIndex_.reserve(itemsByIndex_.size() + children.size());
+  QList<QTreeWidgetItem*>& items = children.items_;
+  itemsByKey_.reserve(itemsByKey_.size() + items.size());
+  itemsByIndex_.reserve(itemsByIndex_.size() + items.size());
   int row = parent->childCount();
   const QString* given = nullptr;  // the children of a listing share a few image keys
   const QString* image = nullptr;
-  for (QTreeWidgetItem*& child : children.items_) {
+  // The children that join are gathered at the front of the same list: a second list of a
+  // large folder's items would be one more block of fresh memory to fault in.
+  qsizetype joining = 0;
+  for (QTreeWidgetItem*& child : items) {
     auto* item = static_cast<Item*>(child);
     if (item->key().isEmpty()) continue;
     QTreeWidgetItem*& known = itemsByKey_[item->key()];  // one look-up to test and to enter
@@ -236,10 +238,14 @@ TreeNode TreeView::addChildren(const QString& parentKey, PreparedChildren childr
     if (&item->imageKey() != given) image = shared(*(given = &item->imageKey()));
     item->join(++lastIndex_, image, row++);
     itemsByIndex_.insert(item->index(), item);
-    items.append(std::exchange(child, nullptr));
+    std::swap(child, items[joining++]);
   }
+  for (qsizetype i = joining; i < items.size(); ++i) delete items[i];
+  items.resize(joining);
   parent->addChildren(items);
-  return items.isEmpty() ? TreeNode() : handle(items.last());
+  const TreeNode last = items.isEmpty() ? TreeNode() : handle(items.last());
+  items.clear();  // the view owns them now
+  return last;
 }
 
 QTreeWidgetItem* TreeView::makeItem(const QString& key, const QString& text,
