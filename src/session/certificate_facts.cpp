@@ -32,6 +32,7 @@ CertificateReader loadCertificateReader() {
 CertificateFacts certificateFacts(const inet::ServerCertificate& certificate) {
   static const CertificateReader reader = loadCertificateReader();
   CertificateFacts facts;
+  facts.readerMissing = reader == nullptr;
   if (reader != nullptr) reader(&certificate, &facts);
   return facts;
 }

@@ -10,7 +10,8 @@
 namespace session {
 
 struct CertificateFacts {
-  bool readable = false;  // false: the server's certificate could not be read
+  bool readable = false;       // false: the server's certificate could not be read
+  bool readerMissing = false;  // the program's certificate module is not installed
   QString subject;
   QString issuer;
   QString validFrom;      // UTC

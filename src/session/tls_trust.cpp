@@ -58,6 +58,12 @@ bool fmPellomar::askTrust() {
   if (!inet_.InternetGetServerCertificateA(&certificate)) return false;
   const session::CertificateFacts facts = session::certificateFacts(certificate);
   const QString server = QString::fromStdString(certificate.server);
+  if (facts.readerMissing) {
+    MsgBox(QStringLiteral("The certificate of %1 can't be read: the program's module "
+                          "vantreo_certificates is missing. Reinstall Vantreo. Not connected.")
+               .arg(server));
+    return false;
+  }
   if (!facts.readable) {
     MsgBox(
         QStringLiteral("The server %1 sent no readable certificate. Not connected.").arg(server));
