@@ -121,8 +121,9 @@ class FtpConnection {
   std::string pathInDirectory(const std::string& name) const;
   Outcome lastReplyOutcome() const;
   std::optional<std::uint64_t> announcedDownloadSize() const;
-  Outcome checkReceivedSize(const std::string& remoteName, std::uint64_t received, Outcome outcome);
+  bool receivedWhole(const std::string& remoteName, std::uint64_t received);
   std::optional<std::uint64_t> sizeOnServer(const std::string& remoteName);
+  const Reply* commandOnNamed(const std::string& command);
 
   template <typename Result, typename Body>
   static Result guarded(void* self, Result failed, Body body);

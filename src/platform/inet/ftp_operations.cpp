@@ -100,26 +100,26 @@ std::optional<std::uint64_t> FtpConnection::announcedDownloadSize() const {
 // the server names it (vsftpd); otherwise the folder's listing does (pyftpdlib), and a file
 // that doesn't match its listing is asked for its size, since it may simply have changed
 // since: a SIZE only then keeps the usual download at its round trips.
-Outcome FtpConnection::checkReceivedSize(const std::string& remoteName, std::uint64_t received,
-                                         Outcome outcome) {
-  if (const auto announced = announcedDownloadSize()) {
-    if (*announced == received) return outcome;
-    return Outcome::failure(ERROR_INTERNET_CONNECTION_ABORTED, outcome.reply);
-  }
+bool FtpConnection::receivedWhole(const std::string& remoteName, std::uint64_t received) {
+  if (const auto announced = announcedDownloadSize()) return *announced == received;
   const std::string path = remoteName.starts_with('/') ? remoteName : pathInDirectory(remoteName);
   const auto listed = listedSizes_.find(path);
-  if (!listed || *listed == received || sizeOnServer(remoteName) == received) return outcome;
-  return Outcome::failure(ERROR_INTERNET_CONNECTION_ABORTED, outcome.reply);
+  return !listed || *listed == received || sizeOnServer(remoteName) == received;
 }
 
 std::optional<std::uint64_t> FtpConnection::sizeOnServer(const std::string& remoteName) {
+  const Reply* reply = commandOnNamed("SIZE " + serverPath(remoteName));
+  return reply != nullptr ? sizeFromSizeReply(*reply) : std::nullopt;
+}
+
+// One command about a named file, where a refusal is an answer: the reply, or null when the
+// request itself failed.
+const Reply* FtpConnection::commandOnNamed(const std::string& command) {
   Request request;
   request.quote = cwdBeforeNamedCommand();
-  const std::string command = "SIZE " + serverPath(remoteName);
-  request.quote.push_back("*" + command);
-  if (!perform(std::move(request), Stage::Operation).ok()) return std::nullopt;
-  const Reply* reply = transcript_.replyTo(command);
-  return reply != nullptr ? sizeFromSizeReply(*reply) : std::nullopt;
+  request.quote.push_back("*" + command);  // the star keeps a refusal from failing the request
+  if (!perform(std::move(request), Stage::Operation).ok()) return nullptr;
+  return transcript_.replyTo(command);
 }
 
 Outcome FtpConnection::retrieve(const std::string& remoteName, DownloadTarget& target,
@@ -140,9 +140,8 @@ Outcome FtpConnection::retrieve(const std::string& remoteName, DownloadTarget& t
   if (target.failure()) return Outcome::failure(target.failure()->error, outcome.reply);
   if (!outcome.ok()) return outcome;
   // ASCII transfers change the size on the way.
-  if (type == TransferType::Binary) {
-    outcome = checkReceivedSize(remoteName, received, std::move(outcome));
-    if (!outcome.ok()) return outcome;
+  if (type == TransferType::Binary && !receivedWhole(remoteName, received)) {
+    return Outcome::failure(ERROR_INTERNET_CONNECTION_ABORTED, outcome.reply);
   }
   const Outcome committed = target.commit();
   return committed.ok() ? outcome : Outcome::failure(committed.error, outcome.reply);

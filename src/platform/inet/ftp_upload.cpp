@@ -81,11 +81,7 @@ bool FtpConnection::refusedBeforeData(const std::string& command) const {
 }
 
 bool FtpConnection::deleteTemporary(const std::string& temporary) {
-  Request request;
-  request.quote = cwdBeforeNamedCommand();
-  request.quote.push_back("*DELE " + temporary);
-  const Outcome deleted = perform(std::move(request), Stage::Operation);
-  return deleted.ok() && isCode(transcript_.replyTo("DELE " + temporary), 200, 299);
+  return isCode(commandOnNamed("DELE " + temporary), 200, 299);
 }
 
 // The last response tells the user what is left on the server.

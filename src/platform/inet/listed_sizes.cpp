@@ -40,15 +40,14 @@ std::optional<std::uint64_t> ListedSizes::find(std::string_view path) const {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return std::nullopt;
   const std::string_view folder = withoutTrailingSlashes(path.substr(0, slash));
+  const auto known = std::find_if(folders_.begin(), folders_.end(),
+                                  [&](const Folder& listed) { return listed.name == folder; });
+  if (known == folders_.end()) return std::nullopt;
   const std::size_t hash = hashOf(path.substr(slash + 1));
-  for (const Folder& known : folders_) {
-    if (known.name != folder) continue;
-    const auto found = std::find_if(known.sizes.begin(), known.sizes.end(),
-                                    [&](const auto& entry) { return entry.first == hash; });
-    if (found != known.sizes.end()) return found->second;
-    return std::nullopt;
-  }
-  return std::nullopt;
+  const auto found = std::find_if(known->sizes.begin(), known->sizes.end(),
+                                  [&](const auto& entry) { return entry.first == hash; });
+  if (found == known->sizes.end()) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace inet

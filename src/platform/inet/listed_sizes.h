@@ -22,7 +22,7 @@ class ListedSizes {
   // The size listed for the file at `path` ("/a/b/name"), if its folder was among the last
   // listed (the newest always, older ones up to a bound on folders and on files). A file of the
   // same name hash may answer instead: a wrong size only costs a second look, never a wrong verdict
-  // (see FtpConnection::checkReceivedSize).
+  // (see FtpConnection::receivedWhole).
   std::optional<std::uint64_t> find(std::string_view path) const;
 
  private:
