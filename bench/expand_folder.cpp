@@ -44,7 +44,7 @@ Expanded expand(WindowHarness& harness, const QString& key) {
   toolkit::TreeNode node = tree.node(key);
   node.ensureVisible();
   QApplication::processEvents();
-  const QPoint point = tree.visualItemRect(node.item()).center();
+  const QPoint point = tree.nodeRect(node).center();
   const double cpuBefore = cpuMilliseconds();
   QElapsedTimer clock;
   clock.start();
@@ -58,7 +58,7 @@ Expanded expand(WindowHarness& harness, const QString& key) {
   result.cpuMilliseconds = cpuMilliseconds() - cpuBefore;
   toolkit::TreeNode last;
   result.entries = countChildren(node, &last);
-  result.lastVisible = last && tree.viewport()->rect().intersects(tree.visualItemRect(last.item()));
+  result.lastVisible = last && tree.viewport()->rect().intersects(tree.nodeRect(last));
   return result;
 }
 

@@ -1,7 +1,6 @@
 // The remote tree: its pictures, filling it from a listing, and folding folders on double-click.
 #include <QFile>
 #include <QPixmap>
-#include <QStringBuilder>
 
 #include "platform/toolkit/bitmap.h"
 #include "remote/file_details.h"
@@ -53,21 +52,20 @@ void fmPellomar::AddListingToTree(const QString& parentPath) {
   }
   toolkit::PreparedChildren children;
   worker_.runOffWindow(QStringLiteral("Reading %1").arg(parentPath),
-                       [&] { children = ListingNodes(parentPath); });
+                       [&] { children = ListingNodes(); });
   toolkit::TreeNode last = TreeView1->addChildren(parentPath, std::move(children));
   if (last) last.ensureVisible();
 }
 
 // Off the window's thread: it only reads the listing, which the window's thread leaves alone
 // meanwhile, and touches no widget.
-toolkit::PreparedChildren fmPellomar::ListingNodes(const QString& parentPath) const {
+toolkit::PreparedChildren fmPellomar::ListingNodes() const {
   toolkit::PreparedChildren children;
   const qsizetype count = colAttrs.size();
   children.reserve(count);
   for (qsizetype i = 0; i < count; ++i) {
-    // Built in one allocation of the exact size: a large listing keeps tens of thousands.
-    children.add(parentPath % QLatin1Char('/') % colNames.value(i),
-                 imageOf(static_cast<inet::DWORD>(colAttrs[i])), colDetails.value(i));
+    children.add(colNames.value(i), imageOf(static_cast<inet::DWORD>(colAttrs[i])),
+                 colDetails.value(i));
   }
   return children;
 }

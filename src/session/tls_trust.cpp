@@ -109,7 +109,7 @@ void fmPellomar::rememberTls(inet::HINTERNET handle) {
 
 void fmPellomar::showProtection(const QString& rootKey) {
   inet::ConnectionSecurity security;
-  const toolkit::TreeNode root = TreeView1->node(rootKey);
-  if (root.item() == nullptr || !inet_.InternetGetConnectionSecurityA(hConnect, &security)) return;
-  root.item()->setToolTip(0, protectionText(security));
+  toolkit::TreeNode root = TreeView1->node(rootKey);
+  if (!root || !inet_.InternetGetConnectionSecurityA(hConnect, &security)) return;
+  root.setToolTip(protectionText(security));
 }

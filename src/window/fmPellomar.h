@@ -127,7 +127,7 @@ class fmPellomar : public QWidget {
   void ReadListing(inet::HINTERNET hFind, inet::WIN32_FIND_DATA& findData);
   void LoadTreeImages();
   void AddListingToTree(const QString& parentPath);
-  toolkit::PreparedChildren ListingNodes(const QString& parentPath) const;
+  toolkit::PreparedChildren ListingNodes() const;
   void RemoveChildNodes(toolkit::TreeNode node);
   // Opens a closed folder node as a double-click does; false when its folder can't be entered.
   bool OpenFolderNode(toolkit::TreeNode node);

@@ -1,6 +1,5 @@
 // Connecting and browsing in the real window against real servers.
 #include <QTest>
-#include <QTreeWidget>
 #include <fstream>
 
 #include "integration/window_fixture.h"
@@ -182,10 +181,8 @@ TEST_P(ManyEntries, AFolderOf32766EntriesExpandsWhole) {
   for (qsizetype i = 0; i < children.size(); ++i)
     ASSERT_EQ(children[i], h->colNames[i] + ":leaf") << i;
   EXPECT_TRUE(h.boxes.shown.empty());
-  QTreeWidgetItem* last = h->TreeView1->node(node("many"))
-                              .item()
-                              ->child(h->TreeView1->node(node("many")).item()->childCount() - 1);
-  EXPECT_TRUE(h->TreeView1->viewport()->rect().intersects(h->TreeView1->visualItemRect(last)));
+  const toolkit::TreeNode last = h->TreeView1->node(node("many") + "/" + h->colNames.last());
+  EXPECT_TRUE(h->TreeView1->viewport()->rect().intersects(h->TreeView1->nodeRect(last)));
 }
 
 INSTANTIATE_FOR_LOCAL_SERVERS(Browse);

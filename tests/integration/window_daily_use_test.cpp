@@ -103,7 +103,7 @@ TEST_P(DailyUse, AGetOfMenuDatLeavesTheSavedLoginAlone) {
 TEST_P(DailyUse, AFileNodeShowsItsSizeAndDateAsItsTooltip) {
   connect();
   const auto toolTip = [this](const QString& below) {
-    return h()->TreeView1->node(node(below)).item()->data(0, Qt::ToolTipRole).toString();
+    return h()->TreeView1->node(node(below)).toolTip();
   };
   EXPECT_EQ(toolTip("small.bin"), "512 bytes, " + shownDate(kModified));
   EXPECT_EQ(toolTip("docs"), "") << "a folder has no size to show";

@@ -83,7 +83,7 @@ class TlsWindow : public ServerWindow {
   QStringList questions() const { return harness_->boxes.texts().filter(kQuestion); }
   QString rootToolTip() {
     const toolkit::TreeNode root = harness_->window().TreeView1->node(server());
-    return root.item() != nullptr ? root.item()->toolTip(0) : QString();
+    return root.toolTip();
   }
   // Trusts the certificate in a first run, then starts a second run.
   void trustInAFirstRun() {
@@ -266,8 +266,7 @@ TEST_P(ImplicitTlsWindow, FtpsInTheServerFieldMeansTlsFromTheFirstByte) {
   ASSERT_TRUE(h->bConnected) << h.boxes.texts().join("|").toStdString();
   const toolkit::TreeNode root = h->TreeView1->node(text);
   ASSERT_TRUE(root);
-  EXPECT_TRUE(root.item()->toolTip(0).contains("implicit"))
-      << root.item()->toolTip(0).toStdString();
+  EXPECT_TRUE(root.toolTip().contains("implicit")) << root.toolTip().toStdString();
   EXPECT_TRUE(h.childrenOf(text).join(",").contains("hello.txt:leaf"));
   ASSERT_TRUE(settings::pinnedServer(serverKey()));
 }

@@ -37,7 +37,7 @@ void WindowHarness::doubleClickNode(const QString& path) {
   node.ensureVisible();
   window_->TreeView1->select(node);
   QWidget* viewport = window_->TreeView1->viewport();
-  const QPoint point = window_->TreeView1->visualItemRect(node.item()).center();
+  const QPoint point = window_->TreeView1->nodeRect(node).center();
   QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
   QTest::mouseDClick(viewport, Qt::LeftButton, {}, point);
 }

@@ -122,7 +122,7 @@ TEST_F(Browse, DoubleClickWithoutConnectionOrSelection) {
   harness.boxes.clear();
   harness.connect("srv", "u", "p");
   harness->TreeView1->clearSelection();
-  harness->TreeView1->setCurrentItem(nullptr);
+  harness->TreeView1->select({});
   harness->TreeView1_DblClick();
   EXPECT_EQ(harness.boxes.texts(), QStringList{"no Selection to enumerate"});
 }
@@ -184,8 +184,8 @@ TEST_F(Browse, ManyEntriesAreAddedWholeWithTheLastOneVisible) {
   EXPECT_EQ(harness.childrenOf("srv/docs").size(), 40000);
   const toolkit::TreeNode last = harness->TreeView1->node("srv/docs/f39999");
   ASSERT_TRUE(last);
-  EXPECT_TRUE(harness->TreeView1->viewport()->rect().intersects(
-      harness->TreeView1->visualItemRect(last.item())));
+  EXPECT_TRUE(
+      harness->TreeView1->viewport()->rect().intersects(harness->TreeView1->nodeRect(last)));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class TlsTrustWindow : public testing::Test {
   }
   QString rootToolTip() {
     const toolkit::TreeNode root = harness_->TreeView1->node(harness_->txtServer->text());
-    return root.item() != nullptr ? root.item()->toolTip(0) : QString();
+    return root.toolTip();
   }
 
   FakeWinInet library_;

@@ -38,7 +38,7 @@ TEST_F(Transfer, GetGuards) {
   harness->cmdGet_Click();
   EXPECT_EQ(harness.boxes.texts(), QStringList{"Not in session"});
   connect();
-  harness->TreeView1->setCurrentItem(nullptr);
+  harness->TreeView1->select({});
   harness->cmdGet_Click();
   EXPECT_EQ(harness.boxes.texts(), QStringList{"Please select the item to GET!"});
   EXPECT_EQ(library.callCount("FtpGetFileA"), 0);
@@ -91,7 +91,7 @@ TEST_F(Transfer, PutGuards) {
   harness->cmdPut_Click();
   EXPECT_EQ(harness.boxes.texts(), QStringList{"Please select a remote directory to PUT to!"});
   harness.boxes.clear();
-  harness->TreeView1->setCurrentItem(nullptr);
+  harness->TreeView1->select({});
   harness->cmdPut_Click();
   EXPECT_EQ(harness.boxes.texts(), QStringList{"Please select a remote directory to PUT to!"});
   harness.boxes.clear();

@@ -26,8 +26,8 @@ QPixmap solid(QColor colour, int size = 12) {
 }
 
 // The colour in the middle of the picture a node shows, or an invalid colour when it shows none.
-QColor shownColour(const TreeNode& node) {
-  const QVariant decoration = node.item()->data(0, Qt::DecorationRole);
+QColor shownColour(const TreeView& view, const TreeNode& node) {
+  const QVariant decoration = view.model()->data(view.modelIndex(node), Qt::DecorationRole);
   if (!decoration.isValid()) return {};
   const QImage image = decoration.value<QIcon>().pixmap(12, 12).toImage();
   return image.pixelColor(image.width() / 2, image.height() / 2);
@@ -82,15 +82,19 @@ TEST_F(TreeViewTest, AddsNodesAtEveryLevel) {
   EXPECT_EQ(leaf.text(), "text");
   EXPECT_EQ(leaf.image(), "leaf");
   // What the view draws and searches: its model's text, not the key.
-  EXPECT_EQ(view.findItems("text", Qt::MatchExactly | Qt::MatchRecursive),
-            QList<QTreeWidgetItem*>{leaf.item()});
-  EXPECT_TRUE(view.findItems("key", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+  const auto search = [this](const QString& text) {
+    const QModelIndex top = view.model()->index(0, 0);
+    return view.model()->match(top, Qt::DisplayRole, text, -1,
+                               Qt::MatchExactly | Qt::MatchRecursive);
+  };
+  EXPECT_EQ(search("text"), QModelIndexList{view.modelIndex(leaf)});
+  EXPECT_TRUE(search("key").isEmpty());
   EXPECT_EQ(view.node("key"), leaf);
   EXPECT_EQ(view.nodeCount(), 8);
   EXPECT_EQ(childKeys("S"), (QStringList{"S/a", "S/b", "S/c"}));
   EXPECT_EQ(childKeys("S/a"), (QStringList{"S/a/x", "S/a/y"}));
   EXPECT_EQ(view.node("S/a/x/deep").parent().parent(), view.node("S/a"));
-  EXPECT_EQ(view.node("S/a/x").item()->parent(), view.node("S/a").item());
+  EXPECT_EQ(view.modelIndex(view.node("S/a/x")).parent(), view.modelIndex(view.node("S/a")));
   EXPECT_FALSE(view.node("S/c").child());
   EXPECT_FALSE(view.node("S/c").next());
   EXPECT_FALSE(view.node("S").parent());
@@ -251,16 +255,16 @@ TEST_F(TreeViewTest, ANodeShowsThePictureOfItsImageKey) {
   images.add("open", solid(Qt::green));
   addPaths({"S"});
   TreeNode node = view.node("S");
-  EXPECT_FALSE(shownColour(node).isValid()) << "no image list yet";
+  EXPECT_FALSE(shownColour(view, node).isValid()) << "no image list yet";
   view.setImageList(&images);
   EXPECT_EQ(view.iconSize(), QSize(12, 12));
-  EXPECT_EQ(shownColour(node), QColor(Qt::red));
+  EXPECT_EQ(shownColour(view, node), QColor(Qt::red));
   node.setImage("open");
   EXPECT_EQ(node.image(), "open");
-  EXPECT_EQ(shownColour(node), QColor(Qt::green));
+  EXPECT_EQ(shownColour(view, node), QColor(Qt::green));
   node.setImage("nothing");
   EXPECT_EQ(node.image(), "nothing");
-  EXPECT_FALSE(shownColour(node).isValid());
+  EXPECT_FALSE(shownColour(view, node).isValid());
 }
 
 // Styles: what the branch column of an unfolded folder S/a (below the top-level S) shows and
@@ -296,12 +300,12 @@ TEST_P(TreeViewStyle, DrawsLinesButtonsAndPicturesAsAsked) {
   view.setStyle(row.style);
   addPaths({"S", "S/a", "S/b", "S/a/x"});
   view.node("S/a/x").ensureVisible();
-  const QRect rect = view.visualItemRect(view.node("S/a").item());
+  const QRect rect = view.nodeRect(view.node("S/a"));
   const QPoint centre(rect.left() - view.indentation() / 2, rect.top() + rect.height() / 2);
   const QImage image = view.viewport()->grab().toImage();
   const QRgb dark = view.palette().color(QPalette::Dark).rgb();
 
-  EXPECT_EQ(shownColour(view.node("S/a")).isValid(), row.pictures);
+  EXPECT_EQ(shownColour(view, view.node("S/a")).isValid(), row.pictures);
   EXPECT_EQ(linePixels(image, centre, rect.left()) > 0, row.lines);
   EXPECT_EQ(image.pixel(centre.x() - 4, centre.y()) == dark, row.button);
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre);
@@ -334,8 +338,8 @@ TEST_F(TreeViewTest, ALargeListingIsAddedWholeAndItsLastNodeShown) {
   EXPECT_EQ(view.nodeCount(), kEntries + 1);
   EXPECT_TRUE(view.node("S").expanded());
   const QRect viewport = view.viewport()->rect();
-  EXPECT_TRUE(viewport.intersects(view.visualItemRect(last.item())));
-  EXPECT_FALSE(viewport.intersects(view.visualItemRect(view.node("S/f0").item())));
+  EXPECT_TRUE(viewport.intersects(view.nodeRect(last)));
+  EXPECT_FALSE(viewport.intersects(view.nodeRect(view.node("S/f0"))));
   int walked = 0;
   TreeNode child = view.node("S").child();
   for (; child.next(); child = child.next()) ++walked;
@@ -347,28 +351,73 @@ TEST_F(TreeViewTest, ALargeListingIsAddedWholeAndItsLastNodeShown) {
 
 TEST_F(TreeViewTest, ChildrenAddedAtOnceFollowTheExistingOnesAndSkipKnownKeys) {
   addPaths(kSample);
-  const TreeNode last = view.addChildren("S/a", {"S/a/n1", "S/a/x", "S/a/n2", "S/a/n1", "", "S/b"},
+  // A node of its own elsewhere whose key is what a child of S/a named "k" would have.
+  ASSERT_TRUE(view.add("S/b", Relationship::Child, "S/a/k", "S/a/k", "leaf"));
+  const TreeNode last = view.addChildren("S/a", {"n1", "x", "n2", "n1", "", "k"},
                                          {"leaf", "leaf", "closed", "closed", "leaf", "leaf"});
   EXPECT_EQ(last, view.node("S/a/n2"));
   EXPECT_EQ(childKeys("S/a"), (QStringList{"S/a/x", "S/a/y", "S/a/n1", "S/a/n2"}));
   EXPECT_EQ(view.node("S/a/n1").image(), "leaf");
   EXPECT_EQ(view.node("S/a/n2").text(), "S/a/n2");
+  EXPECT_EQ(view.node("S/a/n2").parent(), view.node("S/a"));
   EXPECT_EQ(view.node("S/a/x").image(), "closed") << "a known key keeps its node";
-  EXPECT_EQ(view.nodeCount(), 9);
+  EXPECT_EQ(view.node("S/a/k").parent(), view.node("S/b"));
+  EXPECT_EQ(view.nodeCount(), 10);
   // Indexes and places stay right for the nodes added at once.
   EXPECT_EQ(view.node("S/a/n2").index(), view.node("S/a/n1").index() + 1);
   EXPECT_EQ(view.node("S/a/n1").next(), view.node("S/a/n2"));
+  EXPECT_EQ(view.nodeAt(view.node("S/a/n2").index()), view.node("S/a/n2"));
   view.removeAt(view.node("S/a/n1").index());
   EXPECT_EQ(childKeys("S/a"), (QStringList{"S/a/x", "S/a/y", "S/a/n2"}));
+  EXPECT_FALSE(view.node("S/a/n1"));
 
   const QStringList before = dump();
-  EXPECT_FALSE(view.addChildren("missing", {"missing/a"}, {"leaf"}));
-  EXPECT_FALSE(view.addChildren("S", {"S/a", "S/b"}, {"leaf", "leaf"}));
+  EXPECT_FALSE(view.addChildren("missing", {"a"}, {"leaf"}));
+  EXPECT_FALSE(view.addChildren("S", {"a", "b"}, {"leaf", "leaf"}));
+  EXPECT_FALSE(view.add("S/a", Relationship::Child, "S/a/n2", "other", "leaf"))
+      << "a child added at once holds its key against a node added alone";
   EXPECT_EQ(dump(), before);
+  view.addChildren("S/a", {"n1"}, {"leaf"});
+  EXPECT_TRUE(view.node("S/a/n1")) << "a removed child's name can come back";
+}
+
+// Children added at once keep no key of their own, so the lookups that rebuild one must hold
+// wherever a child can stand: deep, below a node added alone, and with a "/" in its name.
+TEST_F(TreeViewTest, ChildrenAddedAtOnceAreFoundByKeyAtAnyDepth) {
+  addPaths({"S", "S/d"});
+  view.addChildren("S", {"x", "x/y", "z"}, {"closed", "leaf", "closed"});
+  view.addChildren("S/x", {"y", "q"}, {"leaf", "closed"});
+  view.addChildren("S/x/q", {"deep"}, {"leaf"});
+  view.addChildren("S/d", {"e"}, {"leaf"});
+  ASSERT_TRUE(view.add("S/x/q", Relationship::Child, "alone", "alone", "closed"));
+  view.addChildren("alone", {"under"}, {"leaf"});
+
+  const TreeNode slashed = view.node("S/x/y");
+  ASSERT_TRUE(slashed);
+  EXPECT_EQ(view.node("S/x/q/deep").parent(), view.node("S/x/q"));
+  EXPECT_EQ(view.node("S/d/e").parent(), view.node("S/d"));
+  EXPECT_EQ(view.node("alone/under").parent(), view.node("alone"));
+  EXPECT_EQ(view.node("alone/under").text(), "alone/under");
+  for (const char* missing : {"S/x/q/none", "S/z/deep", "S/x/", "/x", "S//x", "alone/x"})
+    EXPECT_FALSE(view.node(missing)) << missing;
+
+  // Two children, "x/y" of S and "y" of S/x, share a key: the lookup finds one of them, and
+  // removing each forgets exactly its own.
+  view.remove("S/x/y");
+  EXPECT_TRUE(view.node("S/x/y")) << "the other node with that key";
+  view.remove("S/x/y");
+  EXPECT_FALSE(view.node("S/x/y"));
+  EXPECT_EQ(childKeys("S"), (QStringList{"S/d", "S/x", "S/z"}));
+  EXPECT_EQ(childKeys("S/x"), (QStringList{"S/x/q"}));
+  view.remove("S/x");
+  EXPECT_FALSE(view.node("S/x/q/deep"));
+  EXPECT_FALSE(view.node("alone")) << "a node added alone goes with its subtree";
+  EXPECT_TRUE(view.add("S", Relationship::Child, "alone", "alone", "leaf"));
+  EXPECT_EQ(view.nodeCount(), 5);
 }
 
 // Children made on another thread (as a large listing's are) join as if added there: in order,
-// with their keys as text, their pictures' keys and details, skipping known keys.
+// with their keys as text, their pictures' keys and details, skipping known names.
 TEST_F(TreeViewTest, ChildrenPreparedOnAnotherThreadJoinInOrder) {
   addPaths(kSample);
   view.describe = [](const toolkit::NodeDetails& details) { return QString::number(details.size); };
@@ -376,9 +425,9 @@ TEST_F(TreeViewTest, ChildrenPreparedOnAnotherThreadJoinInOrder) {
   const QString leaf = "leaf";
   const QString closed = "closed";
   std::thread([&] {
-    children.add("S/a/p1", leaf, {42, 0});
-    children.add("S/a/x", leaf);
-    children.add("S/a/p2", closed);
+    children.add("p1", leaf, {42, 0});
+    children.add("x", leaf);
+    children.add("p2", closed);
   }).join();
   const TreeNode last = view.addChildren("S/a", std::move(children));
   EXPECT_EQ(last, view.node("S/a/p2"));
@@ -387,7 +436,7 @@ TEST_F(TreeViewTest, ChildrenPreparedOnAnotherThreadJoinInOrder) {
   EXPECT_EQ(view.node("S/a/p1").image(), "leaf");
   EXPECT_EQ(view.node("S/a/p2").image(), "closed");
   EXPECT_EQ(view.node("S/a/x").image(), "closed") << "a known key keeps its node";
-  EXPECT_EQ(view.node("S/a/p1").item()->data(0, Qt::ToolTipRole).toString(), "42");
+  EXPECT_EQ(view.node("S/a/p1").toolTip(), "42");
   EXPECT_EQ(view.node("S/a/p1").next(), view.node("S/a/p2"));
   EXPECT_EQ(view.nodeCount(), 9);
 }
@@ -423,7 +472,7 @@ class TreeViewDoubleClick : public TreeViewTest, public testing::WithParamInterf
 TEST_P(TreeViewDoubleClick, RaisesTheHandlerWithTheNodeSelected) {
   const TreeNode target = view.node(GetParam());
   const bool wasExpanded = target.expanded();
-  doubleClick(view.visualItemRect(target.item()).center());
+  doubleClick(view.nodeRect(target).center());
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(selectedInHandler, GetParam());
   EXPECT_EQ(target.expanded(), wasExpanded) << "the view folds nothing by itself";
@@ -450,7 +499,7 @@ TEST_F(TreeViewDoubleClick, TheHandlerMayRemoveTheClickedNodesAncestors) {
     ++calls;
     view.remove("S");
   };
-  doubleClick(view.visualItemRect(view.node("S/a").item()).center());
+  doubleClick(view.nodeRect(view.node("S/a")).center());
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(view.nodeCount(), 0);
   EXPECT_FALSE(view.selectedItem());

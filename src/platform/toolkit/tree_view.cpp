@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/toolkit/image_list.h"
+#include "platform/toolkit/tree_model.h"
 
 namespace toolkit {
 
@@ -24,152 +25,93 @@ bool hasNextSibling(const QModelIndex& index) {
 
 }  // namespace
 
-// A node's item: its key, index and image key live here; the picture is looked up when drawn,
-// so changing the image list or the style needs no pass over the nodes. A large folder makes
-// tens of thousands of these at once, so each is kept small: the text is the key's own unless
-// it differs, and the image key points into the view's few shared keys.
-class TreeView::Item final : public QTreeWidgetItem {
- public:
-  static constexpr int kType = QTreeWidgetItem::UserType + 1;
-
-  // The text is fixed at creation (nodes are not edited in place). The index and the view's copy
-  // of the image key come when the item joins a view (join).
-  Item(QString key, const QString& text, const QString* imageKey)
-      : QTreeWidgetItem(kType), key_(std::move(key)), imageKey_(imageKey) {
-    if (text != key_) setText(0, text);
-    setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-  }
-
-  const QString& key() const { return key_; }
-  int index() const { return index_; }
-  const QString& imageKey() const { return *imageKey_; }
-
-  void join(int index, const QString* imageKey, int row) {
-    index_ = index;
-    imageKey_ = imageKey;
-    rowHint = row;
-  }
-
-  void setImageKey(const QString* imageKey) {
-    imageKey_ = imageKey;
-    emitDataChanged();
-  }
-
-  void setDetails(const NodeDetails& details) { details_ = details; }
-
-  QVariant data(int column, int role) const override {
-    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
-      QVariant own = QTreeWidgetItem::data(column, role);
-      return own.isValid() ? own : QVariant(key_);
-    }
-    if (column == 0 && role == Qt::ToolTipRole && details_.size >= 0) return toolTip();
-    if (column != 0 || role != Qt::DecorationRole) return QTreeWidgetItem::data(column, role);
-    const auto* view = static_cast<const TreeView*>(treeWidget());
-    const QIcon icon = view ? view->pictureFor(*imageKey_) : QIcon();
-    return icon.isNull() ? QVariant() : QVariant(icon);
-  }
-
-  // The row this item was last seen at: walking siblings with it costs nothing per step, where
-  // searching the parent's children would make a walk over a large listing quadratic.
-  int rowHint = -1;
-
- private:
-  QVariant toolTip() const {
-    const auto* view = static_cast<const TreeView*>(treeWidget());
-    if (details_.size < 0 || !view || !view->describe) return {};
-    return view->describe(details_);
-  }
-
-  const QString key_;
-  // Once joined, one of the view's shared keys, which outlive every item.
-  const QString* imageKey_;
-  NodeDetails details_;
-  int index_ = 0;
-};
-
 // --- PreparedChildren ---
 
-PreparedChildren::PreparedChildren(PreparedChildren&& other) noexcept
-    : items_(std::exchange(other.items_, {})) {}
-
-PreparedChildren& PreparedChildren::operator=(PreparedChildren&& other) noexcept {
-  std::swap(items_, other.items_);
-  return *this;
-}
-
-PreparedChildren::~PreparedChildren() {
-  qDeleteAll(items_);
-}
-
-void PreparedChildren::add(const QString& key, const QString& imageKey,
+void PreparedChildren::add(const QString& name, const QString& imageKey,
                            const NodeDetails& details) {
-  auto* item = new TreeView::Item(key, key, &imageKey);
-  item->setDetails(details);
-  items_.append(item);
+  tree::Node& node = nodes_.emplace_back();
+  node.name = name;
+  node.image = &imageKey;
+  node.details = details;
 }
 
 // --- TreeNode ---
 
-QTreeWidgetItem* TreeNode::item() const {
-  return view_ ? view_->liveItem(item_, index_) : nullptr;
+tree::Node* TreeNode::node() const {
+  return view_ ? view_->model_->at(index_) : nullptr;
 }
 
 QString TreeNode::key() const {
-  const auto* node = static_cast<TreeView::Item*>(item());
-  return node ? node->key() : QString();
+  const tree::Node* found = node();
+  return found ? view_->model_->keyOf(found) : QString();
 }
 
 QString TreeNode::text() const {
-  const QTreeWidgetItem* node = item();
-  return node ? node->text(0) : QString();
+  const tree::Node* found = node();
+  return found ? view_->model_->textOf(found) : QString();
 }
 
 QString TreeNode::image() const {
-  const auto* node = static_cast<TreeView::Item*>(item());
-  return node ? node->imageKey() : QString();
+  const tree::Node* found = node();
+  return found ? *found->image : QString();
 }
 
 void TreeNode::setImage(const QString& imageKey) {
-  if (auto* node = static_cast<TreeView::Item*>(item())) node->setImageKey(view_->shared(imageKey));
+  if (tree::Node* found = node()) view_->model_->setImage(found, imageKey);
+}
+
+QString TreeNode::toolTip() const {
+  const tree::Node* found = node();
+  return found ? view_->model_->data(view_->model_->indexOf(found), Qt::ToolTipRole).toString()
+               : QString();
+}
+
+void TreeNode::setToolTip(const QString& text) {
+  if (tree::Node* found = node()) view_->model_->setToolTip(found, text);
 }
 
 TreeNode TreeNode::parent() const {
-  const QTreeWidgetItem* node = item();
-  return node ? view_->handle(node->parent()) : TreeNode();
+  const tree::Node* found = node();
+  return found && !view_->model_->isRoot(found->parent) ? view_->handle(found->parent) : TreeNode();
 }
 
 TreeNode TreeNode::child() const {
-  const QTreeWidgetItem* node = item();
-  return node ? view_->handle(node->child(0)) : TreeNode();
+  const tree::Node* found = node();
+  return found && found->childCount() > 0 ? view_->handle(found->extra->rows.first()) : TreeNode();
 }
 
 TreeNode TreeNode::next() const {
-  QTreeWidgetItem* node = item();
-  return node ? view_->handle(view_->nextSibling(node)) : TreeNode();
+  const tree::Node* found = node();
+  if (!found) return {};
+  const QList<tree::Node*>& siblings = found->parent->extra->rows;
+  const qsizetype row = view_->model_->rowOf(found) + 1;
+  return row < siblings.size() ? view_->handle(siblings[row]) : TreeNode();
 }
 
 int TreeNode::index() const {
-  return item() ? index_ : 0;
+  return node() ? index_ : 0;
 }
 
 bool TreeNode::expanded() const {
-  const QTreeWidgetItem* node = item();
-  return node && node->isExpanded();
+  const tree::Node* found = node();
+  return found && view_->isExpanded(view_->model_->indexOf(found));
 }
 
 void TreeNode::ensureVisible() {
-  QTreeWidgetItem* node = item();
-  if (!node) return;
+  const tree::Node* found = node();
+  if (!found) return;
   // From the inside out: folded ancestors only record the wish, and the outermost one lays the
   // rows out once.
-  for (QTreeWidgetItem* up = node->parent(); up; up = up->parent()) up->setExpanded(true);
-  view_->scrollToItem(node);
+  const TreeModel& model = *view_->model_;
+  for (const tree::Node* up = found->parent; !model.isRoot(up); up = up->parent)
+    view_->expand(model.indexOf(up));
+  view_->scrollTo(model.indexOf(found));
 }
 
 // --- TreeView ---
 
-TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
-  setColumnCount(1);
+TreeView::TreeView(QWidget* parent) : QTreeView(parent), model_(new TreeModel(*this, this)) {
+  setModel(model_);
   setHeaderHidden(true);
   // Top-level nodes stand without lines or buttons; nodes below them carry both, as drawn by
   // drawBranches.
@@ -187,176 +129,129 @@ TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
   setStyle(kAllParts);
 }
 
+// The model asks the view for pictures while it lives; nothing draws once the view goes.
 TreeView::~TreeView() {
-  // The items go while this class still stands: they look their pictures up through it.
   images_ = nullptr;
-  clear();
 }
 
 TreeNode TreeView::add(const QString& relative, Relationship relationship, const QString& key,
                        const QString& text, const QString& imageKey) {
-  if (!key.isEmpty() && itemsByKey_.contains(key)) return {};
-  QTreeWidgetItem* parent = nullptr;
+  if (!key.isEmpty() && model_->find(key)) return {};
+  tree::Node* parent = nullptr;
   int row = 0;
   if (!placeFor(relative, relationship, &parent, &row)) return {};
-  // The item is complete before it joins the tree, so joining is one model change and the view
-  // only marks its layout as stale: no relayout and no event loop per node.
-  QTreeWidgetItem* item = makeItem(key, text, imageKey, row);
-  parent->insertChild(row, item);
-  return handle(item);
+  return handle(model_->add(parent, row, key, text, imageKey));
 }
 
-TreeNode TreeView::addChildren(const QString& parentKey, const QStringList& keys,
+TreeNode TreeView::addChildren(const QString& parentKey, const QStringList& names,
                                const QStringList& imageKeys, const QList<NodeDetails>& details) {
   const QString noImage;
   PreparedChildren children;
-  children.reserve(keys.size());
-  for (qsizetype i = 0; i < keys.size(); ++i)
-    children.add(keys[i], i < imageKeys.size() ? imageKeys[i] : noImage, details.value(i));
+  children.reserve(names.size());
+  for (qsizetype i = 0; i < names.size(); ++i)
+    children.add(names[i], i < imageKeys.size() ? imageKeys[i] : noImage, details.value(i));
   return addChildren(parentKey, std::move(children));
 }
 
-// Only registering and joining happen here, in one model change; the items were made before.
+// Only placing the children happens here, in one model change; they were made before.
 TreeNode TreeView::addChildren(const QString& parentKey, PreparedChildren children) {
-  QTreeWidgetItem* parent = itemsByKey_.value(parentKey);
-  if (!parent) return {};
-  QList<QTreeWidgetItem*>& items = children.items_;
-  itemsByKey_.reserve(itemsByKey_.size() + items.size());
-  itemsByIndex_.reserve(itemsByIndex_.size() + items.size());
-  int row = parent->childCount();
-  const QString* given = nullptr;  // the children of a listing share a few image keys
-  const QString* image = nullptr;
-  // The children that join are gathered at the front of the same list: a second list of a
-  // large folder's items would be one more block of fresh memory to fault in.
-  qsizetype joining = 0;
-  for (QTreeWidgetItem*& child : items) {
-    auto* item = static_cast<Item*>(child);
-    if (item->key().isEmpty()) continue;
-    QTreeWidgetItem*& known = itemsByKey_[item->key()];  // one look-up to test and to enter
-    if (known) continue;
-    known = item;
-    if (&item->imageKey() != given) image = shared(*(given = &item->imageKey()));
-    item->join(++lastIndex_, image, row++);
-    itemsByIndex_.insert(item->index(), item);
-    std::swap(child, items[joining++]);
-  }
-  for (qsizetype i = joining; i < items.size(); ++i) delete items[i];
-  items.resize(joining);
-  parent->addChildren(items);
-  const TreeNode last = items.isEmpty() ? TreeNode() : handle(items.last());
-  items.clear();  // the view owns them now
-  return last;
+  tree::Node* parent = model_->find(parentKey);
+  return parent ? handle(model_->addChildren(parent, std::move(children.nodes_))) : TreeNode();
 }
 
-QTreeWidgetItem* TreeView::makeItem(const QString& key, const QString& text,
-                                    const QString& imageKey, int row) {
-  auto* item = new Item(key, text, &imageKey);
-  item->join(++lastIndex_, shared(imageKey), row);
-  if (!key.isEmpty()) itemsByKey_.insert(key, item);
-  itemsByIndex_.insert(item->index(), item);
-  return item;
-}
-
-bool TreeView::placeFor(const QString& relative, Relationship relationship,
-                        QTreeWidgetItem** parent, int* row) const {
+bool TreeView::placeFor(const QString& relative, Relationship relationship, tree::Node** parent,
+                        int* row) const {
   if (relative.isEmpty()) {
-    *parent = invisibleRootItem();
-    *row = relationship == Relationship::First ? 0 : (*parent)->childCount();
+    *parent = model_->root();
+    *row = relationship == Relationship::First ? 0 : static_cast<int>((*parent)->childCount());
     return true;
   }
-  QTreeWidgetItem* anchor = itemsByKey_.value(relative);
+  tree::Node* anchor = model_->find(relative);
   if (!anchor) return false;
-  *parent = relationship == Relationship::Child ? anchor : parentOrRoot(anchor);
+  *parent = relationship == Relationship::Child ? anchor : anchor->parent;
   switch (relationship) {
     case Relationship::First:
       *row = 0;
       break;
     case Relationship::Next:
-      *row = rowOf(anchor) + 1;
+      *row = model_->rowOf(anchor) + 1;
       break;
     case Relationship::Previous:
-      *row = rowOf(anchor);
+      *row = model_->rowOf(anchor);
       break;
     case Relationship::Last:
     case Relationship::Child:
     default:
-      *row = (*parent)->childCount();
+      *row = static_cast<int>((*parent)->childCount());
       break;
   }
   return true;
 }
 
 void TreeView::remove(const QString& key) {
-  if (QTreeWidgetItem* item = itemsByKey_.value(key)) removeItem(item);
+  if (tree::Node* node = model_->find(key)) removeNode(node);
 }
 
 void TreeView::removeAt(int index) {
-  if (QTreeWidgetItem* item = itemsByIndex_.value(index)) removeItem(item);
+  if (tree::Node* node = model_->at(index)) removeNode(node);
 }
 
 void TreeView::clear() {
-  itemsByKey_.clear();
-  itemsByIndex_.clear();
-  QTreeWidget::clear();
+  model_->clear();
 }
 
-void TreeView::removeItem(QTreeWidgetItem* item) {
-  moveSelectionOutOf(item);
-  forgetSubtree(item);
-  delete item;
-}
-
-void TreeView::forgetSubtree(QTreeWidgetItem* item) {
-  QList<QTreeWidgetItem*> pending{item};
-  while (!pending.isEmpty()) {
-    auto* node = static_cast<Item*>(pending.takeLast());
-    if (!node->key().isEmpty()) itemsByKey_.remove(node->key());
-    itemsByIndex_.remove(node->index());
-    for (int i = 0; i < node->childCount(); ++i) pending.append(node->child(i));
-  }
+void TreeView::removeNode(tree::Node* node) {
+  moveSelectionOutOf(node);
+  model_->remove(node);
 }
 
 // Left to itself Qt moves the current node to the removed node's next sibling, and scrolls to
 // it and redraws it, which lays out every row: emptying a large folder child by child from its
 // first child would then lay the rows out once per child.
-void TreeView::moveSelectionOutOf(QTreeWidgetItem* item) {
-  for (QTreeWidgetItem* up = currentItem(); up; up = up->parent()) {
-    if (up != item) continue;
-    if (item->parent()) {
-      setCurrentItem(item->parent());
-    } else {
-      setCurrentItem(nullptr);
-      clearSelection();
-    }
+void TreeView::moveSelectionOutOf(const tree::Node* node) {
+  for (QModelIndex up = currentIndex(); up.isValid(); up = up.parent()) {
+    if (model_->nodeOf(up) != node) continue;
+    const QModelIndex parent = up.parent();
+    setCurrentIndex(parent);
+    if (!parent.isValid()) clearSelection();
     return;
   }
 }
 
 TreeNode TreeView::node(const QString& key) const {
-  return handle(itemsByKey_.value(key));
+  return handle(model_->find(key));
 }
 
 TreeNode TreeView::nodeAt(int index) const {
-  return handle(itemsByIndex_.value(index));
+  return handle(model_->at(index));
 }
 
 TreeNode TreeView::firstNode() const {
-  return handle(topLevelItem(0));
+  return handle(model_->nodeOf(model_->index(0, 0, QModelIndex())));
 }
 
 TreeNode TreeView::selectedItem() const {
-  const QList<QTreeWidgetItem*> selected = selectedItems();
-  return selected.isEmpty() ? TreeNode() : handle(selected.first());
+  const QModelIndexList selected = selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? TreeNode() : handle(model_->nodeOf(selected.first()));
 }
 
 void TreeView::select(const TreeNode& node) {
-  QTreeWidgetItem* item = node.view_ == this ? node.item() : nullptr;
-  setCurrentItem(item);
-  if (!item) clearSelection();
+  const QModelIndex index = modelIndex(node);
+  setCurrentIndex(index);
+  if (!index.isValid()) clearSelection();
 }
 
 int TreeView::nodeCount() const {
-  return static_cast<int>(itemsByIndex_.size());
+  return model_->count();
+}
+
+QModelIndex TreeView::modelIndex(const TreeNode& node) const {
+  return node.view_ == this ? model_->indexOf(node.node()) : QModelIndex();
+}
+
+QRect TreeView::nodeRect(const TreeNode& node) const {
+  const QModelIndex index = modelIndex(node);
+  return index.isValid() ? visualRect(index) : QRect();
 }
 
 void TreeView::setImageList(ImageList* images) {
@@ -376,7 +271,7 @@ void TreeView::setStyle(int style) {
 
 void TreeView::mouseDoubleClickEvent(QMouseEvent* event) {
   // The base class settles the selection (it never folds: expand-on-double-click is off).
-  QTreeWidget::mouseDoubleClickEvent(event);
+  QTreeView::mouseDoubleClickEvent(event);
   if (event->button() != Qt::LeftButton || !onDblClick) return;
   const std::function<void()> handler = onDblClick;  // it may be replaced while it runs
   handler();
@@ -388,38 +283,11 @@ QItemSelectionModel::SelectionFlags TreeView::selectionCommand(const QModelIndex
                                                                const QEvent* event) const {
   if (!index.isValid() && event && dynamic_cast<const QMouseEvent*>(event))
     return QItemSelectionModel::NoUpdate;
-  return QTreeWidget::selectionCommand(index, event);
+  return QTreeView::selectionCommand(index, event);
 }
 
-TreeNode TreeView::handle(QTreeWidgetItem* item) const {
-  if (!item) return {};
-  return TreeNode(const_cast<TreeView*>(this), item, static_cast<Item*>(item)->index());
-}
-
-TreeView::Item* TreeView::liveItem(QTreeWidgetItem* item, int index) const {
-  const auto found = itemsByIndex_.constFind(index);
-  return found != itemsByIndex_.cend() && *found == item ? static_cast<Item*>(item) : nullptr;
-}
-
-QTreeWidgetItem* TreeView::parentOrRoot(QTreeWidgetItem* item) const {
-  return item->parent() ? item->parent() : invisibleRootItem();
-}
-
-int TreeView::rowOf(QTreeWidgetItem* item) const {
-  auto* node = static_cast<Item*>(item);
-  QTreeWidgetItem* parent = parentOrRoot(item);
-  // A stale hint is searched for from the first child: emptying a folder from its first child
-  // finds each one at once.
-  if (parent->child(node->rowHint) != item) node->rowHint = parent->indexOfChild(item);
-  return node->rowHint;
-}
-
-QTreeWidgetItem* TreeView::nextSibling(QTreeWidgetItem* item) const {
-  return parentOrRoot(item)->child(rowOf(item) + 1);
-}
-
-const QString* TreeView::shared(const QString& imageKey) {
-  return &*imageKeys_.insert(imageKey).first;
+TreeNode TreeView::handle(const tree::Node* node) const {
+  return node ? TreeNode(const_cast<TreeView*>(this), node->index) : TreeNode();
 }
 
 QIcon TreeView::pictureFor(const QString& imageKey) const {

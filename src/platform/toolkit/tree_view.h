@@ -1,17 +1,19 @@
 // The tree view: nodes found by a unique key, light node handles, styles and the double-click.
 #pragma once
 
-#include <QHash>
 #include <QRect>
 #include <QString>
-#include <QTreeWidget>
+#include <QStringList>
+#include <QTreeView>
 #include <functional>
-#include <limits>
-#include <set>
+#include <vector>
+
+#include "platform/toolkit/tree_nodes.h"
 
 namespace toolkit {
 
 class ImageList;
+class TreeModel;
 class TreeView;
 
 // Where a new node goes, relative to an existing one.
@@ -25,52 +27,44 @@ enum class Relationship {
 
 // A handle to a node, copied freely, valid for the life of its view. It turns null once its
 // node leaves the tree, so a handle kept across a removal never reaches freed memory.
-// What a file node can tell about its file; a negative size means there is nothing to tell.
-struct NodeDetails {
-  static constexpr qint64 kNoDate = std::numeric_limits<qint64>::min();
-  qint64 size = -1;
-  qint64 modified = kNoDate;  // seconds since 1970, UTC
-};
-
 class TreeNode {
  public:
   TreeNode() = default;
 
-  bool isNull() const { return item() == nullptr; }
+  bool isNull() const { return node() == nullptr; }
   explicit operator bool() const { return !isNull(); }
 
-  // Key, text and image are empty for a null handle.
+  // Key, text, image and tooltip are empty for a null handle.
   QString key() const;
   QString text() const;
   QString image() const;
   // Also changes the picture shown.
   void setImage(const QString& imageKey);
+  // A file's details, when it has them, show instead.
+  QString toolTip() const;
+  void setToolTip(const QString& text);
 
   TreeNode parent() const;  // null at the top level
   TreeNode child() const;   // first child
   TreeNode next() const;    // next sibling
 
   // A number that names this node alone for as long as it lives: removing other nodes does not
-  // change it. 0 for a null handle.
+  // change it, and it is never given again. 0 for a null handle.
   int index() const;
 
   bool expanded() const;
   // Expands every ancestor and scrolls the view so the node shows.
   void ensureVisible();
 
-  // The Qt item behind the node, for geometry (visualItemRect); null for a null handle.
-  QTreeWidgetItem* item() const;
-
   // Same node, or both null.
-  bool operator==(const TreeNode& other) const { return item() == other.item(); }
+  bool operator==(const TreeNode& other) const { return node() == other.node(); }
 
  private:
   friend class TreeView;
-  TreeNode(TreeView* view, QTreeWidgetItem* item, int index)
-      : view_(view), item_(item), index_(index) {}
+  TreeNode(TreeView* view, int index) : view_(view), index_(index) {}
+  tree::Node* node() const;
 
   TreeView* view_ = nullptr;
-  QTreeWidgetItem* item_ = nullptr;
   int index_ = 0;
 };
 
@@ -78,36 +72,32 @@ class TreeNode {
 // can be made into nodes on another thread. What the view does not take is freed with this.
 class PreparedChildren {
  public:
-  PreparedChildren() = default;
-  PreparedChildren(PreparedChildren&& other) noexcept;
-  PreparedChildren& operator=(PreparedChildren&& other) noexcept;
-  ~PreparedChildren();
-
-  void reserve(qsizetype count) { items_.reserve(count); }
-  // A child with its key as its text. `imageKey` must live until the view has taken the child.
-  void add(const QString& key, const QString& imageKey, const NodeDetails& details = {});
-  qsizetype size() const { return items_.size(); }
+  void reserve(qsizetype count) { nodes_.reserve(static_cast<std::size_t>(count)); }
+  // A child whose key and text are its parent's key, "/" and `name`; the name's text is shared,
+  // not copied. `imageKey` must live until the view has taken the child.
+  void add(const QString& name, const QString& imageKey, const NodeDetails& details = {});
+  qsizetype size() const { return static_cast<qsizetype>(nodes_.size()); }
 
  private:
   friend class TreeView;
-  QList<QTreeWidgetItem*> items_;
+  std::vector<tree::Node> nodes_;
 };
 
-// One column of nodes without header. Change nodes only through add/remove/removeAt/clear:
-// those keep the key and index tables in step with the items.
-class TreeView : public QTreeWidget {
+// One column of nodes without header, over a model of its own: a folder of tens of thousands of
+// entries costs about one array slot per entry, where an item per entry cost several allocations.
+class TreeView : public QTreeView {
   Q_OBJECT
 
  public:
   explicit TreeView(QWidget* parent = nullptr);
   ~TreeView() override;
 
-  // Adds children, each with its key as its text, after the last child of the node keyed
-  // `parentKey`, in one model change: a folder of many thousand entries fills at once. Keys
-  // already in the tree (or repeated) are skipped. Returns the last child added.
-  // `details`, when given, holds one entry per key: a node with details shows them as its
-  // tooltip, through `describe`.
-  TreeNode addChildren(const QString& parentKey, const QStringList& keys,
+  // Adds children after the last child of the node keyed `parentKey`, in one model change: a
+  // folder of many thousand entries fills at once. Each child's key and text is the parent's key,
+  // "/" and its name. Empty names, names already below the parent and repeated names are
+  // skipped. Returns the last child added. `details`, when given, holds one entry per name: a
+  // node with details shows them as its tooltip, through `describe`.
+  TreeNode addChildren(const QString& parentKey, const QStringList& names,
                        const QStringList& imageKeys, const QList<NodeDetails>& details = {});
   TreeNode addChildren(const QString& parentKey, PreparedChildren children);
   // Adds a node and returns it. An empty relative means the top level, where First puts the
@@ -130,6 +120,10 @@ class TreeView : public QTreeWidget {
   // Selects the node and makes it current; a null node clears the selection.
   void select(const TreeNode& node);
   int nodeCount() const;
+  // The node in the view's model, and where its row is drawn in the viewport; invalid and empty
+  // for a null node.
+  QModelIndex modelIndex(const TreeNode& node) const;
+  QRect nodeRect(const TreeNode& node) const;
 
   // Pictures for the nodes' image keys; the list is not owned and must outlive its use here.
   // Pictures are shown at the list's picture size.
@@ -139,7 +133,7 @@ class TreeView : public QTreeWidget {
   // Styles as a sum: 1 pictures, 2 plus/minus buttons, 4 tree lines (so 5 is lines and
   // pictures without buttons, 7 everything; 7 until set). Without buttons the user cannot fold
   // or unfold a node by clicking beside it; code still can. A double-click never folds.
-  using QTreeWidget::setStyle;
+  using QTreeView::setStyle;
   void setStyle(int style);
   int treeStyle() const { return style_; }
 
@@ -160,34 +154,18 @@ class TreeView : public QTreeWidget {
 
  private:
   friend class TreeNode;
-  friend class PreparedChildren;
-  class Item;
+  friend class TreeModel;
 
-  TreeNode handle(QTreeWidgetItem* item) const;
-  // A new item, registered under its key and index, not yet in the tree.
-  QTreeWidgetItem* makeItem(const QString& key, const QString& text, const QString& imageKey,
-                            int row);
-  Item* liveItem(QTreeWidgetItem* item, int index) const;
-  QTreeWidgetItem* parentOrRoot(QTreeWidgetItem* item) const;
-  int rowOf(QTreeWidgetItem* item) const;
-  QTreeWidgetItem* nextSibling(QTreeWidgetItem* item) const;
-  bool placeFor(const QString& relative, Relationship relationship, QTreeWidgetItem** parent,
+  TreeNode handle(const tree::Node* node) const;
+  bool placeFor(const QString& relative, Relationship relationship, tree::Node** parent,
                 int* row) const;
-  void removeItem(QTreeWidgetItem* item);
-  void forgetSubtree(QTreeWidgetItem* item);
-  void moveSelectionOutOf(QTreeWidgetItem* item);
-  // The view's own copy of an image key, for nodes to point to.
-  const QString* shared(const QString& imageKey);
+  void removeNode(tree::Node* node);
+  void moveSelectionOutOf(const tree::Node* node);
   QIcon pictureFor(const QString& imageKey) const;
   void drawConnector(QPainter* painter, const QRect& column, const QModelIndex& index) const;
   void drawButton(QPainter* painter, QPoint centre, bool expanded) const;
 
-  QHash<QString, QTreeWidgetItem*> itemsByKey_;
-  QHash<int, QTreeWidgetItem*> itemsByIndex_;
-  // Every image key a node has had: few (the image list's), and never dropped, as items and
-  // handles point to them.
-  std::set<QString> imageKeys_;
-  int lastIndex_ = 0;
+  TreeModel* model_;  // a child of the view, so it outlives the view's own teardown
   ImageList* images_ = nullptr;
   int style_ = 0;
 };

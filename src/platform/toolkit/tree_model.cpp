@@ -1,0 +1,253 @@
+// The tree view's model: owns the nodes, finds them by key and by index, and tells the view of
+// every change.
+#include "platform/toolkit/tree_model.h"
+
+#include <QIcon>
+#include <QSet>
+#include <QVarLengthArray>
+#include <utility>
+
+#include "platform/toolkit/tree_view.h"
+
+namespace toolkit {
+
+TreeModel::TreeModel(const TreeView& view, QObject* parent)
+    : QAbstractItemModel(parent), view_(view) {}
+
+QModelIndex TreeModel::index(int row, int column, const QModelIndex& parent) const {
+  const Node* above = parent.isValid() ? nodeOf(parent) : &root_;
+  if (column != 0 || row < 0 || row >= above->childCount()) return {};
+  Node* child = above->extra->rows[row];
+  child->rowHint = row;
+  return createIndex(row, 0, child);
+}
+
+QModelIndex TreeModel::parent(const QModelIndex& child) const {
+  const Node* node = nodeOf(child);
+  return node ? indexOf(node->parent) : QModelIndex();
+}
+
+int TreeModel::rowCount(const QModelIndex& parent) const {
+  if (parent.column() > 0) return 0;
+  const Node* node = parent.isValid() ? nodeOf(parent) : &root_;
+  return static_cast<int>(node->childCount());
+}
+
+int TreeModel::columnCount(const QModelIndex&) const {
+  return 1;
+}
+
+bool TreeModel::hasChildren(const QModelIndex& parent) const {
+  return rowCount(parent) > 0;
+}
+
+QVariant TreeModel::data(const QModelIndex& index, int role) const {
+  const Node* node = nodeOf(index);
+  if (!node) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+      return textOf(node);
+    case Qt::DecorationRole: {
+      const QIcon icon = view_.pictureFor(*node->image);
+      return icon.isNull() ? QVariant() : QVariant(icon);
+    }
+    case Qt::ToolTipRole:
+      return toolTipOf(node);
+    default:
+      return {};
+  }
+}
+
+Qt::ItemFlags TreeModel::flags(const QModelIndex& index) const {
+  return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+// A file's details are formatted only when its tooltip is about to show, so a large folder
+// formats nothing while it fills.
+QVariant TreeModel::toolTipOf(const Node* node) const {
+  if (node->details.size >= 0) return view_.describe ? view_.describe(node->details) : QVariant();
+  if (node->extra && !node->extra->toolTip.isEmpty()) return node->extra->toolTip;
+  return {};
+}
+
+// A child added in bulk has no key of its own but its parent's and its name, and a name may
+// itself hold a "/"; so every prefix ending before a "/" is tried as a node, each once.
+TreeModel::Node* TreeModel::find(const QString& key) const {
+  if (key.isEmpty()) return nullptr;
+  if (Node* node = keyed_.value(key)) return node;
+  QVarLengthArray<std::pair<qsizetype, Node*>, 16> prefixes;  // the prefixes found, by length
+  for (qsizetype slash = key.indexOf(u'/');; slash = key.indexOf(u'/', slash + 1)) {
+    const qsizetype end = slash < 0 ? key.size() : slash;
+    Node* node = slash < 0 ? nullptr : keyed_.value(key.left(end));
+    for (auto it = prefixes.crbegin(); !node && it != prefixes.crend(); ++it)
+      node = childNamed(it->second, QStringView(key).sliced(it->first + 1, end - it->first - 1));
+    if (slash < 0) return node;
+    if (node) prefixes.append({end, node});
+  }
+}
+
+TreeModel::Node* TreeModel::at(int index) const {
+  auto batch = batches_.upper_bound(index);
+  if (batch == batches_.begin()) return nullptr;
+  --batch;
+  const qsizetype offset = index - batch->first;
+  const std::vector<Node>& nodes = batch->second.nodes;
+  if (offset >= static_cast<qsizetype>(nodes.size()) || nodes[offset].index != index)
+    return nullptr;
+  return const_cast<Node*>(&nodes[offset]);
+}
+
+QModelIndex TreeModel::indexOf(const Node* node) const {
+  if (!node || isRoot(node)) return {};
+  return createIndex(rowOf(node), 0, const_cast<Node*>(node));
+}
+
+QString TreeModel::keyOf(const Node* node) const {
+  if (node->keyed()) return node->name;
+  return keyOf(node->parent) + u'/' + node->name;
+}
+
+QString TreeModel::textOf(const Node* node) const {
+  if (node->extra && node->extra->text) return *node->extra->text;
+  return keyOf(node);
+}
+
+// A stale hint is searched for from the first child: emptying a folder from its first child
+// finds each one at once.
+int TreeModel::rowOf(const Node* node) const {
+  const QList<Node*>& rows = node->parent->extra->rows;
+  if (node->rowHint >= rows.size() || rows[node->rowHint] != node)
+    node->rowHint = static_cast<int>(rows.indexOf(node));
+  return node->rowHint;
+}
+
+TreeModel::Node* TreeModel::childNamed(const Node* parent, QStringView name) const {
+  return parent->extra ? parent->extra->byName.value(name) : nullptr;
+}
+
+QSet<QString> TreeModel::namesTakenBelow(const Node* parent) const {
+  QSet<QString> taken;
+  const QString prefix = keyOf(parent) + u'/';
+  for (auto it = keyed_.cbegin(); it != keyed_.cend(); ++it)
+    if (it.key().startsWith(prefix)) taken.insert(it.key().sliced(prefix.size()));
+  return taken;
+}
+
+const QString* TreeModel::shared(const QString& image) {
+  return &*images_.insert(image).first;
+}
+
+TreeModel::Node* TreeModel::store(std::vector<Node> nodes) {
+  Node* first = &nodes.front();
+  count_ += static_cast<int>(nodes.size());
+  Batch& batch = batches_[first->index];
+  batch.alive = static_cast<qsizetype>(nodes.size());
+  batch.nodes = std::move(nodes);  // moves the block: the nodes stay where they are
+  return first;
+}
+
+TreeModel::Node* TreeModel::add(Node* parent, int row, const QString& key, const QString& text,
+                                const QString& image) {
+  std::vector<Node> one(1);
+  Node& node = one.front();
+  node.parent = parent;
+  node.name = key;
+  node.image = shared(image);
+  node.index = ++lastIndex_;
+  node.rowHint = row;
+  Extra& extra = node.more();
+  extra.keyed = true;
+  if (text != key) extra.text = text;
+  beginInsertRows(indexOf(parent), row, row);
+  Node* placed = store(std::move(one));
+  parent->more().rows.insert(row, placed);
+  if (!key.isEmpty()) keyed_.insert(key, placed);
+  endInsertRows();
+  return placed;
+}
+
+TreeModel::Node* TreeModel::addChildren(Node* parent, std::vector<Node> children) {
+  const QSet<QString> taken = namesTakenBelow(parent);
+  Extra& family = parent->more();
+  family.byName.reserve(family.byName.size() + static_cast<qsizetype>(children.size()));
+  const int first = static_cast<int>(family.rows.size());
+  const QString* given = nullptr;  // a listing's children share a few image keys
+  const QString* image = nullptr;
+  // The children that join are gathered at the front of the array, where their indexes find them.
+  std::size_t joining = 0;
+  for (Node& child : children) {
+    if (child.name.isEmpty() || taken.contains(child.name)) continue;
+    Node*& known = family.byName[child.name];  // one look-up to test and to enter
+    if (known) continue;
+    Node& place = children[joining++];
+    if (&place != &child) place = std::move(child);  // the name's text, and so the view, stays
+    known = &place;
+    if (place.image != given) image = shared(*(given = place.image));
+    place.image = image;
+    place.parent = parent;
+    place.index = lastIndex_ + static_cast<int>(joining);
+    place.rowHint = first + static_cast<int>(joining) - 1;
+  }
+  if (joining == 0) return nullptr;
+  children.erase(children.begin() + static_cast<std::ptrdiff_t>(joining), children.end());
+  lastIndex_ += static_cast<int>(joining);
+  beginInsertRows(indexOf(parent), first, first + static_cast<int>(joining) - 1);
+  Node* placed = store(std::move(children));
+  family.rows.reserve(first + static_cast<qsizetype>(joining));
+  for (std::size_t i = 0; i < joining; ++i) family.rows.append(placed + i);
+  endInsertRows();
+  return placed + joining - 1;
+}
+
+void TreeModel::remove(Node* node) {
+  Extra& family = *node->parent->extra;
+  const int row = rowOf(node);
+  beginRemoveRows(indexOf(node->parent), row, row);
+  family.rows.remove(row);
+  if (!node->keyed()) family.byName.remove(node->name);
+  forget(node);
+  endRemoveRows();
+}
+
+// Every node of the subtree is let go of before any batch is freed: freeing a batch frees its
+// nodes, which may still be waiting in the list.
+void TreeModel::forget(Node* node) {
+  QVarLengthArray<Node*, 64> pending{node};
+  QVarLengthArray<int, 64> indexes;
+  while (!pending.isEmpty()) {
+    Node* gone = pending.back();
+    pending.pop_back();
+    if (gone->keyed()) keyed_.remove(gone->name);
+    if (gone->extra) pending.append(gone->extra->rows.constData(), gone->extra->rows.size());
+    indexes.append(std::exchange(gone->index, 0));
+  }
+  count_ -= static_cast<int>(indexes.size());
+  for (const int index : indexes) {
+    auto batch = std::prev(batches_.upper_bound(index));
+    if (--batch->second.alive == 0) batches_.erase(batch);
+  }
+}
+
+void TreeModel::clear() {
+  beginResetModel();
+  root_.extra.reset();
+  batches_.clear();
+  keyed_.clear();
+  count_ = 0;
+  endResetModel();
+}
+
+void TreeModel::setImage(Node* node, const QString& image) {
+  node->image = shared(image);
+  const QModelIndex index = indexOf(node);
+  emit dataChanged(index, index, {Qt::DecorationRole});
+}
+
+void TreeModel::setToolTip(Node* node, const QString& text) {
+  node->more().toolTip = text;
+  const QModelIndex index = indexOf(node);
+  emit dataChanged(index, index, {Qt::ToolTipRole});
+}
+
+}  // namespace toolkit

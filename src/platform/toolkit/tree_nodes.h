@@ -1,0 +1,60 @@
+// The tree's nodes as the view keeps them. A large folder's children lie side by side in one
+// array and share their names with the listing, so opening tens of thousands of entries costs a
+// few allocations rather than several per entry.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace toolkit {
+
+// What a file node can tell about its file; a negative size means there is nothing to tell.
+struct NodeDetails {
+  static constexpr qint64 kNoDate = std::numeric_limits<qint64>::min();
+  qint64 size = -1;
+  qint64 modified = kNoDate;  // seconds since 1970, UTC
+};
+
+namespace tree {
+
+struct Node;
+
+// What only a few nodes need: children, a key of their own, a text other than the key, a tooltip.
+struct Extra {
+  QList<Node*> rows;
+  // The children added in bulk, by name; the views point into the children's own names.
+  QHash<QStringView, Node*> byName;
+  bool keyed = false;  // the node's name is its whole key
+  std::optional<QString> text;
+  QString toolTip;
+};
+
+// A node added on its own carries its whole key. A child added in bulk carries only its name: its
+// key (and text) is its parent's key, "/" and the name, made when asked for.
+struct Node {
+  Node* parent = nullptr;  // the model's invisible root for the top level
+  QString name;
+  // Until the node joins a view, the caller's image key; then one of the model's shared keys.
+  const QString* image = nullptr;
+  NodeDetails details;
+  std::unique_ptr<Extra> extra;
+  int index = 0;  // 0 once the node has left the tree
+  // The row this node was last seen at: walking siblings with it costs nothing per step, where
+  // searching the parent's children would make a walk over a large folder quadratic.
+  mutable int rowHint = 0;
+
+  bool keyed() const { return extra && extra->keyed; }
+  qsizetype childCount() const { return extra ? extra->rows.size() : 0; }
+  Extra& more() {
+    if (!extra) extra = std::make_unique<Extra>();
+    return *extra;
+  }
+};
+
+}  // namespace tree
+}  // namespace toolkit
