@@ -223,7 +223,12 @@ def tls_cases():
 def cases():
     if ARGS.parts == "tls":
         return tls_cases()
+    if ARGS.parts == "window":
+        return [case for case in plain_cases() if case[0] in WINDOW_CASES]
     return plain_cases() + (tls_cases() if ARGS.tls_server else [])
+
+
+WINDOW_CASES = ("expand", "start-up")
 
 
 def plain_cases():
@@ -330,6 +335,13 @@ def report(results):
     print_times(results, "upload")
     ratio_line("ours", r("upload", "ours"), "curl -T", r("upload", "curl -T"), 1.0)
     ratio_line("ours", r("upload", "ours"), "lftp put", r("upload", "lftp put"), None)
+    report_window(results)
+    report_stalls(results, ("window get", "ours (Get in the window)"))
+    report_memory(results)
+
+
+def report_window(results):
+    r = lambda case, label: results[(case, label)]
     print(f"\n== Expand a folder of {ARGS.entries} entries (ours: in the window, offscreen;"
           " peers: whole command)")
     print_times(results, "expand", 1000, "ms")
@@ -341,8 +353,8 @@ def report(results):
     print_times(results, "start-up", 1000, "ms")
     ratio_line("ours", r("start-up", "ours"), "bare Qt window",
                r("start-up", "bare Qt window"), 1.5)
-    report_stalls(results)
-    report_memory(results)
+    if ARGS.parts == "window":
+        report_stalls(results)
 
 
 def report_tls(results):
@@ -363,10 +375,9 @@ def report_tls(results):
                r("tls upload", "curl-tls --ssl-reqd -T"), None)
 
 
-def report_stalls(results):
+def report_stalls(results, *more):
     print("\n== The window thread's longest stall (lateness of a 10 ms timer; target <= 50 ms)")
-    for case, label in (("expand", "ours (double-click to painted tree)"),
-                        ("window get", "ours (Get in the window)")):
+    for case, label in (("expand", "ours (double-click to painted tree)"), *more):
         stalls = sorted(run.stall_ms for run in results[(case, label)])
         verdict = "ok" if stalls[-1] <= 50 else "MISSED"
         print(f"  {case}: median {stalls[len(stalls) // 2]:.1f} ms, worst {stalls[-1]:.1f} ms"
@@ -398,7 +409,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--tls-server", help="HOST:PORT of the same folder over explicit TLS")
     parser.add_argument("--tls-pin", help="the TLS server's key, sha256//<base64>")
-    parser.add_argument("--parts", choices=("all", "tls"), default="all")
+    parser.add_argument("--parts", choices=("all", "tls", "window"), default="all")
     ARGS = parser.parse_args()
     if (ARGS.tls_server is None) != (ARGS.tls_pin is None) or (
             ARGS.parts == "tls" and not ARGS.tls_server):
@@ -413,7 +424,9 @@ def main():
     print(f"load average (1, 5, 15 min): {before} before, {load()} after")
     if ARGS.parts == "all":
         report(results)
-    if ARGS.tls_server:
+    if ARGS.parts == "window":
+        report_window(results)
+    if ARGS.parts != "window" and ARGS.tls_server:
         report_tls(results)
 
 

@@ -5,6 +5,7 @@
 #   bench/run.sh round-trips   only the round trips of connect, open, Get and Put
 #   bench/run.sh tls           only the TLS rows: Get and Put over explicit TLS beside
 #                              curl --ssl-reqd, and the commands of a TLS connect
+#   bench/run.sh window        only opening the large folder and start-up
 #
 # Installs what is missing (apt), builds the programs in Release into build-bench/ (or
 # $VANTREO_BENCH_BUILD_DIR), prepares a served folder under /tmp (a 1 GiB file of random bytes,
@@ -121,7 +122,7 @@ run_python() {
   measure_pid=""
 }
 
-# parts: all (plain and TLS rows) or tls.
+# parts: all (plain and TLS rows), tls or window.
 measure_throughput() {
   local parts="$1"
   prepare_folder "$work/served"
@@ -199,23 +200,26 @@ measure_login_commands() {
 main() {
   local part="${1:-all}"
   case "$part" in
-    all | round-trips | tls) ;;
-    *) echo "usage: bench/run.sh [round-trips|tls]" >&2; exit 2 ;;
+    all | round-trips | tls | window) ;;
+    *) echo "usage: bench/run.sh [round-trips|tls|window]" >&2; exit 2 ;;
   esac
   [ "$(id -u)" -eq 0 ] || { echo "bench/run.sh needs root (vsftpd's test user)" >&2; exit 1; }
+  # Nothing in the window part moves the big file.
+  [ "$part" = window ] && export VANTREO_BENCH_SIZE="${VANTREO_BENCH_SIZE:-1M}"
   install_packages
   case "$part" in
     all) build_programs bench ;;
     round-trips) build_programs bench_serve bench_round_trips bench_login_commands ;;
     tls) build_programs bench_serve bench_transfer bench_login_commands ;;
+    window) build_programs vantreo bench_serve bench_expand bench_bare_window ;;
   esac
   trap cleanup EXIT
   trap 'exit 130' INT TERM
   work="$(mktemp -d /tmp/vantreo-bench-XXXXXX)"
   case "$part" in
-    all) measure_throughput all ;;
-    tls) measure_throughput tls ;;
+    all | tls | window) measure_throughput "$part" ;;
   esac
+  [ "$part" = window ] && return
   [ "$part" = tls ] || measure_round_trips
   measure_login_commands
 }
