@@ -60,13 +60,9 @@ void fmPellomar::AddListingToTree(const QString& parentPath) {
 // Off the window's thread: it only reads the listing, which the window's thread leaves alone
 // meanwhile, and touches no widget.
 toolkit::PreparedChildren fmPellomar::ListingNodes() const {
-  toolkit::PreparedChildren children;
-  const qsizetype count = colAttrs.size();
-  children.reserve(count);
-  for (qsizetype i = 0; i < count; ++i) {
-    children.add(colNames.value(i), imageOf(static_cast<inet::DWORD>(colAttrs[i])),
-                 colDetails.value(i));
-  }
+  toolkit::PreparedChildren children(colNames, colDetails);
+  for (const qint32 attributes : colAttrs)
+    children.add(imageOf(static_cast<inet::DWORD>(attributes)));
   return children;
 }
 

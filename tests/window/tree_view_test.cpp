@@ -364,9 +364,10 @@ TEST_F(TreeViewTest, ChildrenAddedAtOnceFollowTheExistingOnesAndSkipKnownKeys) {
   EXPECT_EQ(view.node("S/a/k").parent(), view.node("S/b"));
   EXPECT_EQ(view.nodeCount(), 10);
   // Indexes and places stay right for the nodes added at once.
-  EXPECT_EQ(view.node("S/a/n2").index(), view.node("S/a/n1").index() + 1);
+  for (const char* key : {"S/a/n1", "S/a/n2"})
+    EXPECT_EQ(view.nodeAt(view.node(key).index()), view.node(key)) << key;
+  EXPECT_GT(view.node("S/a/n2").index(), view.node("S/a/n1").index());
   EXPECT_EQ(view.node("S/a/n1").next(), view.node("S/a/n2"));
-  EXPECT_EQ(view.nodeAt(view.node("S/a/n2").index()), view.node("S/a/n2"));
   view.removeAt(view.node("S/a/n1").index());
   EXPECT_EQ(childKeys("S/a"), (QStringList{"S/a/x", "S/a/y", "S/a/n2"}));
   EXPECT_FALSE(view.node("S/a/n1"));
@@ -425,9 +426,10 @@ TEST_F(TreeViewTest, ChildrenPreparedOnAnotherThreadJoinInOrder) {
   const QString leaf = "leaf";
   const QString closed = "closed";
   std::thread([&] {
-    children.add("p1", leaf, {42, 0});
-    children.add("x", leaf);
-    children.add("p2", closed);
+    children = toolkit::PreparedChildren({"p1", "x", "p2", "never made"}, {{42, 0}});
+    children.add(leaf);
+    children.add(leaf);
+    children.add(closed);
   }).join();
   const TreeNode last = view.addChildren("S/a", std::move(children));
   EXPECT_EQ(last, view.node("S/a/p2"));
@@ -437,6 +439,8 @@ TEST_F(TreeViewTest, ChildrenPreparedOnAnotherThreadJoinInOrder) {
   EXPECT_EQ(view.node("S/a/p2").image(), "closed");
   EXPECT_EQ(view.node("S/a/x").image(), "closed") << "a known key keeps its node";
   EXPECT_EQ(view.node("S/a/p1").toolTip(), "42");
+  EXPECT_EQ(view.node("S/a/p2").toolTip(), "") << "no details, no tooltip";
+  EXPECT_FALSE(view.node("S/a/never made"));
   EXPECT_EQ(view.node("S/a/p1").next(), view.node("S/a/p2"));
   EXPECT_EQ(view.nodeCount(), 9);
 }

@@ -66,9 +66,16 @@ Qt::ItemFlags TreeModel::flags(const QModelIndex& index) const {
 // A file's details are formatted only when its tooltip is about to show, so a large folder
 // formats nothing while it fills.
 QVariant TreeModel::toolTipOf(const Node* node) const {
-  if (node->details.size >= 0) return view_.describe ? view_.describe(node->details) : QVariant();
+  const Batch& batch = batchOf(node);
+  const qsizetype place = node - batch.nodes.data();
+  if (place < batch.details.size() && batch.details[place].size >= 0)
+    return view_.describe ? view_.describe(batch.details[place]) : QVariant();
   if (node->extra && !node->extra->toolTip.isEmpty()) return node->extra->toolTip;
   return {};
+}
+
+const TreeModel::Batch& TreeModel::batchOf(const Node* node) const {
+  return std::prev(batches_.upper_bound(node->index))->second;
 }
 
 // A child added in bulk has no key of its own but its parent's and its name, and a name may
@@ -104,8 +111,8 @@ QModelIndex TreeModel::indexOf(const Node* node) const {
 }
 
 QString TreeModel::keyOf(const Node* node) const {
-  if (node->keyed()) return node->name;
-  return keyOf(node->parent) + u'/' + node->name;
+  if (node->keyed()) return *node->name;
+  return keyOf(node->parent) + u'/' + *node->name;
 }
 
 QString TreeModel::textOf(const Node* node) const {
@@ -138,66 +145,69 @@ const QString* TreeModel::shared(const QString& image) {
   return &*images_.insert(image).first;
 }
 
-TreeModel::Node* TreeModel::store(std::vector<Node> nodes) {
-  Node* first = &nodes.front();
-  count_ += static_cast<int>(nodes.size());
-  Batch& batch = batches_[first->index];
-  batch.alive = static_cast<qsizetype>(nodes.size());
-  batch.nodes = std::move(nodes);  // moves the block: the nodes stay where they are
+TreeModel::Node* TreeModel::store(int firstIndex, Batch batch) {
+  Node* first = batch.nodes.data();
+  count_ += static_cast<int>(batch.alive);
+  // Moving the batch moves the blocks, not what is in them: nodes, names and details stay put.
+  batches_.emplace(firstIndex, std::move(batch));
   return first;
 }
 
 TreeModel::Node* TreeModel::add(Node* parent, int row, const QString& key, const QString& text,
                                 const QString& image) {
-  std::vector<Node> one(1);
-  Node& node = one.front();
+  Batch one;
+  Node& node = one.nodes.emplace_back();
+  Extra& extra = node.more();
+  extra.key = key;
+  if (text != key) extra.text = text;
+  node.name = &*extra.key;
   node.parent = parent;
-  node.name = key;
   node.image = shared(image);
   node.index = ++lastIndex_;
   node.rowHint = row;
-  Extra& extra = node.more();
-  extra.keyed = true;
-  if (text != key) extra.text = text;
+  one.alive = 1;
   beginInsertRows(indexOf(parent), row, row);
-  Node* placed = store(std::move(one));
+  Node* placed = store(node.index, std::move(one));
   parent->more().rows.insert(row, placed);
   if (!key.isEmpty()) keyed_.insert(key, placed);
   endInsertRows();
   return placed;
 }
 
-TreeModel::Node* TreeModel::addChildren(Node* parent, std::vector<Node> children) {
+// Every child takes the index of its place, so that its index finds its name and details; a
+// child left out leaves its index unused.
+TreeModel::Node* TreeModel::addChildren(Node* parent, Batch children) {
   const QSet<QString> taken = namesTakenBelow(parent);
   Extra& family = parent->more();
-  family.byName.reserve(family.byName.size() + static_cast<qsizetype>(children.size()));
-  const int first = static_cast<int>(family.rows.size());
+  std::vector<Node>& nodes = children.nodes;
+  family.byName.reserve(family.byName.size() + static_cast<qsizetype>(nodes.size()));
+  const int firstIndex = lastIndex_ + 1;
+  const int firstRow = static_cast<int>(family.rows.size());
   const QString* given = nullptr;  // a listing's children share a few image keys
   const QString* image = nullptr;
-  // The children that join are gathered at the front of the array, where their indexes find them.
-  std::size_t joining = 0;
-  for (Node& child : children) {
-    if (child.name.isEmpty() || taken.contains(child.name)) continue;
-    Node*& known = family.byName[child.name];  // one look-up to test and to enter
+  Node* last = nullptr;
+  for (std::size_t place = 0; place < nodes.size(); ++place) {
+    Node& child = nodes[place];
+    if (child.name->isEmpty() || taken.contains(*child.name)) continue;
+    Node*& known = family.byName[*child.name];  // one look-up to test and to enter
     if (known) continue;
-    Node& place = children[joining++];
-    if (&place != &child) place = std::move(child);  // the name's text, and so the view, stays
-    known = &place;
-    if (place.image != given) image = shared(*(given = place.image));
-    place.image = image;
-    place.parent = parent;
-    place.index = lastIndex_ + static_cast<int>(joining);
-    place.rowHint = first + static_cast<int>(joining) - 1;
+    known = last = &child;
+    if (child.image != given) image = shared(*(given = child.image));
+    child.image = image;
+    child.parent = parent;
+    child.index = firstIndex + static_cast<int>(place);
+    child.rowHint = firstRow + static_cast<int>(children.alive++);
   }
-  if (joining == 0) return nullptr;
-  children.erase(children.begin() + static_cast<std::ptrdiff_t>(joining), children.end());
-  lastIndex_ += static_cast<int>(joining);
-  beginInsertRows(indexOf(parent), first, first + static_cast<int>(joining) - 1);
-  Node* placed = store(std::move(children));
-  family.rows.reserve(first + static_cast<qsizetype>(joining));
-  for (std::size_t i = 0; i < joining; ++i) family.rows.append(placed + i);
+  lastIndex_ += static_cast<int>(nodes.size());
+  if (!last) return nullptr;
+  const int lastRow = firstRow + static_cast<int>(children.alive) - 1;
+  beginInsertRows(indexOf(parent), firstRow, lastRow);
+  family.rows.reserve(lastRow + 1);
+  for (Node& child : nodes)
+    if (child.index != 0) family.rows.append(&child);
+  store(firstIndex, std::move(children));
   endInsertRows();
-  return placed + joining - 1;
+  return last;
 }
 
 void TreeModel::remove(Node* node) {
@@ -205,7 +215,7 @@ void TreeModel::remove(Node* node) {
   const int row = rowOf(node);
   beginRemoveRows(indexOf(node->parent), row, row);
   family.rows.remove(row);
-  if (!node->keyed()) family.byName.remove(node->name);
+  if (!node->keyed()) family.byName.remove(*node->name);
   forget(node);
   endRemoveRows();
 }
@@ -218,7 +228,7 @@ void TreeModel::forget(Node* node) {
   while (!pending.isEmpty()) {
     Node* gone = pending.back();
     pending.pop_back();
-    if (gone->keyed()) keyed_.remove(gone->name);
+    if (gone->keyed()) keyed_.remove(*gone->name);
     if (gone->extra) pending.append(gone->extra->rows.constData(), gone->extra->rows.size());
     indexes.append(std::exchange(gone->index, 0));
   }

@@ -17,6 +17,7 @@ class TreeModel final : public QAbstractItemModel {
  public:
   using Node = tree::Node;
   using Extra = tree::Extra;
+  using Batch = tree::Batch;
 
   // Pictures and tooltips are asked of the view, which outlives the model.
   explicit TreeModel(const TreeView& view, QObject* parent);
@@ -48,7 +49,7 @@ class TreeModel final : public QAbstractItemModel {
   Node* add(Node* parent, int row, const QString& key, const QString& text, const QString& image);
   // Children made elsewhere join after the parent's last child, in one change, skipping names
   // already below the parent (or repeated). Returns the last that joined.
-  Node* addChildren(Node* parent, std::vector<Node> children);
+  Node* addChildren(Node* parent, Batch children);
   // Takes the node's whole subtree with it.
   void remove(Node* node);
   void clear();
@@ -56,23 +57,18 @@ class TreeModel final : public QAbstractItemModel {
   void setToolTip(Node* node, const QString& text);
 
  private:
-  // One array of nodes given consecutive indexes, freed when its last node leaves.
-  struct Batch {
-    std::vector<Node> nodes;
-    qsizetype alive = 0;
-  };
-
   Node* childNamed(const Node* parent, QStringView name) const;
   // Names below `parent` that nodes with keys of their own already take.
   QSet<QString> namesTakenBelow(const Node* parent) const;
   const QString* shared(const QString& image);
   QVariant toolTipOf(const Node* node) const;
+  const Batch& batchOf(const Node* node) const;
   void forget(Node* node);
-  Node* store(std::vector<Node> nodes);
+  Node* store(int firstIndex, Batch batch);
 
   const TreeView& view_;
   Node root_;
-  std::map<int, Batch> batches_;  // by the index of their first node
+  std::map<int, Batch> batches_;  // by the index of their first node, freed when its last leaves
   QHash<QString, Node*> keyed_;   // the nodes with a key of their own
   // Every image key a node has had: few (the image list's), and never dropped, as nodes point to
   // them.

@@ -27,12 +27,18 @@ bool hasNextSibling(const QModelIndex& index) {
 
 // --- PreparedChildren ---
 
-void PreparedChildren::add(const QString& name, const QString& imageKey,
-                           const NodeDetails& details) {
-  tree::Node& node = nodes_.emplace_back();
-  node.name = name;
+PreparedChildren::PreparedChildren(const QStringList& names, const QList<NodeDetails>& details) {
+  batch_.names = names;
+  batch_.details = details;
+  batch_.nodes.reserve(static_cast<std::size_t>(names.size()));
+}
+
+void PreparedChildren::add(const QString& imageKey) {
+  const qsizetype place = size();
+  if (place >= batch_.names.size()) return;
+  tree::Node& node = batch_.nodes.emplace_back();
+  node.name = &batch_.names.at(place);  // at() reads without detaching: the name stays shared
   node.image = &imageKey;
-  node.details = details;
 }
 
 // --- TreeNode ---
@@ -146,17 +152,16 @@ TreeNode TreeView::add(const QString& relative, Relationship relationship, const
 TreeNode TreeView::addChildren(const QString& parentKey, const QStringList& names,
                                const QStringList& imageKeys, const QList<NodeDetails>& details) {
   const QString noImage;
-  PreparedChildren children;
-  children.reserve(names.size());
+  PreparedChildren children(names, details);
   for (qsizetype i = 0; i < names.size(); ++i)
-    children.add(names[i], i < imageKeys.size() ? imageKeys[i] : noImage, details.value(i));
+    children.add(i < imageKeys.size() ? imageKeys[i] : noImage);
   return addChildren(parentKey, std::move(children));
 }
 
 // Only placing the children happens here, in one model change; they were made before.
 TreeNode TreeView::addChildren(const QString& parentKey, PreparedChildren children) {
   tree::Node* parent = model_->find(parentKey);
-  return parent ? handle(model_->addChildren(parent, std::move(children.nodes_))) : TreeNode();
+  return parent ? handle(model_->addChildren(parent, std::move(children.batch_))) : TreeNode();
 }
 
 bool TreeView::placeFor(const QString& relative, Relationship relationship, tree::Node** parent,

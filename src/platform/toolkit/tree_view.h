@@ -72,15 +72,19 @@ class TreeNode {
 // can be made into nodes on another thread. What the view does not take is freed with this.
 class PreparedChildren {
  public:
-  void reserve(qsizetype count) { nodes_.reserve(static_cast<std::size_t>(count)); }
-  // A child whose key and text are its parent's key, "/" and `name`; the name's text is shared,
-  // not copied. `imageKey` must live until the view has taken the child.
-  void add(const QString& name, const QString& imageKey, const NodeDetails& details = {});
-  qsizetype size() const { return static_cast<qsizetype>(nodes_.size()); }
+  PreparedChildren() = default;
+  // Children named by `names`, each with the details at its place in `details` where there are
+  // any. Both lists are shared, not copied: a large listing's names stay where they are.
+  explicit PreparedChildren(const QStringList& names, const QList<NodeDetails>& details = {});
+  // Makes the next of the names a child shown with the picture keyed `imageKey`, which must live
+  // until the view has taken the child. Each child's key and text will be its parent's key, "/"
+  // and its name. Names never made a child stay out.
+  void add(const QString& imageKey);
+  qsizetype size() const { return static_cast<qsizetype>(batch_.nodes.size()); }
 
  private:
   friend class TreeView;
-  std::vector<tree::Node> nodes_;
+  tree::Batch batch_;
 };
 
 // One column of nodes without header, over a model of its own: a folder of tens of thousands of
