@@ -130,7 +130,7 @@ int TreeModel::rowOf(const Node* node) const {
 }
 
 TreeModel::Node* TreeModel::childNamed(const Node* parent, QStringView name) const {
-  return parent->extra ? parent->extra->byName.value(name) : nullptr;
+  return parent->extra ? parent->extra->byName.find(name) : nullptr;
 }
 
 QSet<QString> TreeModel::namesTakenBelow(const Node* parent) const {
@@ -180,7 +180,7 @@ TreeModel::Node* TreeModel::addChildren(Node* parent, Batch children) {
   const QSet<QString> taken = namesTakenBelow(parent);
   Extra& family = parent->more();
   std::vector<Node>& nodes = children.nodes;
-  family.byName.reserve(family.byName.size() + static_cast<qsizetype>(nodes.size()));
+  family.byName.reserve(family.byName.size() + nodes.size());
   const int firstIndex = lastIndex_ + 1;
   const int firstRow = static_cast<int>(family.rows.size());
   const QString* given = nullptr;  // a listing's children share a few image keys
@@ -189,9 +189,8 @@ TreeModel::Node* TreeModel::addChildren(Node* parent, Batch children) {
   for (std::size_t place = 0; place < nodes.size(); ++place) {
     Node& child = nodes[place];
     if (child.name->isEmpty() || taken.contains(*child.name)) continue;
-    Node*& known = family.byName[*child.name];  // one look-up to test and to enter
-    if (known) continue;
-    known = last = &child;
+    if (!family.byName.insert(&child)) continue;
+    last = &child;
     if (child.image != given) image = shared(*(given = child.image));
     child.image = image;
     child.parent = parent;
@@ -215,7 +214,8 @@ void TreeModel::remove(Node* node) {
   const int row = rowOf(node);
   beginRemoveRows(indexOf(node->parent), row, row);
   family.rows.remove(row);
-  if (!node->keyed()) family.byName.remove(*node->name);
+  if (!node->keyed()) family.byName.remove(node);
+  if (family.rows.isEmpty()) family.rows = {};  // an emptied large folder lets go of its rows
   forget(node);
   endRemoveRows();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <map>
 #include <set>
 #include <vector>

@@ -3,15 +3,15 @@
 // entries costs a few allocations rather than several per entry.
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "platform/toolkit/tree_names.h"
 
 namespace toolkit {
 
@@ -29,8 +29,7 @@ struct Node;
 // What only a few nodes need: children, a key of their own, a text other than the key, a tooltip.
 struct Extra {
   QList<Node*> rows;
-  // The children added in bulk, by name; the views point into their batches' names.
-  QHash<QStringView, Node*> byName;
+  NameIndex byName;            // the children added in bulk
   std::optional<QString> key;  // a node added on its own carries its whole key
   std::optional<QString> text;
   QString toolTip;
