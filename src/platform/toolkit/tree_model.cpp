@@ -221,15 +221,20 @@ void TreeModel::remove(Node* node) {
 }
 
 // Every node of the subtree is let go of before any batch is freed: freeing a batch frees its
-// nodes, which may still be waiting in the list.
+// nodes, which may still be waiting in the list. A node gone from a batch that stays lets go of
+// its children's rows and names at once.
 void TreeModel::forget(Node* node) {
   QVarLengthArray<Node*, 64> pending{node};
   QVarLengthArray<int, 64> indexes;
   while (!pending.isEmpty()) {
     Node* gone = pending.back();
     pending.pop_back();
-    if (gone->keyed()) keyed_.remove(*gone->name);
+    if (gone->keyed()) {
+      keyed_.remove(*gone->name);
+      gone->name = nullptr;  // it was in the extra
+    }
     if (gone->extra) pending.append(gone->extra->rows.constData(), gone->extra->rows.size());
+    gone->extra.reset();
     indexes.append(std::exchange(gone->index, 0));
   }
   count_ -= static_cast<int>(indexes.size());
