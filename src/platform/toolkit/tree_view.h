@@ -87,8 +87,9 @@ class PreparedChildren {
   tree::Batch batch_;
 };
 
-// One column of nodes without header, over a model of its own: a folder of tens of thousands of
-// entries costs about one array slot per entry, where an item per entry cost several allocations.
+// One column of nodes without header, over a model of its own rather than Qt's item widgets, so
+// that a folder of tens of thousands of entries costs one small record per entry and no
+// allocation per entry.
 class TreeView : public QTreeView {
   Q_OBJECT
 
