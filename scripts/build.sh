@@ -6,5 +6,6 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VANTREO_BUILD_DIR:-$top/build}"
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
-cmake -S "$top" -B "$build" -G Ninja -DVANTREO_WERROR="$werror" "$@" >/dev/null
+source "$top/scripts/compiler-cache.sh"
+cmake -S "$top" -B "$build" -G Ninja -DVANTREO_WERROR="$werror" "${cache_options[@]}" "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)" ${VANTREO_TARGET:+--target "$VANTREO_TARGET"}

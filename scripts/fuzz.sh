@@ -11,8 +11,9 @@ werror=OFF
 [ -n "${CI:-}" ] && werror=ON
 
 "$top/scripts/install-deps.sh"
+source "$top/scripts/compiler-cache.sh"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVANTREO_FUZZ=ON \
-  -DVANTREO_TESTS=OFF -DVANTREO_WERROR="$werror" >/dev/null
+  -DVANTREO_TESTS=OFF -DVANTREO_WERROR="$werror" "${cache_options[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/%/_fuzz}"
 
 # "runs, coverage, features, corpus, exec/s" from libFuzzer's final lines.

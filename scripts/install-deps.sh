@@ -13,7 +13,7 @@ packages=(
 )
 if [ "${1:-}" != "--program" ]; then
   packages+=(
-    googletest libgtest-dev libgmock-dev
+    googletest libgtest-dev libgmock-dev ccache
     vsftpd
     imagemagick fonts-dejavu-core xdotool desktop-file-utils
     clang libclang-rt-14-dev llvm-14
