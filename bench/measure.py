@@ -353,8 +353,6 @@ def report_window(results):
     print_times(results, "start-up", 1000, "ms")
     ratio_line("ours", r("start-up", "ours"), "bare Qt window",
                r("start-up", "bare Qt window"), 1.5)
-    if ARGS.parts == "window":
-        report_stalls(results)
 
 
 def report_tls(results):
@@ -426,6 +424,7 @@ def main():
         report(results)
     if ARGS.parts == "window":
         report_window(results)
+        report_stalls(results)
     if ARGS.parts != "window" and ARGS.tls_server:
         report_tls(results)
 
