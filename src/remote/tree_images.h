@@ -13,4 +13,9 @@ inline const QString kRoot = QStringLiteral("root");
 // A link not yet opened: drawn as a closed folder, it becomes a folder or a file when opened.
 inline const QString kLink = QStringLiteral("link");
 
+// A folder node not opened yet: a double-click lists it.
+inline bool isClosedFolder(const QString& image) {
+  return image == kClosed || image == kLink;
+}
+
 }  // namespace treeImage

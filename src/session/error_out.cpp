@@ -4,6 +4,7 @@
 #include <QSet>
 #include <vector>
 
+#include "platform/inet/error_sentences.h"
 #include "session/ansi.h"
 #include "window/fmPellomar.h"
 
@@ -33,6 +34,14 @@ bool replyTellsTheReason(inet::DWORD error) {
   return errors.contains(error);
 }
 
+// A reply begins with its own code ("550 Is a directory."), which the message has just shown.
+QString withoutLeadingCode(const QString& reply, inet::DWORD replyCode) {
+  const QString code = QString::number(replyCode);
+  const bool repeated = reply.startsWith(code) && reply.size() > code.size() &&
+                        (reply[code.size()] == QLatin1Char(' ') || reply[code.size()] == QLatin1Char('-'));
+  return repeated ? reply.mid(code.size() + 1) : reply;
+}
+
 }  // namespace
 
 // The library's last response, whole; empty when the call left none.
@@ -46,6 +55,12 @@ QString fmPellomar::lastResponseText(inet::DWORD& replyCode) {
 }
 
 void fmPellomar::ErrorOut(const inet::DWORD& dError, const QString& szCallFunction) {
+  reportError(dError, szCallFunction, QString::fromUtf8(inet::errorSentence(dError)));
+}
+
+// `sentence` tells the user in words what the code means, or what to do instead.
+void fmPellomar::reportError(inet::DWORD dError, const QString& szCallFunction,
+                             const QString& sentence) {
   if (dError == inet::ERROR_INTERNET_OPERATION_CANCELLED) {
     MsgBox(cancelledText(szCallFunction));
     return;
@@ -53,12 +68,13 @@ void fmPellomar::ErrorOut(const inet::DWORD& dError, const QString& szCallFuncti
   const auto code = static_cast<qint32>(dError);
   inet::DWORD replyCode = 0;
   const QString reply = lastResponseText(replyCode);
-  QString detail;
+  QString detail = sentence.isEmpty() ? QString() : QStringLiteral("\r\n") + sentence;
   if (dError == inet::ERROR_INTERNET_EXTENDED_ERROR) {
     MsgBox(szCallFunction + QStringLiteral(" Extd Err: ") +
-           QString::number(static_cast<qint32>(replyCode)) + QStringLiteral(" ") + reply);
+           QString::number(static_cast<qint32>(replyCode)) + QStringLiteral(" ") +
+           withoutLeadingCode(reply, replyCode));
   } else if (replyTellsTheReason(dError) && !reply.isEmpty()) {
-    detail = QStringLiteral("\r\n") + reply;
+    detail += QStringLiteral("\r\n") + reply;
   }
   const auto answer = MsgBox(szCallFunction + QStringLiteral(" Err: ") + QString::number(code) +
                                  detail + QStringLiteral("\r\nClose Connection and Session?"),

@@ -10,7 +10,7 @@ QString protectionText(const inet::ConnectionSecurity& security) {
   if (!security.tls) {
     return QStringLiteral("Not protected: plain FTP, the password and files travel in clear");
   }
-  QString text = QStringLiteral("\U0001F512 Protected with TLS");
+  QString text = QStringLiteral("Protected with TLS");
   text +=
       security.implicitTls ? QStringLiteral(" (implicit, ftps)") : QStringLiteral(" (AUTH TLS)");
   text += security.pinned ? QStringLiteral(", certificate trusted by you")

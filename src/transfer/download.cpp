@@ -5,6 +5,7 @@
 
 #include "remote/file_details.h"
 #include "remote/remote_path.h"
+#include "remote/tree_images.h"
 #include "session/ansi.h"
 #include "window/fmPellomar.h"
 
@@ -40,6 +41,7 @@ void fmPellomar::cmdGet_Click() {
     return;
   }
   const QString text = node.text();
+  const bool folder = node.image() == treeImage::kClosed || node.image() == treeImage::kOpen;
   const qsizetype slash = text.lastIndexOf(QLatin1Char('/')) + 1;
   const QString folderPart = text.left(slash);
   const QString entryName = text.mid(slash);
@@ -69,5 +71,12 @@ void fmPellomar::cmdGet_Click() {
                                         inet::FILE_FLAG_WRITE_THROUGH, dwTransferType, 0);
   const inet::DWORD error = inet_.GetLastError();
   File1->refresh();
-  if (!copied) ErrorOut(error, QStringLiteral("FtpGetFile"));
+  if (copied) return;
+  if (folder && error == inet::ERROR_INTERNET_EXTENDED_ERROR) {
+    reportError(error, QStringLiteral("FtpGetFile"),
+                QStringLiteral("This is a folder. To fetch it whole, use Download in its context "
+                               "menu."));
+    return;
+  }
+  ErrorOut(error, QStringLiteral("FtpGetFile"));
 }

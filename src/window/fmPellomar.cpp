@@ -5,11 +5,14 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QPainter>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "platform/toolkit/bitmap.h"
 #include "platform/toolkit/twips.h"
+#include "remote/tree_keys.h"
+#include "remote/tree_menu.h"
 
 namespace {
 
@@ -56,6 +59,14 @@ void fmPellomar::connectHandlers() {
   Check1->onClick = [this] { Check1_Click(); };
   Check2->onClick = [this] { Check2_Click(); };
   Check3->onClick = [this] { Check3_Click(); };
+  new remote::TreeKeys(TreeView1, [this] { TreeView1_DblClick(); });
+  // While connected the login panel, and its Disconnect, are hidden: these reach it.
+  const auto disconnectWhileConnected = [this] {
+    if (bConnected) cmdDisconnect_Click();
+  };
+  new remote::TreeMenu(TreeView1, {disconnectWhileConnected});
+  auto* closeConnection = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+  connect(closeConnection, &QShortcut::activated, this, disconnectWhileConnected);
   // Enter in any login field is a press of Connect, as in every login form.
   for (toolkit::TextBox* field : {txtServer, txtUser, txtPassword}) {
     connect(field, &QLineEdit::returnPressed, this, [this] {

@@ -160,6 +160,7 @@ class fmPellomar : public QWidget {
   void setUpRestore();
   toolkit::MsgAnswer MsgBox(const QString& text,
                             toolkit::MsgButtons buttons = toolkit::MsgButtons::Ok);
+  void reportError(inet::DWORD dError, const QString& szCallFunction, const QString& sentence);
   // TLS trust (session/tls_trust.cpp).
   inet::HINTERNET connectWithTrust(const std::string& server, const std::string& user,
                                    const std::string& password, inet::DWORD flags,

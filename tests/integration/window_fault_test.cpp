@@ -45,14 +45,17 @@ struct LoginFault {
   QString server;        // empty: the test server
   const char* password;  // null: the right one
   int code;
-  QString reply;  // the server's reason, shown between the code and the question
+  QString reason;  // what the code means, then the server's reason where it gave one
 };
 
 TEST_P(Faults, LoginFaultsAreReportedAndTheRightLoginThenWorks) {
   const std::vector<LoginFault> faults = {
-      {"wrong password", "", "wrong", 12015, "\r\n530 "},
-      {"unknown host", "no-such-host.invalid", nullptr, 12007, ""},
-      {"refused port", "127.0.0.1:1", nullptr, 12029, ""},
+      {"wrong password", "", "wrong", 12015,
+       "\r\nThe server did not accept the user name or password.\r\n530 "},
+      {"unknown host", "no-such-host.invalid", nullptr, 12007,
+       "\r\nThe server name could not be found.\r\nClose"},
+      {"refused port", "127.0.0.1:1", nullptr, 12029,
+       "\r\nNothing answers at that address and port.\r\nClose"},
   };
   for (const LoginFault& fault : faults) {
     SCOPED_TRACE(fault.name);
@@ -64,7 +67,7 @@ TEST_P(Faults, LoginFaultsAreReportedAndTheRightLoginThenWorks) {
     const QStringList texts = harness.boxes.texts();
     ASSERT_EQ(texts.size(), 1) << texts.join("|").toStdString();
     EXPECT_TRUE(
-        texts[0].startsWith(QString("InternetConnect Err: %1").arg(fault.code) + fault.reply))
+        texts[0].startsWith(QString("InternetConnect Err: %1").arg(fault.code) + fault.reason))
         << texts[0].toStdString();
     EXPECT_TRUE(texts[0].endsWith("\r\nClose Connection and Session?"));
     EXPECT_FALSE(harness->bConnected);
@@ -84,9 +87,26 @@ TEST_P(Faults, MissingRemoteFileKeepsTheLocalOne) {
   h()->cmdGet_Click();
   EXPECT_EQ(lastBox(), "FtpGetFile Err: 12003\r\nClose Connection and Session?");
   ASSERT_EQ(h().boxes.texts().size(), 3);
-  EXPECT_TRUE(h().boxes.texts()[1].startsWith("FtpGetFile Extd Err: 550 550 "))
+  // The reply's own code is shown once.
+  EXPECT_TRUE(h().boxes.texts()[1].startsWith("FtpGetFile Extd Err: 550 "))
       << h().boxes.texts()[1].toStdString();
+  EXPECT_FALSE(h().boxes.texts()[1].contains("550 550")) << h().boxes.texts()[1].toStdString();
   EXPECT_EQ(readBytes(localFolder() / "gone.txt"), "mine");
+  expectWindowStillWorks();
+}
+
+// Get on a folder does what it always did, and says what to do instead.
+TEST_P(Faults, GetOfAFolderSaysHowToFetchItWhole) {
+  connect();
+  select("locked");
+  h()->cmdGet_Click();
+  ASSERT_EQ(h().boxes.texts().size(), 2) << h().boxes.texts().join("|").toStdString();
+  EXPECT_TRUE(h().boxes.texts()[0].startsWith("FtpGetFile Extd Err: 550 "));
+  EXPECT_FALSE(h().boxes.texts()[0].contains("550 550"));
+  EXPECT_EQ(lastBox(),
+            "FtpGetFile Err: 12003\r\nThis is a folder. To fetch it whole, use Download in its "
+            "context menu.\r\nClose Connection and Session?");
+  EXPECT_FALSE(fs::exists(localFolder() / "locked"));
   expectWindowStillWorks();
 }
 
@@ -185,8 +205,8 @@ TEST_P(Faults, ALocalFolderThatCannotBeWrittenKeepsItsFiles) {
   select("docs/plan.txt");
   h().boxes.clear();
   h()->cmdGet_Click();
-  EXPECT_TRUE(lastBox() == "FtpGetFile Err: 5\r\nClose Connection and Session?" ||
-              lastBox() == "FtpGetFile Err: 3\r\nClose Connection and Session?")
+  EXPECT_TRUE(lastBox() == "FtpGetFile Err: 5\r\nYou may not write or read that local file or folder.\r\nClose Connection and Session?" ||
+              lastBox() == "FtpGetFile Err: 3\r\nThe local folder does not exist.\r\nClose Connection and Session?")
       << lastBox().toStdString();
   EXPECT_FALSE(QFile::exists(folder + "/plan.txt"));
   expectWindowStillWorks();

@@ -51,6 +51,8 @@ class Progress : public ServerWindow {
     worker().onDialogShown = [this, by](ProgressDialog& dialog) {
       shown_ << dialog.description();
       QTimer::singleShot(150, &dialog, [this, &dialog, by] {
+        dialog.refresh();
+        details_ << dialog.detail();
         cancelled_.start();
         cancelDialog(dialog, by);
       });
@@ -63,6 +65,7 @@ class Progress : public ServerWindow {
   double secondsSinceCancel() const { return cancelled_.elapsed() / 1000.0; }
 
   QStringList shown_;
+  QStringList details_;  // each dialog's progress line right before the cancel
   QElapsedTimer cancelled_;
 };
 
@@ -139,6 +142,10 @@ TEST_P(Progress, CancelAStalledGetKeepsTheLocalFile) {
   const double seconds = secondsSinceCancel();
   server_->thaw();
   EXPECT_EQ(shown_, QStringList{"Downloading big.bin"});
+  // The total is known whether the server's 150 reply names it (vsftpd) or only the listing
+  // did (pyftpdlib).
+  ASSERT_EQ(details_.size(), 1);
+  EXPECT_TRUE(details_[0].contains(" of 64.0 MB")) << details_[0].toStdString();
   EXPECT_LT(seconds, 3.0);
   EXPECT_GT(ticks, 20) << "the window's thread handled its timers meanwhile";
   EXPECT_EQ(h().boxes.texts().back(), "The download was cancelled. The local file is as it was.");

@@ -119,6 +119,7 @@ class FtpConnection {
   ListingResult listOnce(ListingFormat format);
   static ListingResult tooLongListing(ListingResult result);
   std::string pathInDirectory(const std::string& name) const;
+  std::string pathInFull(const std::string& remoteName) const;  // as the listed sizes key it
   Outcome lastReplyOutcome() const;
   std::optional<std::uint64_t> announcedDownloadSize() const;
   bool receivedWhole(const std::string& remoteName, std::uint64_t received);

@@ -102,9 +102,12 @@ std::optional<std::uint64_t> FtpConnection::announcedDownloadSize() const {
 // since: a SIZE only then keeps the usual download at its round trips.
 bool FtpConnection::receivedWhole(const std::string& remoteName, std::uint64_t received) {
   if (const auto announced = announcedDownloadSize()) return *announced == received;
-  const std::string path = remoteName.starts_with('/') ? remoteName : pathInDirectory(remoteName);
-  const auto listed = listedSizes_.find(path);
+  const auto listed = listedSizes_.find(pathInFull(remoteName));
   return !listed || *listed == received || sizeOnServer(remoteName) == received;
+}
+
+std::string FtpConnection::pathInFull(const std::string& remoteName) const {
+  return remoteName.starts_with('/') ? remoteName : pathInDirectory(remoteName);
 }
 
 std::optional<std::uint64_t> FtpConnection::sizeOnServer(const std::string& remoteName) {
@@ -131,6 +134,10 @@ Outcome FtpConnection::retrieve(const std::string& remoteName, DownloadTarget& t
   request.noBody = false;
   // In ASCII mode libcurl itself turns CR LF, and a CR alone, into LF here (not on Windows).
   request.type = type;
+  // A server whose 150 reply names no size (pyftpdlib) still lets the progress show a total.
+  CallMonitor* monitor = threadMonitor();
+  const auto listed = listedSizes_.find(pathInFull(remoteName));
+  if (monitor != nullptr && listed) monitor->bytesTotal = static_cast<std::int64_t>(*listed);
   std::uint64_t received = 0;
   request.onData = [&target, &received](std::string_view bytes) {
     received += bytes.size();

@@ -240,6 +240,10 @@ TreeNode TreeView::selectedItem() const {
   return selected.isEmpty() ? TreeNode() : handle(model_->nodeOf(selected.first()));
 }
 
+TreeNode TreeView::nodeAtPoint(const QPoint& point) const {
+  return handle(model_->nodeOf(indexAt(point)));
+}
+
 void TreeView::select(const TreeNode& node) {
   const QModelIndex index = modelIndex(node);
   setCurrentIndex(index);

@@ -122,6 +122,8 @@ class TreeView : public QTreeView {
   TreeNode nodeAt(int index) const;
   TreeNode firstNode() const;  // the first top-level node
   TreeNode selectedItem() const;
+  // The node drawn at a point of the viewport; null over blank space.
+  TreeNode nodeAtPoint(const QPoint& point) const;
   // Selects the node and makes it current; a null node clears the selection.
   void select(const TreeNode& node);
   int nodeCount() const;

@@ -1,0 +1,52 @@
+// The remote tree's keys: folders open and fold from the keyboard as they do on double-click.
+#include "remote/tree_keys.h"
+
+#include <QKeyEvent>
+
+#include "remote/tree_images.h"
+
+namespace remote {
+
+TreeKeys::TreeKeys(toolkit::TreeView* tree, std::function<void()> toggleFolder)
+    : QObject(tree), tree_(tree), toggleFolder_(std::move(toggleFolder)) {
+  tree_->installEventFilter(this);
+}
+
+bool TreeKeys::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != tree_ || event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (key->modifiers() & ~Qt::KeypadModifier) return false;
+  return handleKey(key->key());
+}
+
+bool TreeKeys::handleKey(int key) {
+  toolkit::TreeNode node = tree_->selectedItem();
+  if (!node) return false;
+  const QString image = node.image();
+  const bool closed = treeImage::isClosedFolder(image);
+  const bool open = image == treeImage::kOpen;
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (closed || open) toggleFolder_();
+      return true;
+    case Qt::Key_Right:
+      if (closed) {
+        toggleFolder_();
+      } else if (node.child()) {
+        tree_->select(node.child());
+      }
+      return true;
+    case Qt::Key_Left:
+      if (open) {
+        toggleFolder_();
+      } else if (node.parent()) {
+        tree_->select(node.parent());
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace remote

@@ -1,0 +1,31 @@
+// The remote tree's keys for folders: Enter, Right and Left.
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+#include "platform/toolkit/tree_view.h"
+
+namespace remote {
+
+// Enter opens or folds the selected folder as a double-click does; Right opens a closed folder
+// (or steps into an open one); Left folds an open folder or steps up to the parent. The tree's
+// own handling of these keys would only fold Qt's rows, or scroll sideways, without listing.
+class TreeKeys : public QObject {
+  Q_OBJECT
+
+ public:
+  // `toggleFolder` opens or folds the selected folder node (the tree's double-click handler).
+  TreeKeys(toolkit::TreeView* tree, std::function<void()> toggleFolder);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool handleKey(int key);
+
+  toolkit::TreeView* tree_;
+  std::function<void()> toggleFolder_;
+};
+
+}  // namespace remote

@@ -1,0 +1,38 @@
+// The remote tree's context menu.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+#include "platform/toolkit/tree_view.h"
+
+class QMenu;
+
+namespace remote {
+
+// What the menu's items do; the window supplies its own handlers.
+struct TreeMenuActions {
+  std::function<void()> disconnect;
+};
+
+// A right-click selects the node under the pointer, as a left click would, and offers what can
+// be done with it. The menu is a popup: it never holds the window's thread in a loop of its own.
+class TreeMenu : public QObject {
+  Q_OBJECT
+
+ public:
+  TreeMenu(toolkit::TreeView* tree, TreeMenuActions actions);
+
+  // The menu open now, if any (for tests: a popup closes itself when used).
+  QMenu* openMenu() const { return menu_; }
+
+ private:
+  void showAt(const QPoint& point);
+
+  toolkit::TreeView* tree_;
+  TreeMenuActions actions_;
+  QPointer<QMenu> menu_;
+};
+
+}  // namespace remote
