@@ -6,7 +6,7 @@
 namespace remote {
 
 TreeMenu::TreeMenu(toolkit::TreeView* tree, TreeMenuActions actions)
-    : QObject(tree), tree_(tree), actions_(std::move(actions)) {
+    : QObject(tree), tree_(tree), actions_(std::move(actions)), menu_(new QMenu(tree)) {
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(tree_, &QWidget::customContextMenuRequested, this, &TreeMenu::showAt);
 }
@@ -17,13 +17,17 @@ void TreeMenu::showAt(const QPoint& point) {
   tree_->select(node);
   // Only the server's node has items so far; files and folders get theirs with their actions.
   if (node.parent()) return;
-  if (menu_) menu_->close();
-  menu_ = new QMenu(tree_);
-  menu_->setAttribute(Qt::WA_DeleteOnClose);
+  menu_->clear();
   // "D" is kept for Download, which files and folders will offer.
   QAction* disconnect = menu_->addAction(QStringLiteral("Dis&connect"));
+  // Shown beside the item; the window's own Ctrl+W does the work, so the menu's copy must not
+  // compete with it.
   disconnect->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-  connect(disconnect, &QAction::triggered, this, [this] { actions_.disconnect(); });
+  disconnect->setShortcutContext(Qt::WidgetShortcut);
+  // Queued: the action's work waits on the network in an event loop of its own, which must not
+  // run inside the menu's own handling of the click.
+  connect(disconnect, &QAction::triggered, this, [this] { actions_.disconnect(); },
+          Qt::QueuedConnection);
   menu_->popup(tree_->viewport()->mapToGlobal(point));
 }
 

@@ -1,13 +1,11 @@
 // The remote tree's context menu.
 #pragma once
 
+#include <QMenu>
 #include <QObject>
-#include <QPointer>
 #include <functional>
 
 #include "platform/toolkit/tree_view.h"
-
-class QMenu;
 
 namespace remote {
 
@@ -24,15 +22,15 @@ class TreeMenu : public QObject {
  public:
   TreeMenu(toolkit::TreeView* tree, TreeMenuActions actions);
 
-  // The menu open now, if any (for tests: a popup closes itself when used).
-  QMenu* openMenu() const { return menu_; }
+  // The one menu, rebuilt for each node; hidden while not in use.
+  QMenu* menu() const { return menu_; }
 
  private:
   void showAt(const QPoint& point);
 
   toolkit::TreeView* tree_;
   TreeMenuActions actions_;
-  QPointer<QMenu> menu_;
+  QMenu* menu_;  // a child of the tree
 };
 
 }  // namespace remote

@@ -1,8 +1,8 @@
 // Get: copies the remote file of the selected node into the file list's folder.
 #include <unistd.h>
 
-#include <QFileInfo>
 
+#include "platform/toolkit/local_folder.h"
 #include "remote/file_details.h"
 #include "remote/remote_path.h"
 #include "remote/tree_images.h"
@@ -22,11 +22,13 @@ bool isSavableName(const QString& name) {
 // A download replaces the local file whole, so the user decides whether that file may go. A
 // folder of that name is left for the download itself to refuse.
 bool fmPellomar::confirmReplace(const QString& localFile) {
-  const QFileInfo existing(localFile);
-  if ((!existing.exists() && !existing.isSymLink()) || existing.isDir()) return true;
+  const std::optional<toolkit::LocalEntry> existing = toolkit::localEntry(localFile);
+  if (!existing || existing->isFolder) return true;
+  const QString name = localFile.mid(localFile.lastIndexOf(QLatin1Char('/')) + 1);
   const QString question =
       QStringLiteral("Replace the existing %1 (%2)?")
-          .arg(existing.fileName(), remote::describeFile(existing.size(), existing.lastModified()));
+          .arg(toolkit::readableLocalName(name),
+               remote::describeFile(existing->size, existing->modified));
   return MsgBox(question, toolkit::MsgButtons::YesNo) == toolkit::MsgAnswer::Yes;
 }
 

@@ -1,11 +1,36 @@
 // Put: copies the selected local file into the remote folder of the selected node, then
 // rebuilds that node from a fresh listing.
-#include <QFileInfo>
 
+#include "platform/toolkit/local_folder.h"
 #include "remote/remote_path.h"
 #include "remote/tree_images.h"
 #include "session/ansi.h"
+#include "transfer/remote_replace.h"
 #include "window/fmPellomar.h"
+
+// A Put replaces the server's file whole, and it may be the only copy: the user decides. A
+// folder that was listed tells at once; one never opened is listed first, after the change of
+// directory that the Put makes anyway.
+bool fmPellomar::confirmRemoteReplace(toolkit::TreeNode folder, const QString& fileName) {
+  std::optional<QString> details;
+  if (folder.image() == treeImage::kOpen || folder.image() == treeImage::kRoot) {
+    details = transfer::shownFileDetails(folder, fileName);
+  } else {
+    if (!ChangeRemoteDir(folder.text())) return false;
+    transfer::ServerLookup lookup;
+    worker_.runOffWindow(QStringLiteral("Reading %1").arg(folder.text()), [&] {
+      lookup = transfer::findListedFile(inet_, hConnect, fileName);
+    });
+    if (lookup.error != inet::ERROR_SUCCESS) {
+      ErrorOut(lookup.error, QStringLiteral("FtpFindFirstFile"));
+      return false;
+    }
+    details = lookup.details;
+  }
+  if (!details) return true;
+  return MsgBox(transfer::replaceOnServerQuestion(toolkit::readableLocalName(fileName), *details),
+                toolkit::MsgButtons::YesNo) == toolkit::MsgAnswer::Yes;
+}
 
 void fmPellomar::cmdPut_Click() {
   toolkit::TreeNode node = TreeView1->selectedItem();
@@ -28,12 +53,13 @@ void fmPellomar::cmdPut_Click() {
     return;
   }
   const QString localFile = File1->path() + QLatin1Char('/') + fileName;
-  if (!QFileInfo(localFile).isFile()) {
+  if (!toolkit::isLocalFile(localFile)) {
     MsgBox(QStringLiteral("\"%1\" is not a regular file (a device, a pipe, a socket, or a link to "
                           "one); it can't be put.")
-               .arg(fileName));
+               .arg(toolkit::readableLocalName(fileName)));
     return;
   }
+  if (!confirmRemoteReplace(node, fileName)) return;
   // Storing anyway would write into whatever folder is current, over a file of that name.
   if (!ChangeRemoteDir(nodePath)) return;
   const bool copied =

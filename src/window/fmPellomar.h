@@ -137,6 +137,8 @@ class fmPellomar : public QWidget {
   void ShowLoginPanel();
   // Asks before a download replaces `localFile`; true when there is none or the user agrees.
   bool confirmReplace(const QString& localFile);
+  // Asks before a Put replaces a file of that name in `folder` on the server.
+  bool confirmRemoteReplace(toolkit::TreeNode folder, const QString& fileName);
   void RestoreLogin();
   void SaveLogin();
 

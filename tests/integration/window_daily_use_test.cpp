@@ -128,6 +128,47 @@ TEST_P(DailyUse, GetAsksBeforeReplacingALocalFile) {
   EXPECT_EQ(readBytes(local), std::string(512, 'x'));
 }
 
+// Put asks before it replaces a file on the server, as Get does locally: at once where the
+// folder was listed, after reading it where it was never opened.
+TEST_P(DailyUse, PutAsksBeforeReplacingAFileOnTheServer) {
+  connect();
+  struct Case {
+    const char* folder;  // below the login directory; "" for the login directory itself
+    const char* name;
+    QString question;  // empty: nothing to replace, so nothing asked
+  };
+  const std::vector<Case> cases = {
+      {"", "small.bin", "Replace small.bin on the server (512 bytes, " + shownDate(kModified) + ")?"},
+      {"docs", "plan.txt", "Replace plan.txt on the server (16 bytes"},
+      {"drop", "plan.txt", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const fs::path remote = serverFolder() / c.folder / c.name;
+    const std::string before = fs::exists(remote) ? readBytes(remote) : std::string();
+    writeBytes(localFolder() / c.name, "new bytes");
+    selectLocalFile(c.name);
+    select(c.folder);
+    h().boxes.clear();
+    h().boxes.answer({MsgAnswer::No});
+    h()->cmdPut_Click();
+    if (c.question.isEmpty()) {
+      EXPECT_TRUE(h().boxes.shown.empty()) << h().boxes.texts().join("|").toStdString();
+      EXPECT_EQ(readBytes(remote), "new bytes");
+      continue;
+    }
+    ASSERT_EQ(h().boxes.texts().size(), 1) << h().boxes.texts().join("|").toStdString();
+    EXPECT_TRUE(h().boxes.texts()[0].startsWith(c.question)) << h().boxes.texts()[0].toStdString();
+    EXPECT_EQ(h().boxes.shown[0].buttons, toolkit::MsgButtons::YesNo);
+    EXPECT_EQ(readBytes(remote), before) << "No sends nothing";
+    h().boxes.clear();
+    h().boxes.answer({MsgAnswer::Yes});
+    h()->cmdPut_Click();
+    EXPECT_EQ(h().boxes.texts().size(), 1) << h().boxes.texts().join("|").toStdString();
+    EXPECT_EQ(readBytes(remote), "new bytes");
+  }
+}
+
 // A pasted address gives up its login to the login fields and opens its folder; the field
 // keeps only what the root node shows and the saved login stores in clear.
 TEST_P(DailyUse, APastedAddressFillsTheLoginAndOpensItsFolder) {

@@ -10,6 +10,7 @@
 #include "platform/toolkit/bitmap.h"
 #include "platform/toolkit/drive_list.h"
 #include "platform/toolkit/folder_access.h"
+#include "platform/toolkit/local_folder.h"
 
 // Outside any namespace: the resource initialiser is declared at global scope.
 static void registerBuiltInArt() {
@@ -132,11 +133,11 @@ void DirList::fill() {
   clear();
   const QStringList parts = path_.split('/', Qt::SkipEmptyParts);
   QString walked = QStringLiteral("/");
-  auto add = [this](const QIcon& icon, const QString& text, const QString& full, int level) {
-    auto* item = new QListWidgetItem(icon, text, this);
+  auto add = [this](const QIcon& icon, const QString& name, const QString& full, int level) {
+    auto* item = new QListWidgetItem(icon, readableLocalName(name), this);
     item->setData(kPathRole, full);
     item->setData(kLevelRole, level);
-    item->setToolTip(full);
+    item->setToolTip(readableLocalName(full));
     return item;
   };
   add(openIcon_, walked, walked, 0);
@@ -146,12 +147,10 @@ void DirList::fill() {
   }
   openRow_ = count() - 1;
   QListWidgetItem* current = item(openRow_);
-  const QDir folder(path_);
-  const QStringList children =
-      folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+  const QString prefix = path_.endsWith('/') ? path_ : path_ + '/';
+  const QStringList children = readLocalFolder(path_, EntryKind::Folders).value_or(QStringList());
   for (const QString& child : children) {
-    add(closedIcon_, child, folder.absoluteFilePath(child), int(parts.size()) + 1)
-        ->setData(kSubfolderRole, true);
+    add(closedIcon_, child, prefix + child, int(parts.size()) + 1)->setData(kSubfolderRole, true);
   }
   setCurrentItem(current);
   bringOpenFolderIntoView();

@@ -1,4 +1,4 @@
-// The folder list: the open folder's ancestors and subfolders, read synchronously with QDir.
+// The folder list: the open folder's ancestors and subfolders, read synchronously.
 #pragma once
 
 #include <QIcon>
@@ -12,7 +12,6 @@ class DirList : public QListWidget {
   Q_OBJECT
 
  public:
-  // Opens on the process's current folder.
   // Shows `startFolder`, or the process's current folder when it is empty.
   explicit DirList(QWidget* parent = nullptr, const QString& startFolder = QString());
 

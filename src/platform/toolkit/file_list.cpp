@@ -1,9 +1,10 @@
-// The file list: the visible files of one folder, read synchronously with QDir.
+// The file list: the visible files of one folder, read synchronously by their bytes.
 #include "platform/toolkit/file_list.h"
 
 #include <QDir>
 
 #include "platform/toolkit/folder_access.h"
+#include "platform/toolkit/local_folder.h"
 
 namespace toolkit {
 
@@ -28,21 +29,28 @@ bool FileList::setPath(const QString& path) {
 
 QString FileList::fileName() const {
   const QList<QListWidgetItem*> selected = selectedItems();
-  return selected.isEmpty() ? QString() : selected.first()->text();
+  return selected.isEmpty() ? QString() : selected.first()->data(kNameRole).toString();
 }
 
 void FileList::refresh() {
   const QString kept = fileName();
   fill();
   if (kept.isEmpty()) return;
-  const QList<QListWidgetItem*> same = findItems(kept, Qt::MatchExactly | Qt::MatchCaseSensitive);
-  if (!same.isEmpty()) setCurrentItem(same.first());
+  for (int row = 0; row < count(); ++row) {
+    if (item(row)->data(kNameRole).toString() != kept) continue;
+    setCurrentItem(item(row));
+    return;
+  }
 }
 
 bool FileList::fill() {
   clear();
-  if (!canReadFolder(path_)) return false;
-  addItems(QDir(path_).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+  const std::optional<QStringList> names = readLocalFolder(path_, EntryKind::Files);
+  if (!names) return false;
+  for (const QString& name : *names) {
+    auto* entry = new QListWidgetItem(readableLocalName(name), this);
+    entry->setData(kNameRole, name);
+  }
   return true;
 }
 

@@ -10,7 +10,6 @@ class FileList : public QListWidget {
   Q_OBJECT
 
  public:
-  // Opens on the process's current folder.
   // Shows `startFolder`, or the process's current folder when it is empty.
   explicit FileList(QWidget* parent = nullptr, const QString& startFolder = QString());
 
@@ -22,8 +21,12 @@ class FileList : public QListWidget {
   // read the list is emptied and false is returned.
   bool setPath(const QString& path);
 
-  // The selected file's name without folder; empty when no file is selected.
+  // The selected file's name without folder; empty when no file is selected. A name that is no
+  // UTF-8 keeps its bytes (session/ansi.h); its row shows it readable.
   QString fileName() const;
+
+  // Each row's lossless name.
+  static constexpr int kNameRole = Qt::UserRole;
 
   // Reads the folder again, keeping the selected file selected while it still exists.
   void refresh();

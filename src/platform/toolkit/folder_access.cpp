@@ -2,12 +2,12 @@
 
 #include <dirent.h>
 
-#include <QFile>
+#include "session/ansi.h"
 
 namespace toolkit {
 
 bool canReadFolder(const QString& path) {
-  DIR* handle = ::opendir(QFile::encodeName(path).constData());
+  DIR* handle = ::opendir(toAnsi(path).c_str());
   if (handle == nullptr) return false;
   ::closedir(handle);
   return true;

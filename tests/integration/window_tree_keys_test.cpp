@@ -1,0 +1,121 @@
+// The tree from the keyboard and its context menu, in the real window against real servers:
+// folders open and fold with Enter, Right and Left; Disconnect is in reach while connected.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+
+#include "integration/window_fixture.h"
+
+namespace windowtest {
+namespace {
+
+class TreeKeys : public ServerWindow {
+ protected:
+  void prepare(const fs::path& root) override {
+    writeBytes(root / "docs/plan.txt", "plan");
+    writeBytes(root / "docs/notes.txt", "notes");
+    writeBytes(root / "small.bin", "bytes");
+  }
+  WindowHarness& h() { return *harness_; }
+  QString selected() { return h()->TreeView1->selectedItem().text(); }
+  void press(Qt::Key key) { QTest::keyClick(h()->TreeView1, key); }
+  // A right-click on the node keyed `key`, as the desktop delivers it; the menu it opened.
+  QMenu* contextMenuOn(const QString& key) {
+    toolkit::TreeView* tree = h()->TreeView1;
+    const QPoint point = tree->nodeRect(tree->node(key)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, tree->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(tree->viewport(), &event);
+    QMenu* menu = tree->findChild<QMenu*>();
+    return menu && menu->isVisible() ? menu : nullptr;
+  }
+};
+
+TEST_P(TreeKeys, EnterOpensAndFoldsAFolderAsADoubleClickDoes) {
+  connect();
+  select("docs");
+  press(Qt::Key_Return);
+  EXPECT_EQ(h()->TreeView1->node(node("docs")).image(), "open");
+  EXPECT_EQ(sorted(h().childrenOf(node("docs"))), (QStringList{"notes.txt:leaf", "plan.txt:leaf"}));
+  press(Qt::Key_Enter);
+  EXPECT_EQ(h()->TreeView1->node(node("docs")).image(), "closed");
+  EXPECT_TRUE(h().childrenOf(node("docs")).isEmpty());
+  select("small.bin");
+  press(Qt::Key_Return);
+  EXPECT_EQ(selected(), node("small.bin")) << "Enter on a file does nothing";
+  EXPECT_TRUE(h().boxes.shown.empty()) << h().boxes.texts().join("|").toStdString();
+}
+
+TEST_P(TreeKeys, RightOpensAndStepsInLeftFoldsAndStepsOut) {
+  connect();
+  select("docs");
+  press(Qt::Key_Right);
+  EXPECT_EQ(h()->TreeView1->node(node("docs")).image(), "open");
+  ASSERT_EQ(h().childrenOf(node("docs")).size(), 2);
+  press(Qt::Key_Right);
+  const QString firstChild = h()->TreeView1->node(node("docs")).child().text();
+  EXPECT_EQ(selected(), firstChild);
+  const int scrolled = h()->TreeView1->horizontalScrollBar()->value();
+  press(Qt::Key_Right);
+  EXPECT_EQ(selected(), firstChild) << "Right on a file stays";
+  EXPECT_EQ(h()->TreeView1->horizontalScrollBar()->value(), scrolled) << "and scrolls nothing";
+  press(Qt::Key_Left);
+  EXPECT_EQ(selected(), node("docs"));
+  EXPECT_EQ(h()->TreeView1->node(node("docs")).image(), "open");
+  press(Qt::Key_Left);
+  EXPECT_EQ(h()->TreeView1->node(node("docs")).image(), "closed");
+  EXPECT_TRUE(h().childrenOf(node("docs")).isEmpty());
+  press(Qt::Key_Left);
+  EXPECT_EQ(selected(), server());
+  EXPECT_TRUE(h().boxes.shown.empty()) << h().boxes.texts().join("|").toStdString();
+}
+
+// The ways back to the login panel while connected, each followed by a connect to show the
+// panel kept what was typed.
+enum class DisconnectBy { ServerNodeMenu, CtrlW };
+
+TEST_P(TreeKeys, DisconnectFromTheServerNodesMenuOrWithCtrlW) {
+  for (const DisconnectBy by : {DisconnectBy::ServerNodeMenu, DisconnectBy::CtrlW}) {
+    SCOPED_TRACE(by == DisconnectBy::CtrlW ? "Ctrl+W" : "menu");
+    if (h()->hOpen == 0) {
+      connect();
+    } else {
+      h()->cmdConnect->click();
+    }
+    ASSERT_TRUE(h()->bConnected);
+    ASSERT_FALSE(h()->Picture1->isVisible());
+    if (by == DisconnectBy::ServerNodeMenu) {
+      EXPECT_EQ(contextMenuOn(node("docs")), nullptr) << "a folder has no menu of its own yet";
+      EXPECT_EQ(selected(), node("docs")) << "a right-click selects";
+      QMenu* menu = contextMenuOn(server());
+      ASSERT_NE(menu, nullptr);
+      ASSERT_EQ(menu->actions().size(), 1);
+      EXPECT_EQ(menu->actions()[0]->text(), "Dis&connect");
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[0]).center());
+      EXPECT_FALSE(menu->isVisible());
+      QTest::qWait(0);  // the chosen item's work follows the click
+    } else {
+      // A window shortcut works in the active window, as the user's is. (Offscreen, a popup
+      // that closed keeps the activation, where a desktop gives it back.)
+      QApplication::setActiveWindow(&h().window());
+      QTest::keyClick(h()->TreeView1, Qt::Key_W, Qt::ControlModifier);
+    }
+    EXPECT_FALSE(h()->bConnected);
+    EXPECT_TRUE(h()->Picture1->isVisible());
+    EXPECT_FALSE(h()->TreeView1->node(server()));
+    EXPECT_EQ(h()->txtServer->text(), server());
+    EXPECT_EQ(h()->txtUser->text(), QString::fromStdString(server_->user()));
+    EXPECT_EQ(h()->txtPassword->text(), QString::fromStdString(server_->password()));
+    EXPECT_TRUE(h()->cmdConnect->isEnabled());
+  }
+  h()->cmdConnect->click();
+  EXPECT_TRUE(h()->bConnected);
+  EXPECT_EQ(h().childrenOf(server()).size(), 2);
+  EXPECT_TRUE(h().boxes.shown.empty()) << h().boxes.texts().join("|").toStdString();
+}
+
+INSTANTIATE_FOR_LOCAL_SERVERS(TreeKeys);
+
+}  // namespace
+}  // namespace windowtest
