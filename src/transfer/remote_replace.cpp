@@ -1,8 +1,6 @@
 // Before a Put: the file it would replace on the server, from the tree or a fresh listing.
 #include "transfer/remote_replace.h"
 
-#include <cstring>
-
 #include "remote/file_details.h"
 #include "remote/tree_images.h"
 #include "session/ansi.h"
@@ -31,29 +29,22 @@ std::optional<QString> shownFileDetails(const toolkit::TreeNode& folder, const Q
   return std::nullopt;
 }
 
-ServerLookup findListedFile(inet::WinInet& inet, inet::HINTERNET connection, const QString& name) {
+ServerLookup findInListing(inet::WinInet& inet, inet::HINTERNET find, inet::WIN32_FIND_DATA first,
+                           const QString& name) {
   const std::string wanted = toAnsi(name);
   ServerLookup lookup;
-  inet::WIN32_FIND_DATA entry;
-  const inet::HINTERNET find = inet.FtpFindFirstFileA(connection, "*.*", &entry, 0, 0);
-  if (find == 0) {
-    const inet::DWORD error = inet.GetLastError();
-    lookup.error = error == inet::ERROR_NO_MORE_FILES ? inet::ERROR_SUCCESS : error;
-    return lookup;
-  }
-  bool more = true;
-  while (more) {
+  inet::WIN32_FIND_DATA entry = std::move(first);
+  for (;;) {
     const std::string listed = entry.fullName.empty() ? entry.cFileName : entry.fullName;
     if (listed == wanted && isFileEntry(entry)) {
       lookup.details = remote::describeFile(remote::detailsOf(entry));
-      break;
+      return lookup;
     }
     entry = inet::WIN32_FIND_DATA{};
-    more = inet.InternetFindNextFileA(find, &entry);
+    if (!inet.InternetFindNextFileA(find, &entry)) break;
   }
-  const inet::DWORD error = more ? inet::ERROR_NO_MORE_FILES : inet.GetLastError();
+  const inet::DWORD error = inet.GetLastError();
   if (error != inet::ERROR_NO_MORE_FILES) lookup.error = error;
-  inet.InternetCloseHandle(find);
   return lookup;
 }
 

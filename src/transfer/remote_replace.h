@@ -18,8 +18,11 @@ struct ServerLookup {
   std::optional<QString> details;           // the file's size and date, when listed
 };
 
-// Lists the library's current folder on `connection` and looks for `name`, byte for byte.
-ServerLookup findListedFile(inet::WinInet& inet, inet::HINTERNET connection, const QString& name);
+// Looks for `name`, byte for byte, among the entries of a listing that FtpFindFirstFileA opened
+// with `first`; the caller closes `find`. The further entries come from memory, so this may run
+// off the window's thread.
+ServerLookup findInListing(inet::WinInet& inet, inet::HINTERNET find, inet::WIN32_FIND_DATA first,
+                           const QString& name);
 
 QString replaceOnServerQuestion(const QString& name, const QString& details);
 

@@ -15,21 +15,33 @@ bool fmPellomar::confirmRemoteReplace(toolkit::TreeNode folder, const QString& f
   std::optional<QString> details;
   if (folder.image() == treeImage::kOpen || folder.image() == treeImage::kRoot) {
     details = transfer::shownFileDetails(folder, fileName);
-  } else {
-    if (!ChangeRemoteDir(folder.text())) return false;
-    transfer::ServerLookup lookup;
-    worker_.runOffWindow(QStringLiteral("Reading %1").arg(folder.text()), [&] {
-      lookup = transfer::findListedFile(inet_, hConnect, fileName);
-    });
-    if (lookup.error != inet::ERROR_SUCCESS) {
-      ErrorOut(lookup.error, QStringLiteral("FtpFindFirstFile"));
-      return false;
-    }
-    details = lookup.details;
+  } else if (!listedFileDetails(folder.text(), fileName, details)) {
+    return false;
   }
   if (!details) return true;
   return MsgBox(transfer::replaceOnServerQuestion(toolkit::readableLocalName(fileName), *details),
                 toolkit::MsgButtons::YesNo) == toolkit::MsgAnswer::Yes;
+}
+
+// Reads the folder's listing for the file `fileName`; false when the listing failed (reported).
+bool fmPellomar::listedFileDetails(const QString& folder, const QString& fileName,
+                                   std::optional<QString>& details) {
+  if (!ChangeRemoteDir(folder)) return false;
+  inet::WIN32_FIND_DATA first;
+  const inet::HINTERNET find = inet_.FtpFindFirstFileA(hConnect, "*.*", &first, 0, 0);
+  inet::DWORD error = inet_.GetLastError();
+  if (find != 0) {
+    transfer::ServerLookup lookup;
+    worker_.runOffWindow(QStringLiteral("Reading %1").arg(folder), [&] {
+      lookup = transfer::findInListing(inet_, find, std::move(first), fileName);
+    });
+    inet_.InternetCloseHandle(find);
+    details = lookup.details;
+    error = lookup.error;
+  }
+  if (error == inet::ERROR_SUCCESS || error == inet::ERROR_NO_MORE_FILES) return true;
+  ErrorOut(error, find != 0 ? QStringLiteral("InternetFindNextFile") : QStringLiteral("FtpFindFirstFile"));
+  return false;
 }
 
 void fmPellomar::cmdPut_Click() {

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/inet/wininet.h"
@@ -139,6 +140,8 @@ class fmPellomar : public QWidget {
   bool confirmReplace(const QString& localFile);
   // Asks before a Put replaces a file of that name in `folder` on the server.
   bool confirmRemoteReplace(toolkit::TreeNode folder, const QString& fileName);
+  bool listedFileDetails(const QString& folder, const QString& fileName,
+                         std::optional<QString>& details);
   void RestoreLogin();
   void SaveLogin();
 

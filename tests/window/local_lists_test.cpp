@@ -16,6 +16,7 @@
 #include "platform/toolkit/dir_list.h"
 #include "platform/toolkit/drive_list.h"
 #include "platform/toolkit/file_list.h"
+#include "session/ansi.h"
 
 using toolkit::DirList;
 using toolkit::DriveList;
@@ -337,6 +338,26 @@ class FileListTest : public LocalLists {
  protected:
   FileList list;  // built before SetUp moves into the scratch tree: each test sets its folder
 };
+
+// Names that are no UTF-8 (a download keeps a server's Latin-1 name byte for byte) show with a
+// replacement mark, and the lists hand back the bytes: the folder opens, the file can be put.
+TEST_F(DirListTest, NamesInOtherBytesShowAndOpen) {
+  const std::string folderBytes = (root.toStdString() + "/dir\xe9");
+  ASSERT_EQ(::mkdir(folderBytes.c_str(), 0700), 0);
+  FILE* file = ::fopen((folderBytes + "/in\xe8.txt").c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  ::fclose(file);
+  list->setPath(root);
+  QListWidgetItem* shown = entry(*list, "dir\uFFFD");
+  ASSERT_NE(shown, nullptr) << texts(*list).join(",").toStdString();
+  ASSERT_TRUE(list->setPath(shown->data(DirList::kPathRole).toString()));
+  EXPECT_EQ(toAnsi(list->path()), folderBytes);
+  FileList files;
+  ASSERT_TRUE(files.setPath(list->path()));
+  EXPECT_EQ(texts(files), QStringList{"in\uFFFD.txt"});
+  files.setCurrentRow(0);
+  EXPECT_EQ(toAnsi(files.fileName()), "in\xe8.txt");
+}
 
 TEST_F(FileListTest, StartsOnTheCurrentFolder) {
   FileList here;
