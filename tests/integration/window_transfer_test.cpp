@@ -93,10 +93,15 @@ TEST_P(Transfer, PutIntoTheRootAClosedAndAnOpenFolder) {
   EXPECT_EQ(h->TreeView1->node(node("incoming")).image(), "open");
   EXPECT_EQ(h.childrenOf(node("incoming")), QStringList{"up.bin:leaf"});
 
+  EXPECT_TRUE(h.boxes.shown.empty()) << h.boxes.texts().join("|").toStdString();
+
   select("incoming");
+  h.boxes.answer({toolkit::MsgAnswer::Yes});  // to replace the file just put
   h->cmdPut_Click();  // already open: rebuilt, nothing twice
   EXPECT_EQ(h.childrenOf(node("incoming")), QStringList{"up.bin:leaf"});
-  EXPECT_TRUE(h.boxes.shown.empty()) << h.boxes.texts().join("|").toStdString();
+  ASSERT_EQ(h.boxes.texts().size(), 1);
+  EXPECT_TRUE(h.boxes.texts()[0].startsWith("Replace up.bin on the server (195.3 kB, "))
+      << h.boxes.texts()[0].toStdString();
 }
 
 TEST_P(Transfer, AFailedPutLeavesTheNodeUnchanged) {
