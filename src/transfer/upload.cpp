@@ -7,6 +7,19 @@
 #include "session/ansi.h"
 #include "window/fmPellomar.h"
 
+namespace {
+
+// What a Put left on a server that takes uploads but refuses to delete; empty: nothing.
+QString leftoverText(inet::WinInet& inet, inet::HINTERNET hConnect, const QString& fileName) {
+  std::string temporary;
+  if (!inet.FtpGetUploadLeftoverA(hConnect, &temporary)) return {};
+  return QStringLiteral("The upload of %1 left the temporary file %2 on the server: it could not "
+                        "be deleted.")
+      .arg(fileName, fromAnsi(temporary).section(QLatin1Char('/'), -1));
+}
+
+}  // namespace
+
 void fmPellomar::cmdPut_Click() {
   toolkit::TreeNode node = TreeView1->selectedItem();
   if (!bConnected) return;
@@ -39,10 +52,17 @@ void fmPellomar::cmdPut_Click() {
   const bool copied =
       inet_.FtpPutFileA(hConnect, toAnsi(localFile), toAnsi(fileName), dwTransferType, 0);
   const inet::DWORD error = inet_.GetLastError();
+  const auto tellLeftover = [&] {
+    const QString leftover = leftoverText(inet_, hConnect, fileName);
+    if (!leftover.isEmpty()) MsgBox(leftover);
+  };
   if (!copied) {
     ErrorOut(error, QStringLiteral("FtpPutFile"));
+    // Other failures' reports name the file left behind; a cancel's says nothing of the server.
+    if (error == inet::ERROR_INTERNET_OPERATION_CANCELLED) tellLeftover();
     return;
   }
+  tellLeftover();
   RemoveChildNodes(node);
   if (node.image() == treeImage::kClosed) node.setImage(treeImage::kOpen);
   ListRemoteDir(nodePath);
