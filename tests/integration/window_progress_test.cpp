@@ -45,14 +45,15 @@ class Progress : public ServerWindow {
   WindowHarness& h() { return *harness_; }
   progress::WorkerWinInet& worker() { return h()->networkWorker(); }
 
-  // Records each dialog shown and cancels it `by` a little later; the time of the cancel is
-  // kept to tell how long the work took to end.
-  void cancelOnShow(CancelBy by) {
-    worker().onDialogShown = [this, by](ProgressDialog& dialog) {
+  // Records each dialog shown and cancels it `by` a little later, then runs `afterwards`; the
+  // time of the cancel is kept to tell how long the work took to end.
+  void cancelOnShow(CancelBy by, std::function<void()> afterwards = {}) {
+    worker().onDialogShown = [this, by, afterwards](ProgressDialog& dialog) {
       shown_ << dialog.description();
-      QTimer::singleShot(150, &dialog, [this, &dialog, by] {
+      QTimer::singleShot(150, &dialog, [this, &dialog, by, afterwards] {
         cancelled_.start();
         cancelDialog(dialog, by);
+        if (afterwards) afterwards();
       });
     };
   }
@@ -152,16 +153,20 @@ TEST_P(Progress, CancelAStalledGetKeepsTheLocalFile) {
   EXPECT_TRUE(readBytes(localFolder() / "big.bin") == readBytes(serverFolder() / "big.bin"));
 }
 
-TEST_P(Progress, CancelAStalledPutLeavesTheLocalFile) {
+// The server comes back as the user cancels: the partly sent file is deleted from it, though
+// the call was cancelled, and the file that was there stays as it was.
+TEST_P(Progress, CancelAStalledPutLeavesTheLocalFileAndNothingOnTheServer) {
   connect();
   const std::string bytes = randomBytes(64 << 20, 9);
   writeBytes(localFolder() / "up.bin", bytes);
+  writeBytes(serverFolder() / "incoming/up.bin", "the old copy");
   selectLocalFile("up.bin");
   select("incoming");
-  cancelOnShow(CancelBy::Button);
+  cancelOnShow(CancelBy::Button, [this] { server_->thaw(); });
   {
-    Watcher staller([&] { return partialFileIn(serverFolder() / "incoming", {}, 1 << 20); },
-                    [&] { server_->freeze(); });
+    Watcher staller(
+        [&] { return partialFileIn(serverFolder() / "incoming", {"up.bin"}, 1 << 20); },
+        [&] { server_->freeze(); });
     h()->cmdPut_Click();
     ASSERT_TRUE(staller.fired()) << "the transfer ended before the server could be stalled";
   }
@@ -171,6 +176,8 @@ TEST_P(Progress, CancelAStalledPutLeavesTheLocalFile) {
   EXPECT_LT(seconds, 3.0);
   EXPECT_EQ(h().boxes.texts(), QStringList{"The upload was cancelled."});
   EXPECT_TRUE(readBytes(localFolder() / "up.bin") == bytes);
+  EXPECT_EQ(namesIn(serverFolder() / "incoming"), std::set<std::string>{"up.bin"});
+  EXPECT_EQ(readBytes(serverFolder() / "incoming/up.bin"), "the old copy");
   worker().onDialogShown = {};
   h().boxes.clear();
   h().doubleClickNode(node("docs"));
