@@ -153,31 +153,51 @@ TEST_P(Progress, CancelAStalledGetKeepsTheLocalFile) {
   EXPECT_TRUE(readBytes(localFolder() / "big.bin") == readBytes(serverFolder() / "big.bin"));
 }
 
-// The server comes back as the user cancels: the partly sent file is deleted from it, though
-// the call was cancelled, and the file that was there stays as it was.
+// A cancelled Put deletes its partly sent file from the server, though the call was cancelled,
+// and leaves the file that was there as it was. A server still stalled gets a few seconds for
+// that; what it keeps is then named.
 TEST_P(Progress, CancelAStalledPutLeavesTheLocalFileAndNothingOnTheServer) {
+  struct Case {
+    const char* name;
+    bool backAtCancel;  // false: the server stays stalled until the Put returned
+    double mostSeconds;  // from the cancel to the handler's end
+  };
   connect();
   const std::string bytes = randomBytes(64 << 20, 9);
   writeBytes(localFolder() / "up.bin", bytes);
   writeBytes(serverFolder() / "incoming/up.bin", "the old copy");
-  selectLocalFile("up.bin");
-  select("incoming");
-  cancelOnShow(CancelBy::Button, [this] { server_->thaw(); });
-  {
-    Watcher staller(
-        [&] { return partialFileIn(serverFolder() / "incoming", {"up.bin"}, 1 << 20); },
-        [&] { server_->freeze(); });
-    h()->cmdPut_Click();
-    ASSERT_TRUE(staller.fired()) << "the transfer ended before the server could be stalled";
+  for (const Case& c : {Case{"back at the cancel", true, 3.0}, Case{"stalled", false, 7.0}}) {
+    SCOPED_TRACE(c.name);
+    shown_.clear();
+    h().boxes.clear();
+    selectLocalFile("up.bin");
+    select("incoming");
+    cancelOnShow(CancelBy::Button, [this, c] {
+      if (c.backAtCancel) server_->thaw();
+    });
+    {
+      Watcher staller(
+          [&] { return partialFileIn(serverFolder() / "incoming", {"up.bin"}, 1 << 20); },
+          [&] { server_->freeze(); });
+      h()->cmdPut_Click();
+      ASSERT_TRUE(staller.fired()) << "the transfer ended before the server could be stalled";
+    }
+    const double seconds = secondsSinceCancel();
+    server_->thaw();
+    EXPECT_EQ(shown_, QStringList{"Uploading up.bin"});
+    EXPECT_LT(seconds, c.mostSeconds);
+    EXPECT_TRUE(readBytes(localFolder() / "up.bin") == bytes);
+    EXPECT_EQ(readBytes(serverFolder() / "incoming/up.bin"), "the old copy");
+    std::set<std::string> left = namesIn(serverFolder() / "incoming");
+    left.erase("up.bin");
+    QStringList expected{"The upload was cancelled."};
+    for (const std::string& name : left) {
+      expected << "The upload of up.bin left the temporary file " + QString::fromStdString(name) +
+                      " on the server: it could not be deleted.";
+    }
+    EXPECT_EQ(h().boxes.texts(), expected);
+    EXPECT_EQ(left.size(), c.backAtCancel ? 0u : 1u);
   }
-  const double seconds = secondsSinceCancel();
-  server_->thaw();
-  EXPECT_EQ(shown_, QStringList{"Uploading up.bin"});
-  EXPECT_LT(seconds, 3.0);
-  EXPECT_EQ(h().boxes.texts(), QStringList{"The upload was cancelled."});
-  EXPECT_TRUE(readBytes(localFolder() / "up.bin") == bytes);
-  EXPECT_EQ(namesIn(serverFolder() / "incoming"), std::set<std::string>{"up.bin"});
-  EXPECT_EQ(readBytes(serverFolder() / "incoming/up.bin"), "the old copy");
   worker().onDialogShown = {};
   h().boxes.clear();
   h().doubleClickNode(node("docs"));
