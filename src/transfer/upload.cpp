@@ -13,8 +13,9 @@ namespace {
 QString leftoverText(inet::WinInet& inet, inet::HINTERNET hConnect, const QString& fileName) {
   std::string temporary;
   if (!inet.FtpGetUploadLeftoverA(hConnect, &temporary)) return {};
-  return QStringLiteral("The upload of %1 left the temporary file %2 on the server: it could not "
-                        "be deleted.")
+  return QStringLiteral(
+             "The upload of %1 left the temporary file %2 on the server: it could not "
+             "be deleted.")
       .arg(fileName, fromAnsi(temporary).section(QLatin1Char('/'), -1));
 }
 

@@ -222,9 +222,8 @@ TEST_P(AnonymousUpload, OneTemporaryFileIsLeftAndNamedThenUploadsGoStraight) {
   const std::set<std::string> left = temporaryFiles();
   ASSERT_EQ(left.size(), 1u);
   const QString temporary = QString::fromStdString(*left.begin());
-  EXPECT_EQ(h().boxes.texts(),
-            QStringList{"The upload of first.txt left the temporary file " + temporary +
-                        " on the server: it could not be deleted."});
+  EXPECT_EQ(h().boxes.texts(), QStringList{"The upload of first.txt left the temporary file " +
+                                           temporary + " on the server: it could not be deleted."});
   EXPECT_EQ(h().boxes.shown.front().buttons, toolkit::MsgButtons::Ok);
 
   h().boxes.clear();

@@ -159,7 +159,7 @@ TEST_P(Progress, CancelAStalledGetKeepsTheLocalFile) {
 TEST_P(Progress, CancelAStalledPutLeavesTheLocalFileAndNothingOnTheServer) {
   struct Case {
     const char* name;
-    bool backAtCancel;  // false: the server stays stalled until the Put returned
+    bool backAtCancel;   // false: the server stays stalled until the Put returned
     double mostSeconds;  // from the cancel to the handler's end
   };
   connect();

@@ -247,7 +247,8 @@ TEST_P(TlsWindow, ARemovedLineNoLongerHoldsAtTheNextConnect) {
     h->cmdConnect_Click();
     EXPECT_TRUE(h->bConnected) << h.boxes.texts().join("|").toStdString();
     EXPECT_EQ(questions().size(), change.newCertificate ? 1 : 0);
-    EXPECT_EQ(h.boxes.texts().size(), questions().size()) << h.boxes.texts().join("|").toStdString();
+    EXPECT_EQ(h.boxes.texts().size(), questions().size())
+        << h.boxes.texts().join("|").toStdString();
     EXPECT_EQ(rootToolTip().startsWith("Not protected"), !change.newCertificate)
         << rootToolTip().toStdString();
     h->cmdDisconnect_Click();

@@ -73,7 +73,7 @@ class FakeWinInet : public inet::WinInet {
   inet::BOOL InternetSetServerTrustA(inet::HINTERNET hOpen,
                                      const inet::ServerTrust& trust) override;
   inet::BOOL InternetResetServerTrustsA(inet::HINTERNET hOpen,
-                                       const std::vector<inet::ServerTrust>& trusts) override;
+                                        const std::vector<inet::ServerTrust>& trusts) override;
   inet::BOOL InternetGetServerCertificateA(inet::ServerCertificate* certificate) override;
   inet::BOOL InternetGetConnectionSecurityA(inet::HINTERNET hConnect,
                                             inet::ConnectionSecurity* security) override;

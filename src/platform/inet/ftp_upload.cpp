@@ -47,7 +47,8 @@ Outcome FtpConnection::store(UploadSource& source, const std::string& remoteName
   const std::string temporary = serverPath(temporaryUploadName());
   Outcome outcome = storeAs(source, temporary, type, {"*RNFR " + temporary, "*RNTO " + target});
   // Renamed: the file is in place, even if a cancel came in the last moment.
-  if (isCode(transcript_.replyTo("RNTO " + target), 200, 299)) return Outcome::success(outcome.reply);
+  if (isCode(transcript_.replyTo("RNTO " + target), 200, 299))
+    return Outcome::success(outcome.reply);
   if (!outcome.ok() && refusedBeforeData("STOR " + temporary)) {
     // The server takes no such names (or nothing at all here): the name itself, as before.
     if (!source.rewind()) return outcome;
@@ -76,8 +77,7 @@ Outcome FtpConnection::store(UploadSource& source, const std::string& remoteName
 bool FtpConnection::replaceTarget(const std::string& temporary, const std::string& target) {
   Request replace;
   replace.quote = cwdBeforeNamedCommand();
-  for (const std::string& command :
-       {"*DELE " + target, "*RNFR " + temporary, "*RNTO " + target}) {
+  for (const std::string& command : {"*DELE " + target, "*RNFR " + temporary, "*RNTO " + target}) {
     replace.quote.push_back(command);
   }
   const Outcome replaced = perform(std::move(replace), Stage::Operation);
