@@ -55,7 +55,7 @@ Outcome FtpConnection::store(UploadSource& source, const std::string& remoteName
     return storeAs(source, target, type, {});
   }
   if (!outcome.ok()) {
-    // Cancelled before the STOR went out: there is no file to take away.
+    // Failed or cancelled before the STOR went out: there is no file to take away.
     if (!transcript_.wasSent("STOR " + temporary)) return outcome;
     return withoutTemporary(outcome, temporary);
   }
