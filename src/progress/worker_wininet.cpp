@@ -220,6 +220,13 @@ BOOL WorkerWinInet::InternetSetServerTrustA(HINTERNET hOpen, const ServerTrust& 
   return set;
 }
 
+BOOL WorkerWinInet::InternetResetServerTrustsA(HINTERNET hOpen,
+                                               const std::vector<ServerTrust>& trusts) {
+  const BOOL set = library_.InternetResetServerTrustsA(hOpen, trusts);
+  takeResult();
+  return set;
+}
+
 BOOL WorkerWinInet::InternetGetServerCertificateA(ServerCertificate* certificate) {
   if (!hasCertificate_ || certificate == nullptr) {
     lastError_ = ERROR_FILE_NOT_FOUND;
@@ -235,6 +242,13 @@ BOOL WorkerWinInet::InternetGetConnectionSecurityA(HINTERNET hConnect,
   const BOOL got = library_.InternetGetConnectionSecurityA(hConnect, security);
   takeResult();
   return got;
+}
+
+// Kept by the connection, not the thread, and read without the network: no worker needed.
+BOOL WorkerWinInet::FtpGetUploadLeftoverA(HINTERNET hConnect, std::string* temporaryFile) {
+  const BOOL left = library_.FtpGetUploadLeftoverA(hConnect, temporaryFile);
+  takeResult();
+  return left;
 }
 
 }  // namespace progress

@@ -60,9 +60,12 @@ class WorkerWinInet final : public inet::WinInet {
   BOOL InternetCloseHandle(HINTERNET handle) override;
   BOOL FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWORD* length) override;
   BOOL InternetSetServerTrustA(HINTERNET hOpen, const inet::ServerTrust& trust) override;
+  BOOL InternetResetServerTrustsA(HINTERNET hOpen,
+                                  const std::vector<inet::ServerTrust>& trusts) override;
   BOOL InternetGetServerCertificateA(inet::ServerCertificate* certificate) override;
   BOOL InternetGetConnectionSecurityA(HINTERNET hConnect,
                                       inet::ConnectionSecurity* security) override;
+  BOOL FtpGetUploadLeftoverA(HINTERNET hConnect, std::string* temporaryFile) override;
   DWORD GetLastError() override { return lastError_; }
   void SetCallMonitor(inet::CallMonitor*) override {}
 

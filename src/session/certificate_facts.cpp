@@ -66,10 +66,16 @@ QString changedCertificateWarning(const QString& server, const CertificateFacts&
     text += QStringLiteral("It now shows: %1\nSHA-256 fingerprint: %2\n\n")
                 .arg(facts.subject, facts.fingerprint);
   }
-  return text + QStringLiteral(
-                    "If the server's owner confirms that its certificate changed, "
-                    "remove the line starting with \"%1\" from %2 and connect again.")
-                    .arg(server, settings::pinnedServersPath());
+  return text + QStringLiteral("If the server's owner confirms that its certificate changed, ") +
+         trustRemovalStep(server);
+}
+
+// A trust held for this run alone (an out-of-date certificate) has no line to remove.
+QString trustRemovalStep(const QString& server) {
+  const auto trust = settings::pinnedServer(server.toStdString());
+  if (!trust) return QStringLiteral("end Vantreo, start it again and connect.");
+  return QStringLiteral("remove the line \"%1\" from %2 and connect again.")
+      .arg(settings::pinnedServerLine(*trust), settings::pinnedServersPath());
 }
 
 }  // namespace session

@@ -30,4 +30,9 @@ QString trustQuestion(const inet::ServerCertificate& certificate, const Certific
 // The warning for a pinned server whose key changed.
 QString changedCertificateWarning(const QString& server, const CertificateFacts& facts);
 
+// The way to forget a server's trust once its owner confirms the change, for the refusals:
+// the server's line in the pinned-servers file as it stands there, and the file. `server` is
+// "host:port" as the file names it.
+QString trustRemovalStep(const QString& server);
+
 }  // namespace session

@@ -1,5 +1,6 @@
 // Connecting with TLS trust: the question for an unverified certificate, the pinned keys, the
 // refusals of a changed key or a lost TLS, and the lock mark on the server's node.
+#include "platform/inet/server_address.h"
 #include "session/certificate_facts.h"
 #include "settings/pinned_servers.h"
 #include "window/fmPellomar.h"
@@ -16,6 +17,12 @@ QString protectionText(const inet::ConnectionSecurity& security) {
   text += security.pinned ? QStringLiteral(", certificate trusted by you")
                           : QStringLiteral(", certificate verified by the system");
   return text;
+}
+
+// "host:port" as the pinned-servers file names the server typed as `server`.
+QString trustKey(const QString& server) {
+  const auto address = inet::parseServerAddress(server.toStdString(), inet::kDefaultFtpPort);
+  return address ? QString::fromStdString(address->urlAuthority()) : server;
 }
 
 }  // namespace
@@ -43,14 +50,12 @@ inet::HINTERNET fmPellomar::connectWithTrust(const std::string& server, const st
   return handle;
 }
 
-// The saved servers first, then this run's: an out-of-date certificate trusted for now wins.
+// Exactly what the file holds now, then this run's trusts (an out-of-date certificate trusted
+// for now wins): a line the user removed from the file no longer holds at this connect.
 void fmPellomar::applyKnownTrust() {
-  for (const inet::ServerTrust& trust : settings::readPinnedServers()) {
-    inet_.InternetSetServerTrustA(hOpen, trust);
-  }
-  for (const auto& [server, key] : sessionPinnedKeys) {
-    inet_.InternetSetServerTrustA(hOpen, inet::ServerTrust{server, key});
-  }
+  std::vector<inet::ServerTrust> trusts = settings::readPinnedServers();
+  for (const auto& [server, key] : sessionPinnedKeys) trusts.push_back({server, key});
+  inet_.InternetResetServerTrustsA(hOpen, trusts);
 }
 
 bool fmPellomar::askTrust() {
@@ -93,8 +98,10 @@ void fmPellomar::explainRefusal(inet::DWORD error, const QString& server) {
   } else if (error == inet::ERROR_INTERNET_TLS_NOT_OFFERED) {
     MsgBox(QStringLiteral("WARNING: %1 was used with TLS before, but now offers no TLS. Someone "
                           "may be intercepting the connection. Vantreo will not send your "
-                          "password in clear; nothing was sent.")
-               .arg(server));
+                          "password in clear; nothing was sent.\n\n"
+                          "If the server's owner confirms that it no longer offers TLS, ")
+               .arg(server) +
+           session::trustRemovalStep(trustKey(server)));
   }
 }
 

@@ -60,6 +60,10 @@ std::optional<inet::ServerTrust> pinnedServer(const std::string& server) {
   return std::nullopt;
 }
 
+QString pinnedServerLine(const inet::ServerTrust& trust) {
+  return QString::fromUtf8(lineOf(trust).chopped(1));
+}
+
 bool savePinnedServer(const inet::ServerTrust& trust) {
   if (!safeField(trust.server) || !makeUserKeyFolder()) return false;
   if (!trust.pinnedKey.empty() && !safeField(trust.pinnedKey)) return false;

@@ -22,4 +22,8 @@ bool savePinnedServer(const inet::ServerTrust& trust);
 // The server's line, when there is one.
 std::optional<inet::ServerTrust> pinnedServer(const std::string& server);
 
+// The trust's line as the file holds it, without its line end: "host:port sha256//..." or
+// "host:port tls".
+QString pinnedServerLine(const inet::ServerTrust& trust);
+
 }  // namespace settings

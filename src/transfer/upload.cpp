@@ -8,6 +8,7 @@
 #include "transfer/remote_replace.h"
 #include "window/fmPellomar.h"
 
+<<<<<<< HEAD
 // A Put replaces the server's file whole, and it may be the only copy: the user decides. A
 // folder that was listed tells at once; one never opened is listed first, after the change of
 // directory that the Put makes anyway.
@@ -43,6 +44,21 @@ bool fmPellomar::listedFileDetails(const QString& folder, const QString& fileNam
   ErrorOut(error, find != 0 ? QStringLiteral("InternetFindNextFile") : QStringLiteral("FtpFindFirstFile"));
   return false;
 }
+=======
+namespace {
+
+// What a Put left on a server that takes uploads but refuses to delete; empty: nothing.
+QString leftoverText(inet::WinInet& inet, inet::HINTERNET hConnect, const QString& fileName) {
+  std::string temporary;
+  if (!inet.FtpGetUploadLeftoverA(hConnect, &temporary)) return {};
+  return QStringLiteral(
+             "The upload of %1 left the temporary file %2 on the server: it could not "
+             "be deleted.")
+      .arg(fileName, fromAnsi(temporary).section(QLatin1Char('/'), -1));
+}
+
+}  // namespace
+>>>>>>> issue-30-lib
 
 void fmPellomar::cmdPut_Click() {
   toolkit::TreeNode node = TreeView1->selectedItem();
@@ -77,10 +93,17 @@ void fmPellomar::cmdPut_Click() {
   const bool copied =
       inet_.FtpPutFileA(hConnect, toAnsi(localFile), toAnsi(fileName), dwTransferType, 0);
   const inet::DWORD error = inet_.GetLastError();
+  const auto tellLeftover = [&] {
+    const QString leftover = leftoverText(inet_, hConnect, fileName);
+    if (!leftover.isEmpty()) MsgBox(leftover);
+  };
   if (!copied) {
     ErrorOut(error, QStringLiteral("FtpPutFile"));
+    // Other failures' reports name the file left behind; a cancel's says nothing of the server.
+    if (error == inet::ERROR_INTERNET_OPERATION_CANCELLED) tellLeftover();
     return;
   }
+  tellLeftover();
   RemoveChildNodes(node);
   if (node.image() == treeImage::kClosed) node.setImage(treeImage::kOpen);
   ListRemoteDir(nodePath);

@@ -231,6 +231,41 @@ TEST_F(HostileServerTest, AFailedUploadSaysSoWhenItsTemporaryFileCannotBeDeleted
   EXPECT_EQ(readFile(serverRoot_ / "ten.bin"), kTenThousand);
 }
 
+// A server that takes uploads but neither renames nor deletes: the first upload puts the file
+// under its name after all and tells which temporary file it left; the next ones, on that
+// connection, go straight to their names.
+TEST_F(HostileServerTest, WithoutRenamesOrDeletesOneTemporaryFileIsLeftAndNamed) {
+  start({"no-rename", "no-dele"});
+  std::string leftover;
+  EXPECT_FALSE(inet_->FtpGetUploadLeftoverA(connection_, &leftover));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_FILE_NOT_FOUND);
+  writeFile(localFolder_ / "new.bin", "the new file");
+  const auto put = [&](const std::string& name) {
+    return inet_->FtpPutFileA(connection_, (localFolder_ / "new.bin").string(), name,
+                              FTP_TRANSFER_TYPE_BINARY, 0);
+  };
+  ASSERT_TRUE(put("one.bin")) << inet_->GetLastError() << " " << lastResponse();
+  ASSERT_TRUE(inet_->FtpGetUploadLeftoverA(connection_, &leftover)) << inet_->GetLastError();
+  ASSERT_TRUE(leftover.starts_with("/.vantreo-upload-")) << leftover;
+  EXPECT_NE(lastResponse().find("The partly sent file " + leftover + " could not be deleted"),
+            std::string::npos)
+      << lastResponse();
+
+  const std::string left = leftover.substr(1);
+  commands_.clear();
+  ASSERT_TRUE(put("two.bin")) << inet_->GetLastError() << " " << lastResponse();
+  EXPECT_FALSE(inet_->FtpGetUploadLeftoverA(connection_, &leftover));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(sent("STOR /two.bin")) << testing::PrintToString(commands_);
+  EXPECT_FALSE(sent("RNFR") || sent("DELE") || sent("STOR /.vantreo-upload-"))
+      << testing::PrintToString(commands_);
+  for (const char* name : {"one.bin", "two.bin"}) {
+    EXPECT_EQ(readFile(serverRoot_ / name), "the new file");
+  }
+  EXPECT_EQ(folderNames(serverRoot_),
+            (std::vector<std::string>{left, "one.bin", "sub", "ten.bin", "two.bin"}));
+}
+
 // libcurl refuses a control character in a URL path and drops the connection: such a name is
 // refused first, and the connection serves on without logging in again.
 TEST_F(HostileServerTest, ANameWithAControlCharacterIsRefusedAndTheConnectionKept) {

@@ -152,6 +152,29 @@ TEST_P(InetLoginTest, ClosingTheSessionClosesItsConnections) {
   session_ = 0;
 }
 
+// The trusts a reset leaves are exactly those that hold for the connects after it, so a server
+// forgotten by the caller is used as on a first contact; a malformed list changes nothing.
+TEST_P(InetLoginTest, ResetTrustsHoldExactlyForTheConnectsThatFollow) {
+  if (external()) GTEST_SKIP() << "needs a server known to offer no TLS";
+  const std::string server = server_->serverText();
+  ASSERT_TRUE(inet_->InternetSetServerTrustA(session_, {server, ""}));
+  const std::vector<inet::ServerTrust> malformed{{"other.example:21", ""}, {server, "md5//x"}};
+  const std::vector<inet::ServerTrust> others{{"other.example:21", ""}};
+  const std::vector<inet::ServerTrust> again{{"other.example:21", ""}, {server, ""}};
+  EXPECT_FALSE(inet_->InternetResetServerTrustsA(session_, malformed));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(inet_->InternetResetServerTrustsA(connection_, others));
+  EXPECT_EQ(inet_->GetLastError(), ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
+  EXPECT_EQ(connect(), 0u) << "the trust set before still holds";
+  EXPECT_EQ(inet_->GetLastError(), ERROR_INTERNET_TLS_NOT_OFFERED);
+
+  ASSERT_TRUE(inet_->InternetResetServerTrustsA(session_, others));
+  EXPECT_NE(connect(), 0u) << inet_->GetLastError();
+  ASSERT_TRUE(inet_->InternetResetServerTrustsA(session_, again));
+  EXPECT_EQ(connect(), 0u);
+  EXPECT_EQ(inet_->GetLastError(), ERROR_INTERNET_TLS_NOT_OFFERED);
+}
+
 TEST_P(InetLoginTest, HandlesOfTheWrongKindOrNoneAreRefused) {
   EXPECT_FALSE(inet_->FtpSetCurrentDirectoryA(0, "/"));
   EXPECT_EQ(inet_->GetLastError(), ERROR_INVALID_HANDLE);

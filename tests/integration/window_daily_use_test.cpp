@@ -221,3 +221,62 @@ TEST(MissingLibcurl, IsReportedInWordsWithItsPackage) {
 
 }  // namespace
 }  // namespace windowtest
+
+namespace windowtest {
+namespace {
+
+// A public upload folder: anonymous users may put new files there, but neither rename nor
+// delete them (vsftpd's anon_upload_enable without anon_other_write_enable).
+class AnonymousUpload : public ServerWindow {
+ protected:
+  void prepare(const fs::path& root) override { fs::create_directories(root / "upload"); }
+  testsupport::ServerOptions options() const override {
+    testsupport::ServerOptions options;
+    options.anonymousUploads = true;
+    return options;
+  }
+  WindowHarness& h() { return *harness_; }
+  void put(const QString& name, const std::string& bytes) {
+    writeBytes(localFolder() / name.toStdString(), bytes);
+    selectLocalFile(name);
+    select("upload");
+    h()->cmdPut_Click();
+  }
+  std::set<std::string> temporaryFiles() const {
+    std::set<std::string> found;
+    for (const std::string& name : namesIn(serverFolder() / "upload")) {
+      if (name.starts_with(".vantreo-upload-")) found.insert(name);
+    }
+    return found;
+  }
+};
+
+// The first Put finds out that its temporary file can be neither renamed nor deleted, puts the
+// file under its own name and says what it left; the next goes straight to its name.
+TEST_P(AnonymousUpload, OneTemporaryFileIsLeftAndNamedThenUploadsGoStraight) {
+  harness_->start();
+  h().connect(server(), QString(), QString());
+  ASSERT_TRUE(h()->bConnected) << h().boxes.texts().join("|").toStdString();
+
+  put("first.txt", "the first file");
+  EXPECT_EQ(readBytes(serverFolder() / "upload/first.txt"), "the first file");
+  const std::set<std::string> left = temporaryFiles();
+  ASSERT_EQ(left.size(), 1u);
+  const QString temporary = QString::fromStdString(*left.begin());
+  EXPECT_EQ(h().boxes.texts(), QStringList{"The upload of first.txt left the temporary file " +
+                                           temporary + " on the server: it could not be deleted."});
+  EXPECT_EQ(h().boxes.shown.front().buttons, toolkit::MsgButtons::Ok);
+
+  h().boxes.clear();
+  put("second.txt", "the second file");
+  EXPECT_TRUE(h().boxes.shown.empty()) << h().boxes.texts().join("|").toStdString();
+  EXPECT_EQ(readBytes(serverFolder() / "upload/second.txt"), "the second file");
+  EXPECT_EQ(temporaryFiles(), left);
+  EXPECT_EQ(namesIn(serverFolder() / "upload"),
+            (std::set<std::string>{"first.txt", "second.txt", left.begin()->c_str()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, AnonymousUpload, testing::Values(ServerKind::Vsftpd), kindName);
+
+}  // namespace
+}  // namespace windowtest

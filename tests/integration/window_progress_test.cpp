@@ -45,16 +45,17 @@ class Progress : public ServerWindow {
   WindowHarness& h() { return *harness_; }
   progress::WorkerWinInet& worker() { return h()->networkWorker(); }
 
-  // Records each dialog shown and cancels it `by` a little later; the time of the cancel is
-  // kept to tell how long the work took to end.
-  void cancelOnShow(CancelBy by) {
-    worker().onDialogShown = [this, by](ProgressDialog& dialog) {
+  // Records each dialog shown and cancels it `by` a little later, then runs `afterwards`; the
+  // time of the cancel is kept to tell how long the work took to end.
+  void cancelOnShow(CancelBy by, std::function<void()> afterwards = {}) {
+    worker().onDialogShown = [this, by, afterwards](ProgressDialog& dialog) {
       shown_ << dialog.description();
-      QTimer::singleShot(150, &dialog, [this, &dialog, by] {
+      QTimer::singleShot(150, &dialog, [this, &dialog, by, afterwards] {
         dialog.refresh();
         details_ << dialog.detail();
         cancelled_.start();
         cancelDialog(dialog, by);
+        if (afterwards) afterwards();
       });
     };
   }
@@ -159,25 +160,51 @@ TEST_P(Progress, CancelAStalledGetKeepsTheLocalFile) {
   EXPECT_TRUE(readBytes(localFolder() / "big.bin") == readBytes(serverFolder() / "big.bin"));
 }
 
-TEST_P(Progress, CancelAStalledPutLeavesTheLocalFile) {
+// A cancelled Put deletes its partly sent file from the server, though the call was cancelled,
+// and leaves the file that was there as it was. A server still stalled gets a few seconds for
+// that; what it keeps is then named.
+TEST_P(Progress, CancelAStalledPutLeavesTheLocalFileAndNothingOnTheServer) {
+  struct Case {
+    const char* name;
+    bool backAtCancel;   // false: the server stays stalled until the Put returned
+    double mostSeconds;  // from the cancel to the handler's end
+  };
   connect();
   const std::string bytes = randomBytes(64 << 20, 9);
   writeBytes(localFolder() / "up.bin", bytes);
-  selectLocalFile("up.bin");
-  select("incoming");
-  cancelOnShow(CancelBy::Button);
-  {
-    Watcher staller([&] { return partialFileIn(serverFolder() / "incoming", {}, 1 << 20); },
-                    [&] { server_->freeze(); });
-    h()->cmdPut_Click();
-    ASSERT_TRUE(staller.fired()) << "the transfer ended before the server could be stalled";
+  writeBytes(serverFolder() / "incoming/up.bin", "the old copy");
+  for (const Case& c : {Case{"back at the cancel", true, 3.0}, Case{"stalled", false, 7.0}}) {
+    SCOPED_TRACE(c.name);
+    shown_.clear();
+    h().boxes.clear();
+    selectLocalFile("up.bin");
+    select("incoming");
+    cancelOnShow(CancelBy::Button, [this, c] {
+      if (c.backAtCancel) server_->thaw();
+    });
+    {
+      Watcher staller(
+          [&] { return partialFileIn(serverFolder() / "incoming", {"up.bin"}, 1 << 20); },
+          [&] { server_->freeze(); });
+      h()->cmdPut_Click();
+      ASSERT_TRUE(staller.fired()) << "the transfer ended before the server could be stalled";
+    }
+    const double seconds = secondsSinceCancel();
+    server_->thaw();
+    EXPECT_EQ(shown_, QStringList{"Uploading up.bin"});
+    EXPECT_LT(seconds, c.mostSeconds);
+    EXPECT_TRUE(readBytes(localFolder() / "up.bin") == bytes);
+    EXPECT_EQ(readBytes(serverFolder() / "incoming/up.bin"), "the old copy");
+    std::set<std::string> left = namesIn(serverFolder() / "incoming");
+    left.erase("up.bin");
+    QStringList expected{"The upload was cancelled."};
+    for (const std::string& name : left) {
+      expected << "The upload of up.bin left the temporary file " + QString::fromStdString(name) +
+                      " on the server: it could not be deleted.";
+    }
+    EXPECT_EQ(h().boxes.texts(), expected);
+    EXPECT_EQ(left.size(), c.backAtCancel ? 0u : 1u);
   }
-  const double seconds = secondsSinceCancel();
-  server_->thaw();
-  EXPECT_EQ(shown_, QStringList{"Uploading up.bin"});
-  EXPECT_LT(seconds, 3.0);
-  EXPECT_EQ(h().boxes.texts(), QStringList{"The upload was cancelled."});
-  EXPECT_TRUE(readBytes(localFolder() / "up.bin") == bytes);
   worker().onDialogShown = {};
   h().boxes.clear();
   h().doubleClickNode(node("docs"));

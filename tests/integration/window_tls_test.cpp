@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 
 #include "integration/window_fixture.h"
 #include "settings/pinned_servers.h"
@@ -178,6 +179,81 @@ TEST_P(TlsWindow, AServerThatDropsTlsIsRefused) {
   EXPECT_TRUE(texts[0].contains("offers no TLS")) << texts[0].toStdString();
   EXPECT_EQ(texts[1], "InternetConnect Err: 12902\r\nThe server's certificate was not accepted: the server was used with TLS before and now offers none.\r\nClose Connection and Session?");
   EXPECT_EQ(logSinceStart().find("PASS"), std::string::npos) << logSinceStart();
+}
+
+// The server's line in the pinned-servers file as it stands there, read apart from the program.
+QString pinnedLineOf(const std::string& server) {
+  QFile file(settings::pinnedServersPath());
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    if (line.startsWith(QByteArray::fromStdString(server + " "))) return QString::fromUtf8(line);
+  }
+  return {};
+}
+
+// What the README tells a user to do once the server's owner confirmed the change.
+void removeLineAsTheReadmeDoes(const std::string& server) {
+  std::string pattern;
+  for (char c : server) pattern += c == '.' ? std::string("\\.") : std::string(1, c);
+  const std::string command = "sed -i '/^" + pattern + " /d' " +
+                              QFile::encodeName(settings::pinnedServersPath()).toStdString();
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// A refusal names the file and the server's line in it; once the line is gone, the next
+// connect of the same run goes by what the server offers now, with no new session between.
+struct Change {
+  const char* name;
+  bool newCertificate;    // false: the server offers no TLS at all
+  const char* refusal;    // what the warning says first
+  const char* errorCode;  // of the error question, answered No
+};
+
+TEST_P(TlsWindow, ARemovedLineNoLongerHoldsAtTheNextConnect) {
+  const Change changes[] = {
+      {"no TLS", false, "was used with TLS before, but now offers no TLS", "12902"},
+      {"another certificate", true, "is not the one you trusted", "12901"},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    server_->restart(tlsOptions(certificate_));
+    restartProgram();
+    answerQuestion(MsgAnswer::Yes);
+    connect();
+    WindowHarness& h = *harness_;
+    ASSERT_TRUE(h->bConnected) << h.boxes.texts().join("|").toStdString();
+    const QString line = pinnedLineOf(serverKey());
+    ASSERT_TRUE(line.startsWith(QString::fromStdString(serverKey()) + " sha256//"));
+    h->cmdDisconnect_Click();
+    const auto other = testsupport::makeSelfSignedCertificate(folder(), "second");
+    server_->restart(change.newCertificate ? tlsOptions(other) : testsupport::ServerOptions{});
+
+    h.boxes.clear();
+    answerQuestion(MsgAnswer::No);  // to "Close Connection and Session?"
+    h->cmdConnect_Click();
+    EXPECT_FALSE(h->bConnected);
+    const QStringList texts = h.boxes.texts();
+    ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts[0].contains(change.refusal)) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].endsWith("remove the line \"" + line + "\" from " +
+                                  settings::pinnedServersPath() + " and connect again."))
+        << texts[0].toStdString();
+    EXPECT_EQ(texts[1], QStringLiteral("InternetConnect Err: %1\r\nClose Connection and Session?")
+                            .arg(change.errorCode));
+
+    removeLineAsTheReadmeDoes(serverKey());
+    h.boxes.clear();
+    answerQuestion(MsgAnswer::Yes);  // a new certificate is asked about as on a first contact
+    h->cmdConnect_Click();
+    EXPECT_TRUE(h->bConnected) << h.boxes.texts().join("|").toStdString();
+    EXPECT_EQ(questions().size(), change.newCertificate ? 1 : 0);
+    EXPECT_EQ(h.boxes.texts().size(), questions().size())
+        << h.boxes.texts().join("|").toStdString();
+    EXPECT_EQ(rootToolTip().startsWith("Not protected"), !change.newCertificate)
+        << rootToolTip().toStdString();
+    h->cmdDisconnect_Click();
+    fs::remove(settings::pinnedServersPath().toStdString());
+  }
 }
 
 // vsftpd refuses data connections that do not reuse the control connection's TLS session.

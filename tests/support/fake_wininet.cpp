@@ -97,8 +97,10 @@ BOOL FakeWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
   calls.push_back("FtpPutFileA " + localFile + " " + newRemoteFile + " " + std::to_string(flags));
   if (cancelled()) return false;
   if (!connections_.count(hConnect)) return fail(ERROR_INVALID_HANDLE);
+  leftovers_[hConnect].clear();
   if (putError != 0) return fail(putError);
   listings[currentDirectory].entries.push_back({newRemoteFile, FILE_ATTRIBUTE_NORMAL});
+  leftovers_[hConnect] = putLeftover;
   lastError_ = 0;
   return true;
 }
@@ -136,6 +138,14 @@ BOOL FakeWinInet::InternetSetServerTrustA(HINTERNET hOpen, const ServerTrust& tr
   return true;
 }
 
+BOOL FakeWinInet::InternetResetServerTrustsA(HINTERNET hOpen, const std::vector<ServerTrust>& all) {
+  if (!sessions_.count(hOpen)) return fail(ERROR_INVALID_HANDLE);
+  trusts = all;
+  ++trustResets;
+  lastError_ = 0;
+  return true;
+}
+
 // The fake never fails on a certificate, so it never has one to show.
 BOOL FakeWinInet::InternetGetServerCertificateA(ServerCertificate*) {
   return fail(ERROR_FILE_NOT_FOUND);
@@ -144,6 +154,14 @@ BOOL FakeWinInet::InternetGetServerCertificateA(ServerCertificate*) {
 BOOL FakeWinInet::InternetGetConnectionSecurityA(HINTERNET hConnect, ConnectionSecurity* out) {
   if (!connections_.count(hConnect)) return fail(ERROR_INVALID_HANDLE);
   *out = security;
+  lastError_ = 0;
+  return true;
+}
+
+BOOL FakeWinInet::FtpGetUploadLeftoverA(HINTERNET hConnect, std::string* temporaryFile) {
+  if (!connections_.count(hConnect)) return fail(ERROR_INVALID_HANDLE);
+  *temporaryFile = leftovers_[hConnect];
+  if (temporaryFile->empty()) return fail(ERROR_FILE_NOT_FOUND);
   lastError_ = 0;
   return true;
 }

@@ -31,7 +31,13 @@ class FakeWinInet : public inet::WinInet {
   std::string lastResponse;  // what the server said last; set by the tests that need one
   // What InternetGetConnectionSecurityA tells of every connection.
   inet::ConnectionSecurity security{"fake:21", false, false, false};
-  std::vector<inet::ServerTrust> trusts;  // every InternetSetServerTrustA, in order
+  // The session's trusts, in the order set: every InternetSetServerTrustA appends one, and
+  // InternetResetServerTrustsA replaces them all.
+  std::vector<inet::ServerTrust> trusts;
+  int trustResets = 0;  // InternetResetServerTrustsA calls
+  // What a Put that succeeds leaves on the server, as FtpGetUploadLeftoverA tells it; empty:
+  // nothing.
+  std::string putLeftover;
 
   // Record: one line per call, the function's name and its text arguments.
   std::vector<std::string> calls;
@@ -66,9 +72,12 @@ class FakeWinInet : public inet::WinInet {
                                      inet::DWORD* length) override;
   inet::BOOL InternetSetServerTrustA(inet::HINTERNET hOpen,
                                      const inet::ServerTrust& trust) override;
+  inet::BOOL InternetResetServerTrustsA(inet::HINTERNET hOpen,
+                                        const std::vector<inet::ServerTrust>& trusts) override;
   inet::BOOL InternetGetServerCertificateA(inet::ServerCertificate* certificate) override;
   inet::BOOL InternetGetConnectionSecurityA(inet::HINTERNET hConnect,
                                             inet::ConnectionSecurity* security) override;
+  inet::BOOL FtpGetUploadLeftoverA(inet::HINTERNET hConnect, std::string* temporaryFile) override;
   inet::DWORD GetLastError() override { return lastError_; }
   // Calls made while the monitor is cancelled fail with 12017.
   void SetCallMonitor(inet::CallMonitor* monitor) override { monitor_ = monitor; }
@@ -83,6 +92,7 @@ class FakeWinInet : public inet::WinInet {
   inet::CallMonitor* monitor_ = nullptr;
   inet::HINTERNET nextHandle_ = 100;
   std::set<inet::HINTERNET> sessions_, connections_;
+  std::map<inet::HINTERNET, std::string> leftovers_;  // by connection, of its last Put
   struct Find {
     Listing listing;
     size_t next = 1;

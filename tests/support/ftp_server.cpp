@@ -147,14 +147,20 @@ bool FtpServer::prepareOwn(const fs::path& root, std::string* whyNot) {
     return true;
   }
   const auto account = vsftpdAccount(whyNot);
-  if (!account || !handTreeToAccount(root_, *account, options_.readOnlySubfolders, whyNot)) {
-    return false;
-  }
+  if (!account || !handTreeToVsftpd(whyNot)) return false;
   user_ = account->user;
   password_ = account->password;
   fs::create_directory(privateFolder_ / "empty");
   fs::permissions(privateFolder_ / "empty", fs::perms(0555));
   return true;
+}
+
+bool FtpServer::handTreeToVsftpd(std::string* whyNot) {
+  const auto account = vsftpdAccount(whyNot);
+  if (!account || !handTreeToAccount(root_, *account, options_.readOnlySubfolders, whyNot)) {
+    return false;
+  }
+  return !options_.anonymousUploads || lockRootForAnonymous(root_, whyNot);
 }
 
 FtpServer::~FtpServer() {
@@ -212,7 +218,8 @@ bool FtpServer::launch(std::string* whyNot) {
                       privateFolder_ / "vsftpd.log",
                       options_.tlsCertificate,
                       options_.tlsKey,
-                      options_.implicitTls};
+                      options_.implicitTls,
+                      options_.anonymousUploads};
     std::ofstream(privateFolder_ / "vsftpd.conf", std::ios::trunc) << vsftpdConfig(setup);
   }
   pid_ = spawnInOwnGroup(commandLine(), privateFolder_ / "server.log");
@@ -282,12 +289,7 @@ void FtpServer::restart() {
   if (kind_ == ServerKind::External) throw std::runtime_error("an external server cannot restart");
   kill();
   std::string whyNot;
-  if (kind_ == ServerKind::Vsftpd) {
-    const auto account = vsftpdAccount(&whyNot);
-    if (!account || !handTreeToAccount(root_, *account, options_.readOnlySubfolders, &whyNot)) {
-      throw std::runtime_error(whyNot);
-    }
-  }
+  if (kind_ == ServerKind::Vsftpd && !handTreeToVsftpd(&whyNot)) throw std::runtime_error(whyNot);
   if (!launch(&whyNot) || !waitUntilServing(&whyNot)) throw std::runtime_error(whyNot);
 }
 

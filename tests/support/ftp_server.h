@@ -30,6 +30,10 @@ struct ServerOptions {
   std::filesystem::path tlsCertificate;
   std::filesystem::path tlsKey;
   bool implicitTls = false;  // vsftpd only: TLS from the first byte (ftps://)
+  // vsftpd only: anonymous log-ins too, into the root folder (then root's, closed to uploads).
+  // Anonymous users may put new files into its subfolders, but neither rename, delete nor
+  // overwrite anything there, as on many public upload folders.
+  bool anonymousUploads = false;
   // Scripted only: the faults it shows, named as in ftp_server_scripted.py ("short-retr", ...).
   std::vector<std::string> faults;
 };
@@ -75,6 +79,7 @@ class FtpServer {
   bool prepareOwn(const std::filesystem::path& root, std::string* whyNot);
   bool launch(std::string* whyNot);
   bool waitUntilServing(std::string* whyNot);
+  bool handTreeToVsftpd(std::string* whyNot);
   std::vector<std::string> commandLine() const;
 
   ServerKind kind_ = ServerKind::Pyftpdlib;

@@ -142,11 +142,25 @@ bool handTreeToAccount(const fs::path& root, const VsftpdAccount& account,
   return true;
 }
 
+bool lockRootForAnonymous(const fs::path& root, std::string* whyNot) {
+  if (::lchown(root.c_str(), 0, 0) == 0 && ::chmod(root.c_str(), 0755) == 0) return true;
+  if (whyNot) *whyNot = "could not hand " + root.string() + " to root";
+  return false;
+}
+
+// The anonymous user is the test account: it may write where the tree is its own. Without
+// anon_other_write_enable it may create files but not rename, delete or overwrite them.
+static std::string anonymousConfig(const VsftpdSetup& setup) {
+  if (!setup.anonymousUploads) return "anonymous_enable=NO\n";
+  return "anonymous_enable=YES\nanon_root=" + setup.root.string() + "\nftp_username=" + kUser +
+         "\nanon_upload_enable=YES\nanon_umask=022\nanon_other_write_enable=NO\n";
+}
+
 std::string vsftpdConfig(const VsftpdSetup& setup) {
   std::ostringstream config;
   config << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
          << "listen_port=" << setup.port << "\nbackground=NO\n"
-         << "anonymous_enable=NO\nlocal_enable=YES\nwrite_enable=YES\nlocal_umask=022\n"
+         << anonymousConfig(setup) << "local_enable=YES\nwrite_enable=YES\nlocal_umask=022\n"
          << "local_root=" << setup.root.string() << "\n"
          << (setup.chroot ? "chroot_local_user=YES\nallow_writeable_chroot=YES\n"
                           : "chroot_local_user=NO\n")

@@ -26,6 +26,10 @@ std::optional<VsftpdAccount> vsftpdAccount(std::string* whyNot);
 bool handTreeToAccount(const std::filesystem::path& root, const VsftpdAccount& account,
                        const std::vector<std::string>& readOnlySubfolders, std::string* whyNot);
 
+// For anonymous uploads: the root goes to root, not writable, and so closed to uploads; the
+// folders below it stay the account's.
+bool lockRootForAnonymous(const std::filesystem::path& root, std::string* whyNot);
+
 struct VsftpdSetup {
   std::filesystem::path root;
   bool chroot = true;
@@ -37,6 +41,7 @@ struct VsftpdSetup {
   std::filesystem::path tlsCertificate;  // empty: no TLS
   std::filesystem::path tlsKey;
   bool implicitTls = false;
+  bool anonymousUploads = false;  // anonymous log-ins into root, uploads where the account may
 };
 
 std::string vsftpdConfig(const VsftpdSetup& setup);

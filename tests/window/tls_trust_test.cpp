@@ -2,6 +2,7 @@
 // a server verified by the system's store remembered as TLS-only, the ftps:// flag.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <algorithm>
 
 #include "settings/pinned_servers.h"
@@ -35,6 +36,25 @@ TEST_F(TlsTrustWindow, SavedTrustsReachTheLibraryBeforeTheConnect) {
   EXPECT_EQ(library_.trusts[1].server, "b.example:21");
   EXPECT_EQ(library_.trusts[1].pinnedKey, "");
   EXPECT_GT(library_.callCount("InternetConnectA"), 0);
+}
+
+// Each connect hands the library exactly what the file holds now, in the same session: a line
+// the user removed by hand is forgotten there too.
+TEST_F(TlsTrustWindow, ALineRemovedFromTheFileLeavesTheLibraryAtTheNextConnect) {
+  ASSERT_TRUE(settings::savePinnedServer({"a.example:21", "sha256//AAAA="}));
+  ASSERT_TRUE(settings::savePinnedServer({"b.example:21", ""}));
+  harness_.connect("a.example", "u", "p");
+  ASSERT_EQ(library_.trusts.size(), 2u);
+  harness_->cmdDisconnect_Click();
+  QFile file(settings::pinnedServersPath());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write("b.example:21 tls\n");
+  file.close();
+  harness_->cmdConnect_Click();
+  ASSERT_EQ(library_.trusts.size(), 1u);
+  EXPECT_EQ(library_.trusts[0].server, "b.example:21");
+  EXPECT_EQ(library_.trustResets, 2);
+  EXPECT_EQ(library_.callCount("InternetOpenA"), 1) << "the same session";
 }
 
 TEST_F(TlsTrustWindow, AStoreVerifiedServerIsRememberedAsTlsOnly) {

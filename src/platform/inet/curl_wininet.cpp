@@ -84,6 +84,11 @@ TlsSettings tlsSettings(SessionObject& session, const std::string& server, bool 
   return tls;
 }
 
+bool wellFormed(const ServerTrust& trust) {
+  const bool keyShaped = trust.pinnedKey.empty() || trust.pinnedKey.starts_with("sha256//");
+  return allSafe({&trust.server, &trust.pinnedKey}) && !trust.server.empty() && keyShaped;
+}
+
 class CurlWinInet final : public WinInet {
  public:
   CurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer, const EngineLimits& limits)
@@ -107,8 +112,10 @@ class CurlWinInet final : public WinInet {
   BOOL InternetCloseHandle(HINTERNET handle) override;
   BOOL FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWORD* length) override;
   BOOL InternetSetServerTrustA(HINTERNET hOpen, const ServerTrust& trust) override;
+  BOOL InternetResetServerTrustsA(HINTERNET hOpen, const std::vector<ServerTrust>& trusts) override;
   BOOL InternetGetServerCertificateA(ServerCertificate* certificate) override;
   BOOL InternetGetConnectionSecurityA(HINTERNET hConnect, ConnectionSecurity* security) override;
+  BOOL FtpGetUploadLeftoverA(HINTERNET hConnect, std::string* temporaryFile) override;
   DWORD GetLastError() override { return t_lastError; }
   void SetCallMonitor(CallMonitor* monitor) override { FtpConnection::threadMonitor() = monitor; }
 
@@ -340,14 +347,26 @@ BOOL CurlWinInet::FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWOR
 }
 
 BOOL CurlWinInet::InternetSetServerTrustA(HINTERNET hOpen, const ServerTrust& trust) {
-  const bool keyShaped = trust.pinnedKey.empty() || trust.pinnedKey.starts_with("sha256//");
-  if (!allSafe({&trust.server, &trust.pinnedKey}) || trust.server.empty() || !keyShaped) {
-    return fail(ERROR_INVALID_PARAMETER);
-  }
+  if (!wellFormed(trust)) return fail(ERROR_INVALID_PARAMETER);
   const auto session = lookUp<SessionObject>(hOpen);
   if (!session) return false;
   std::lock_guard lock(session->trustMutex);
   session->pinnedKeys[trust.server] = trust.pinnedKey;
+  return succeed();
+}
+
+// One swap under the lock: a connect meanwhile sees the old trusts or the new, never none.
+BOOL CurlWinInet::InternetResetServerTrustsA(HINTERNET hOpen,
+                                             const std::vector<ServerTrust>& trusts) {
+  if (!std::all_of(trusts.begin(), trusts.end(), wellFormed)) {
+    return fail(ERROR_INVALID_PARAMETER);
+  }
+  const auto session = lookUp<SessionObject>(hOpen);
+  if (!session) return false;
+  decltype(session->pinnedKeys) keys;
+  for (const ServerTrust& trust : trusts) keys[trust.server] = trust.pinnedKey;
+  std::lock_guard lock(session->trustMutex);
+  session->pinnedKeys.swap(keys);
   return succeed();
 }
 
@@ -364,6 +383,15 @@ BOOL CurlWinInet::InternetGetConnectionSecurityA(HINTERNET hConnect, ConnectionS
   if (!connection) return false;
   *security = connection->ftp->security();  // fixed at log-in: no lock needed
   return succeed();
+}
+
+BOOL CurlWinInet::FtpGetUploadLeftoverA(HINTERNET hConnect, std::string* temporaryFile) {
+  if (temporaryFile == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  const auto connection = idleConnection(hConnect);
+  if (!connection) return false;
+  std::lock_guard lock(connection->busy);
+  *temporaryFile = connection->ftp->uploadLeftover();
+  return temporaryFile->empty() ? fail(ERROR_FILE_NOT_FOUND) : succeed();
 }
 
 }  // namespace

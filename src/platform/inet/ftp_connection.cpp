@@ -20,6 +20,9 @@ namespace {
 constexpr long kDownloadBufferBytes = 1L << 20;
 constexpr long kUploadBufferBytes = 64L << 10;
 constexpr long kGoodbyeSeconds = 2;
+// The most a cancelled call spends on taking its leftovers away (a reconnect, a log-in, a
+// DELE): a frozen server keeps the user waiting no longer than this after Cancel.
+constexpr long kCleanupSeconds = 3;
 // The longest libcurl is left without a turn while a transfer runs (see runTransfer).
 constexpr int kLongestWaitMs = 10;
 
@@ -264,12 +267,31 @@ void FtpConnection::takeUnreadReplies() {
   }
 }
 
+// After a cancel the monitor would end the request at once: a clean-up runs without it, bounded
+// in time instead.
+void FtpConnection::applyMonitorOptions(CallMonitor* monitor, bool cancelled) {
+  if (cancelled) {
+    api_->easy_setopt(curl_, CURLOPT_TIMEOUT, kCleanupSeconds);
+    api_->easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, kCleanupSeconds);
+    return;
+  }
+  if (monitor == nullptr) return;
+  api_->easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+  api_->easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &FtpConnection::onProgress);
+  api_->easy_setopt(curl_, CURLOPT_XFERINFODATA, monitor);
+}
+
+bool FtpConnection::callCancelled() {
+  const CallMonitor* monitor = threadMonitor();
+  return monitor != nullptr && monitor->cancelled;
+}
+
 Outcome FtpConnection::perform(Request request, Stage stage) {
   if (api_ == nullptr) return Outcome::failure(ERROR_INTERNET_EXTENDED_ERROR, kCurlMissingText);
   if (curl_ == nullptr || multi_ == nullptr) return Outcome::failure(ERROR_NOT_ENOUGH_MEMORY);
   CallMonitor* monitor = threadMonitor();
-  if (monitor != nullptr && monitor->cancelled)
-    return Outcome::failure(ERROR_INTERNET_OPERATION_CANCELLED);
+  const bool cancelled = monitor != nullptr && monitor->cancelled;
+  if (cancelled && !request.cleansUp) return Outcome::failure(ERROR_INTERNET_OPERATION_CANCELLED);
   if (reconnectExpected()) {
     serverDirectory_.clear();
     utf8NeedsRenewal_ = features_.utf8;
@@ -280,11 +302,7 @@ Outcome FtpConnection::perform(Request request, Stage stage) {
   transcript_.clear();
   applyConnectionOptions();
   applyRequestOptions(request);
-  if (monitor != nullptr) {
-    api_->easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
-    api_->easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &FtpConnection::onProgress);
-    api_->easy_setopt(curl_, CURLOPT_XFERINFODATA, monitor);
-  }
+  applyMonitorOptions(monitor, cancelled);
   active_ = &request;
   const CURLcode result = runTransfer();
   active_ = nullptr;

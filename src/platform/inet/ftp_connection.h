@@ -78,6 +78,9 @@ class FtpConnection {
   static CallMonitor*& threadMonitor();
   Outcome retrieve(const std::string& remoteName, DownloadTarget& target, TransferType type);
   Outcome store(UploadSource& source, const std::string& remoteName, TransferType type);
+  // The temporary file the last store left on the server because it could not be deleted
+  // there (its path as sent to the server); empty when it left none.
+  const std::string& uploadLeftover() const { return uploadLeftover_; }
   const std::string& currentDirectory() const { return directory_; }
   ConnectionSecurity security() const;
   // After a log-in failed with ERROR_INTERNET_SEC_CERT_ERRORS: the server's certificate, from
@@ -95,6 +98,9 @@ class FtpConnection {
     TransferType type = TransferType::Binary;
     std::function<bool(std::string_view)> onData;
     UploadSource* source = nullptr;
+    // Runs even after the call was cancelled, within kCleanupSeconds then: what a cancelled
+    // upload left on the server is taken away, and Cancel still returns soon.
+    bool cleansUp = false;
   };
 
   Outcome perform(Request request, Stage stage);
@@ -113,8 +119,12 @@ class FtpConnection {
   Outcome storeAs(UploadSource& source, const std::string& remoteName, TransferType type,
                   std::vector<std::string> afterwards);
   bool refusedBeforeData(const std::string& command) const;
+  bool replaceTarget(const std::string& temporary, const std::string& target);
   bool deleteTemporary(const std::string& temporary);
-  static Outcome undeleted(Outcome outcome, const std::string& temporary);
+  Outcome withoutTemporary(Outcome outcome, const std::string& temporary);
+  Outcome undeleted(Outcome outcome, const std::string& temporary);
+  static bool callCancelled();
+  void applyMonitorOptions(CallMonitor* monitor, bool cancelled);
   Outcome tryChangeDirectory(const std::string& directory, bool askPwd);
   ListingResult listOnce(ListingFormat format);
   static ListingResult tooLongListing(ListingResult result);
@@ -153,6 +163,10 @@ class FtpConnection {
   bool tlsInUse_ = true;           // until the server shows it offers no TLS
   bool utf8NeedsRenewal_ = false;  // libcurl reconnected since OPTS UTF8 ON was sent
   bool callbackFailed_ = false;    // an exception was caught in a libcurl callback
+  // The server refused to rename an upload's temporary file: uploads on this connection go
+  // straight to their names from then on, rather than leave a temporary file each time.
+  bool renamesRefused_ = false;
+  std::string uploadLeftover_;
   // libcurl opens the control connection before any data connection of it.
   curl_socket_t controlSocket_ = CURL_SOCKET_BAD;
   std::string unreadReplies_;  // what the server said that libcurl never read

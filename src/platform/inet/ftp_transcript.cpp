@@ -89,6 +89,13 @@ const Reply* Transcript::replyTo(std::string_view command) const {
   return nullptr;
 }
 
+bool Transcript::wasSent(std::string_view command) const {
+  const auto same = [&](const Exchange& exchange) { return exchange.command == command; };
+  return std::any_of(exchanges_.begin(), exchanges_.end(), same) ||
+         std::find(waitingCommands_.begin(), waitingCommands_.end(), command) !=
+             waitingCommands_.end();
+}
+
 bool Transcript::sawGreeting() const {
   return std::any_of(exchanges_.begin(), exchanges_.end(), [](const Exchange& exchange) {
     return exchange.command.empty() && exchange.reply.code == 220;

@@ -31,6 +31,7 @@ class Transcript {
   const std::vector<Exchange>& exchanges() const { return exchanges_; }
   const Reply* lastReply() const;
   const Reply* replyTo(std::string_view command) const;  // the last one, if any
+  bool wasSent(std::string_view command) const;          // answered or not
   // A greeting came: libcurl (re)connected during this operation.
   bool sawGreeting() const;
   void clear();

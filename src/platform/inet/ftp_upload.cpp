@@ -41,34 +41,47 @@ Outcome FtpConnection::storeAs(UploadSource& source, const std::string& remoteNa
 // server confirmed the whole file, so a broken upload never truncates the file that was there.
 Outcome FtpConnection::store(UploadSource& source, const std::string& remoteName,
                              TransferType type) {
+  uploadLeftover_.clear();
   const std::string target = serverPath(remoteName);
+  if (renamesRefused_) return storeAs(source, target, type, {});
   const std::string temporary = serverPath(temporaryUploadName());
   Outcome outcome = storeAs(source, temporary, type, {"*RNFR " + temporary, "*RNTO " + target});
+  // Renamed: the file is in place, even if a cancel came in the last moment.
+  if (isCode(transcript_.replyTo("RNTO " + target), 200, 299))
+    return Outcome::success(outcome.reply);
   if (!outcome.ok() && refusedBeforeData("STOR " + temporary)) {
     // The server takes no such names (or nothing at all here): the name itself, as before.
     if (!source.rewind()) return outcome;
     return storeAs(source, target, type, {});
   }
-  if (!outcome.ok()) return deleteTemporary(temporary) ? outcome : undeleted(outcome, temporary);
-  if (isCode(transcript_.replyTo("RNTO " + target), 200, 299)) return outcome;
-  if (isCode(transcript_.replyTo("RNFR " + temporary), 300, 399)) {
-    // Some servers refuse to rename over an existing file.
-    Request replace;
-    replace.quote = cwdBeforeNamedCommand();
-    for (const std::string& command :
-         {"*DELE " + target, "*RNFR " + temporary, "*RNTO " + target}) {
-      replace.quote.push_back(command);
-    }
-    const Outcome replaced = perform(std::move(replace), Stage::Operation);
-    if (replaced.ok() && isCode(transcript_.replyTo("RNTO " + target), 200, 299)) {
-      return outcome;
-    }
+  if (!outcome.ok()) {
+    // Failed or cancelled before the STOR went out: there is no file to take away.
+    if (!transcript_.wasSent("STOR " + temporary)) return outcome;
+    return withoutTemporary(outcome, temporary);
   }
-  // No renames here: the file goes straight to its name, as a plain STOR would.
+  // Some servers refuse to rename over an existing file.
+  const bool refusedOver = isCode(transcript_.replyTo("RNFR " + temporary), 300, 399);
+  if (refusedOver && replaceTarget(temporary, target)) return outcome;
+  // A cancel stops everything but the clean-up; no rename may follow it.
+  if (callCancelled()) {
+    return withoutTemporary(Outcome::failure(ERROR_INTERNET_OPERATION_CANCELLED), temporary);
+  }
+  // No renames here: the file goes straight to its name, as a plain STOR would, from now on.
+  renamesRefused_ = true;
   const bool deleted = deleteTemporary(temporary);
   if (!source.rewind()) return Outcome::failure(ERROR_READ_FAULT, outcome.reply);
   Outcome direct = storeAs(source, target, type, {});
   return deleted ? direct : undeleted(direct, temporary);
+}
+
+bool FtpConnection::replaceTarget(const std::string& temporary, const std::string& target) {
+  Request replace;
+  replace.quote = cwdBeforeNamedCommand();
+  for (const std::string& command : {"*DELE " + target, "*RNFR " + temporary, "*RNTO " + target}) {
+    replace.quote.push_back(command);
+  }
+  const Outcome replaced = perform(std::move(replace), Stage::Operation);
+  return replaced.ok() && isCode(transcript_.replyTo("RNTO " + target), 200, 299);
 }
 
 // A reply of 4xx or 5xx to the command, with no 1xx before it: no data went.
@@ -80,12 +93,24 @@ bool FtpConnection::refusedBeforeData(const std::string& command) const {
   return !started && isCode(transcript_.replyTo(command), 400, 599);
 }
 
+// Also after a cancel: a partly sent file must not stay on the server.
 bool FtpConnection::deleteTemporary(const std::string& temporary) {
-  return isCode(commandOnNamed("DELE " + temporary), 200, 299);
+  const std::string command = "DELE " + temporary;
+  Request request;
+  request.quote = cwdBeforeNamedCommand();
+  request.quote.push_back("*" + command);  // the star keeps a refusal from failing the request
+  request.cleansUp = true;
+  if (!perform(std::move(request), Stage::Operation).ok()) return false;
+  return isCode(transcript_.replyTo(command), 200, 299);
 }
 
-// The last response tells the user what is left on the server.
+Outcome FtpConnection::withoutTemporary(Outcome outcome, const std::string& temporary) {
+  return deleteTemporary(temporary) ? outcome : undeleted(std::move(outcome), temporary);
+}
+
+// The last response tells the user what is left on the server, and so does uploadLeftover.
 Outcome FtpConnection::undeleted(Outcome outcome, const std::string& temporary) {
+  uploadLeftover_ = temporary;
   outcome.reply +=
       "\r\nThe partly sent file " + temporary + " could not be deleted from the server.";
   return outcome;

@@ -186,11 +186,21 @@ class WinInet {
   virtual BOOL FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWORD* length) = 0;
   // Trusts for InternetConnectA on this session; one per server, a later one replaces it.
   virtual BOOL InternetSetServerTrustA(HINTERNET hOpen, const ServerTrust& trust) = 0;
+  // Ours: the session's trusts become exactly these (a later one for a server replaces an
+  // earlier one); a server left out loses its trust for the connects that follow. Nothing
+  // changes when one of them is malformed (ERROR_INVALID_PARAMETER).
+  virtual BOOL InternetResetServerTrustsA(HINTERNET hOpen,
+                                          const std::vector<ServerTrust>& trusts) = 0;
   // The certificate that made the calling thread's last InternetConnectA fail with
   // ERROR_INTERNET_SEC_CERT_ERRORS or ERROR_INTERNET_SEC_CERT_PIN_MISMATCH; false with
   // ERROR_FILE_NOT_FOUND when there is none.
   virtual BOOL InternetGetServerCertificateA(ServerCertificate* certificate) = 0;
   virtual BOOL InternetGetConnectionSecurityA(HINTERNET hConnect, ConnectionSecurity* security) = 0;
+  // Ours: the temporary file (its path as the server was given it) that the connection's last
+  // FtpPutFileA left on the server because the server refused to delete it; false with
+  // ERROR_FILE_NOT_FOUND when that upload left none. A Put that succeeded can leave one, on a
+  // server that takes uploads but neither renames nor deletes.
+  virtual BOOL FtpGetUploadLeftoverA(HINTERNET hConnect, std::string* temporaryFile) = 0;
   // The last error of the calling thread's previous call.
   virtual DWORD GetLastError() = 0;
   // Follows the calling thread's next calls with `monitor` (null: none); it must outlive them.
