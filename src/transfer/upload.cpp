@@ -1,6 +1,5 @@
 // Put: copies the selected local file into the remote folder of the selected node, then
 // rebuilds that node from a fresh listing.
-
 #include "platform/toolkit/local_folder.h"
 #include "remote/remote_path.h"
 #include "remote/tree_images.h"
@@ -8,7 +7,21 @@
 #include "transfer/remote_replace.h"
 #include "window/fmPellomar.h"
 
-<<<<<<< HEAD
+namespace {
+
+// What a Put left on a server that takes uploads but refuses to delete; empty: nothing.
+QString leftoverText(inet::WinInet& inet, inet::HINTERNET hConnect, const QString& fileName) {
+  std::string temporary;
+  if (!inet.FtpGetUploadLeftoverA(hConnect, &temporary)) return {};
+  return QStringLiteral(
+             "The upload of %1 left the temporary file %2 on the server: it could not "
+             "be deleted.")
+      .arg(toolkit::readableLocalName(fileName),
+           toolkit::readableLocalName(fromAnsi(temporary).section(QLatin1Char('/'), -1)));
+}
+
+}  // namespace
+
 // A Put replaces the server's file whole, and it may be the only copy: the user decides. A
 // folder that was listed tells at once; one never opened is listed first, after the change of
 // directory that the Put makes anyway.
@@ -41,24 +54,10 @@ bool fmPellomar::listedFileDetails(const QString& folder, const QString& fileNam
     error = lookup.error;
   }
   if (error == inet::ERROR_SUCCESS || error == inet::ERROR_NO_MORE_FILES) return true;
-  ErrorOut(error, find != 0 ? QStringLiteral("InternetFindNextFile") : QStringLiteral("FtpFindFirstFile"));
+  ErrorOut(error, find != 0 ? QStringLiteral("InternetFindNextFile")
+                            : QStringLiteral("FtpFindFirstFile"));
   return false;
 }
-=======
-namespace {
-
-// What a Put left on a server that takes uploads but refuses to delete; empty: nothing.
-QString leftoverText(inet::WinInet& inet, inet::HINTERNET hConnect, const QString& fileName) {
-  std::string temporary;
-  if (!inet.FtpGetUploadLeftoverA(hConnect, &temporary)) return {};
-  return QStringLiteral(
-             "The upload of %1 left the temporary file %2 on the server: it could not "
-             "be deleted.")
-      .arg(fileName, fromAnsi(temporary).section(QLatin1Char('/'), -1));
-}
-
-}  // namespace
->>>>>>> issue-30-lib
 
 void fmPellomar::cmdPut_Click() {
   toolkit::TreeNode node = TreeView1->selectedItem();
