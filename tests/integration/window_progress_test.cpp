@@ -179,6 +179,7 @@ TEST_P(Progress, CancelAStalledPutLeavesTheLocalFileAndNothingOnTheServer) {
     h().boxes.clear();
     selectLocalFile("up.bin");
     select("incoming");
+    h().boxes.answer({MsgAnswer::Yes});  // to replace the old copy
     cancelOnShow(CancelBy::Button, [this, c] {
       if (c.backAtCancel) server_->thaw();
     });
@@ -202,7 +203,10 @@ TEST_P(Progress, CancelAStalledPutLeavesTheLocalFileAndNothingOnTheServer) {
       expected << "The upload of up.bin left the temporary file " + QString::fromStdString(name) +
                       " on the server: it could not be deleted.";
     }
-    EXPECT_EQ(h().boxes.texts(), expected);
+    QStringList texts = h().boxes.texts();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.takeFirst().startsWith("Replace up.bin on the server (12 bytes"));
+    EXPECT_EQ(texts, expected);
     EXPECT_EQ(left.size(), c.backAtCancel ? 0u : 1u);
   }
   worker().onDialogShown = {};

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "integration/window_fixture.h"
+#include "platform/inet/error_sentences.h"
 #include "settings/pinned_servers.h"
 #include "support/tls_certificate.h"
 
@@ -206,13 +207,15 @@ struct Change {
   const char* name;
   bool newCertificate;    // false: the server offers no TLS at all
   const char* refusal;    // what the warning says first
-  const char* errorCode;  // of the error question, answered No
+  inet::DWORD errorCode;  // of the error question, answered No
 };
 
 TEST_P(TlsWindow, ARemovedLineNoLongerHoldsAtTheNextConnect) {
   const Change changes[] = {
-      {"no TLS", false, "was used with TLS before, but now offers no TLS", "12902"},
-      {"another certificate", true, "is not the one you trusted", "12901"},
+      {"no TLS", false, "was used with TLS before, but now offers no TLS",
+       inet::ERROR_INTERNET_TLS_NOT_OFFERED},
+      {"another certificate", true, "is not the one you trusted",
+       inet::ERROR_INTERNET_SEC_CERT_PIN_MISMATCH},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
@@ -238,8 +241,10 @@ TEST_P(TlsWindow, ARemovedLineNoLongerHoldsAtTheNextConnect) {
     EXPECT_TRUE(texts[0].endsWith("remove the line \"" + line + "\" from " +
                                   settings::pinnedServersPath() + " and connect again."))
         << texts[0].toStdString();
-    EXPECT_EQ(texts[1], QStringLiteral("InternetConnect Err: %1\r\nClose Connection and Session?")
-                            .arg(change.errorCode));
+    EXPECT_EQ(texts[1],
+              QStringLiteral("InternetConnect Err: %1\r\n%2\r\nClose Connection and Session?")
+                  .arg(change.errorCode)
+                  .arg(QString::fromUtf8(inet::errorSentence(change.errorCode))));
 
     removeLineAsTheReadmeDoes(serverKey());
     h.boxes.clear();
