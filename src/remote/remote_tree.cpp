@@ -85,7 +85,7 @@ void fmPellomar::TreeView1_DblClick() {
     MsgBox(QStringLiteral("no Selection to enumerate"));
     return;
   }
-  if (node.image() == kClosed || node.image() == kLink) {
+  if (treeImage::isClosedFolder(node.image())) {
     OpenFolderNode(node);
   } else if (node.image() == kOpen) {
     node.setImage(kClosed);
@@ -129,7 +129,6 @@ void fmPellomar::OpenRemoteFolder(const QString& folder) {
     if (!node || node.image() == kLeaf) return;
     TreeView1->select(node);
     node.ensureVisible();
-    const bool closed = node.image() == kClosed || node.image() == kLink;
-    if (closed && !OpenFolderNode(node)) return;
+    if (treeImage::isClosedFolder(node.image()) && !OpenFolderNode(node)) return;
   }
 }

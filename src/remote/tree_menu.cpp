@@ -26,8 +26,9 @@ void TreeMenu::showAt(const QPoint& point) {
   disconnect->setShortcutContext(Qt::WidgetShortcut);
   // Queued: the action's work waits on the network in an event loop of its own, which must not
   // run inside the menu's own handling of the click.
-  connect(disconnect, &QAction::triggered, this, [this] { actions_.disconnect(); },
-          Qt::QueuedConnection);
+  connect(
+      disconnect, &QAction::triggered, this, [this] { actions_.disconnect(); },
+      Qt::QueuedConnection);
   menu_->popup(tree_->viewport()->mapToGlobal(point));
 }
 

@@ -22,15 +22,12 @@ class TreeMenu : public QObject {
  public:
   TreeMenu(toolkit::TreeView* tree, TreeMenuActions actions);
 
-  // The one menu, rebuilt for each node; hidden while not in use.
-  QMenu* menu() const { return menu_; }
-
  private:
   void showAt(const QPoint& point);
 
   toolkit::TreeView* tree_;
   TreeMenuActions actions_;
-  QMenu* menu_;  // a child of the tree
+  QMenu* menu_;  // a child of the tree, rebuilt for each node
 };
 
 }  // namespace remote

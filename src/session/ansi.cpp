@@ -51,14 +51,30 @@ QString fromAnsi(std::string_view bytes) {
   return text;
 }
 
+namespace {
+
+// A low surrogate right after a high one is half of a real character, not an escaped byte.
+bool isEscapeAt(const QString& text, qsizetype i) {
+  return text[i].unicode() >= kFirstEscape && text[i].unicode() <= kLastEscape &&
+         (i == 0 || !text[i - 1].isHighSurrogate());
+}
+
+}  // namespace
+
+QString withReplacementMarks(const QString& text) {
+  QString shown = text;
+  for (qsizetype i = 0; i < shown.size(); ++i) {
+    if (isEscapeAt(text, i)) shown[i] = QChar::ReplacementCharacter;
+  }
+  return shown;
+}
+
 std::string toAnsi(const QString& text) {
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(text.size()));
   qsizetype start = 0;  // of the run not yet converted
   for (qsizetype i = 0; i <= text.size(); ++i) {
-    const bool escape = i < text.size() && text[i].unicode() >= kFirstEscape &&
-                        text[i].unicode() <= kLastEscape &&
-                        (i == 0 || !text[i - 1].isHighSurrogate());
+    const bool escape = i < text.size() && isEscapeAt(text, i);
     if (i < text.size() && !escape) continue;
     bytes += text.mid(start, i - start).toStdString();
     if (escape) bytes += static_cast<char>(text[i].unicode() - 0xDC00);

@@ -12,6 +12,9 @@
 QString fromAnsi(std::string_view bytes);
 std::string toAnsi(const QString& text);
 
+// A lossless text as a person reads it: each escaped byte shows as U+FFFD.
+QString withReplacementMarks(const QString& text);
+
 inline QString fromAnsi(const char* text) {
   return fromAnsi(std::string_view(text));
 }

@@ -37,8 +37,9 @@ bool replyTellsTheReason(inet::DWORD error) {
 // A reply begins with its own code ("550 Is a directory."), which the message has just shown.
 QString withoutLeadingCode(const QString& reply, inet::DWORD replyCode) {
   const QString code = QString::number(replyCode);
-  const bool repeated = reply.startsWith(code) && reply.size() > code.size() &&
-                        (reply[code.size()] == QLatin1Char(' ') || reply[code.size()] == QLatin1Char('-'));
+  const bool repeated =
+      reply.startsWith(code) && reply.size() > code.size() &&
+      (reply[code.size()] == QLatin1Char(' ') || reply[code.size()] == QLatin1Char('-'));
   return repeated ? reply.mid(code.size() + 1) : reply;
 }
 
@@ -54,13 +55,8 @@ QString fmPellomar::lastResponseText(inet::DWORD& replyCode) {
   return fromAnsi(buffer.data());
 }
 
-void fmPellomar::ErrorOut(const inet::DWORD& dError, const QString& szCallFunction) {
-  reportError(dError, szCallFunction, QString::fromUtf8(inet::errorSentence(dError)));
-}
-
-// `sentence` tells the user in words what the code means, or what to do instead.
-void fmPellomar::reportError(inet::DWORD dError, const QString& szCallFunction,
-                             const QString& sentence) {
+void fmPellomar::ErrorOut(const inet::DWORD& dError, const QString& szCallFunction,
+                          const QString& sentence) {
   if (dError == inet::ERROR_INTERNET_OPERATION_CANCELLED) {
     MsgBox(cancelledText(szCallFunction));
     return;
@@ -68,7 +64,9 @@ void fmPellomar::reportError(inet::DWORD dError, const QString& szCallFunction,
   const auto code = static_cast<qint32>(dError);
   inet::DWORD replyCode = 0;
   const QString reply = lastResponseText(replyCode);
-  QString detail = sentence.isEmpty() ? QString() : QStringLiteral("\r\n") + sentence;
+  const QString words =
+      sentence.isEmpty() ? QString::fromUtf8(inet::errorSentence(dError)) : sentence;
+  QString detail = words.isEmpty() ? QString() : QStringLiteral("\r\n") + words;
   if (dError == inet::ERROR_INTERNET_EXTENDED_ERROR) {
     MsgBox(szCallFunction + QStringLiteral(" Extd Err: ") +
            QString::number(static_cast<qint32>(replyCode)) + QStringLiteral(" ") +

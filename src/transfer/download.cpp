@@ -1,7 +1,6 @@
 // Get: copies the remote file of the selected node into the file list's folder.
 #include <unistd.h>
 
-
 #include "platform/toolkit/local_folder.h"
 #include "remote/file_details.h"
 #include "remote/remote_path.h"
@@ -25,10 +24,9 @@ bool fmPellomar::confirmReplace(const QString& localFile) {
   const std::optional<toolkit::LocalEntry> existing = toolkit::localEntry(localFile);
   if (!existing || existing->isFolder) return true;
   const QString name = localFile.mid(localFile.lastIndexOf(QLatin1Char('/')) + 1);
-  const QString question =
-      QStringLiteral("Replace the existing %1 (%2)?")
-          .arg(toolkit::readableLocalName(name),
-               remote::describeFile(existing->size, existing->modified));
+  const QString question = QStringLiteral("Replace the existing %1 (%2)?")
+                               .arg(withReplacementMarks(name),
+                                    remote::describeFile(existing->size, existing->modified));
   return MsgBox(question, toolkit::MsgButtons::YesNo) == toolkit::MsgAnswer::Yes;
 }
 
@@ -74,11 +72,10 @@ void fmPellomar::cmdGet_Click() {
   const inet::DWORD error = inet_.GetLastError();
   File1->refresh();
   if (copied) return;
-  if (folder && error == inet::ERROR_INTERNET_EXTENDED_ERROR) {
-    reportError(error, QStringLiteral("FtpGetFile"),
-                QStringLiteral("This is a folder. To fetch it whole, use Download in its context "
-                               "menu."));
-    return;
-  }
-  ErrorOut(error, QStringLiteral("FtpGetFile"));
+  // A folder's RETR is refused as it always was; the user learns what to do instead.
+  const bool refusedFolder = folder && error == inet::ERROR_INTERNET_EXTENDED_ERROR;
+  ErrorOut(error, QStringLiteral("FtpGetFile"),
+           refusedFolder ? QStringLiteral("This is a folder. To fetch it whole, use Download in "
+                                          "its context menu.")
+                         : QString());
 }

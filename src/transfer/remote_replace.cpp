@@ -4,6 +4,7 @@
 #include "remote/file_details.h"
 #include "remote/tree_images.h"
 #include "session/ansi.h"
+#include "window/fmPellomar.h"
 
 namespace transfer {
 
@@ -18,39 +19,72 @@ bool isFileEntry(const inet::WIN32_FIND_DATA& entry) {
   return (entry.dwFileAttributes & inet::FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-}  // namespace
-
-std::optional<QString> shownFileDetails(const toolkit::TreeNode& folder, const QString& name) {
-  for (toolkit::TreeNode child = folder.child(); child; child = child.next()) {
-    if (child.text() == folder.text() + QLatin1Char('/') + name && isFileNode(child.image())) {
-      return child.toolTip();
-    }
-  }
-  return std::nullopt;
+QString questionFor(const QString& fileName, const QString& details) {
+  const QString name = withReplacementMarks(fileName);
+  if (details.isEmpty()) return QStringLiteral("Replace %1 on the server?").arg(name);
+  return QStringLiteral("Replace %1 on the server (%2)?").arg(name, details);
 }
 
-ServerLookup findInListing(inet::WinInet& inet, inet::HINTERNET find, inet::WIN32_FIND_DATA first,
-                           const QString& name) {
+// The question for the file `name` among the children of a folder node that has been listed.
+QString fromNodes(const toolkit::TreeNode& folder, const QString& name) {
+  for (toolkit::TreeNode child = folder.child(); child; child = child.next()) {
+    if (child.text() == folder.text() + QLatin1Char('/') + name && isFileNode(child.image())) {
+      return questionFor(name, child.toolTip());
+    }
+  }
+  return {};
+}
+
+struct ListingLookup {
+  inet::DWORD error = inet::ERROR_NO_MORE_FILES;  // how the listing ended
+  QString question;
+};
+
+// Looks for `name`, byte for byte, among the entries of a listing that FtpFindFirstFileA opened
+// with `first`. The further entries come from memory, so this runs off the window's thread.
+ListingLookup fromListing(inet::WinInet& inet, inet::HINTERNET find, inet::WIN32_FIND_DATA first,
+                          const QString& name) {
   const std::string wanted = toAnsi(name);
-  ServerLookup lookup;
   inet::WIN32_FIND_DATA entry = std::move(first);
   for (;;) {
     const std::string listed = entry.fullName.empty() ? entry.cFileName : entry.fullName;
     if (listed == wanted && isFileEntry(entry)) {
-      lookup.details = remote::describeFile(remote::detailsOf(entry));
-      return lookup;
+      return {inet::ERROR_NO_MORE_FILES,
+              questionFor(name, remote::describeFile(remote::detailsOf(entry)))};
     }
     entry = inet::WIN32_FIND_DATA{};
-    if (!inet.InternetFindNextFileA(find, &entry)) break;
+    if (!inet.InternetFindNextFileA(find, &entry)) return {inet.GetLastError(), {}};
   }
-  const inet::DWORD error = inet.GetLastError();
-  if (error != inet::ERROR_NO_MORE_FILES) lookup.error = error;
-  return lookup;
 }
 
-QString replaceOnServerQuestion(const QString& name, const QString& details) {
-  if (details.isEmpty()) return QStringLiteral("Replace %1 on the server?").arg(name);
-  return QStringLiteral("Replace %1 on the server (%2)?").arg(name, details);
+}  // namespace
+
+ReplaceCheck RemoteReplace::check(const toolkit::TreeNode& folder, const QString& fileName) {
+  const QString image = folder.image();
+  if (image == treeImage::kOpen || image == treeImage::kRoot) {
+    return {true, fromNodes(folder, fileName)};
+  }
+  return checkListing(folder.text(), fileName);
+}
+
+ReplaceCheck RemoteReplace::checkListing(const QString& folder, const QString& fileName) {
+  if (!window_.ChangeRemoteDir(folder)) return {false, {}};
+  progress::WorkerWinInet& inet = window_.networkWorker();
+  inet::WIN32_FIND_DATA first;
+  const inet::HINTERNET find = inet.FtpFindFirstFileA(window_.hConnect, "*.*", &first, 0, 0);
+  if (find == 0) {
+    const inet::DWORD error = inet.GetLastError();
+    if (error == inet::ERROR_NO_MORE_FILES) return {};
+    window_.ErrorOut(error, QStringLiteral("FtpFindFirstFile"));
+    return {false, {}};
+  }
+  ListingLookup lookup;
+  inet.runOffWindow(QStringLiteral("Reading %1").arg(folder),
+                    [&] { lookup = fromListing(inet, find, std::move(first), fileName); });
+  inet.InternetCloseHandle(find);
+  if (lookup.error == inet::ERROR_NO_MORE_FILES) return {true, lookup.question};
+  window_.ErrorOut(lookup.error, QStringLiteral("InternetFindNextFile"));
+  return {false, {}};
 }
 
 }  // namespace transfer

@@ -2,28 +2,32 @@
 #pragma once
 
 #include <QString>
-#include <optional>
 
-#include "platform/inet/wininet.h"
 #include "platform/toolkit/tree_view.h"
+
+class fmPellomar;
 
 namespace transfer {
 
-// The size and date of the file `name` among the children of a folder node that has been
-// listed; none when no such file is shown.
-std::optional<QString> shownFileDetails(const toolkit::TreeNode& folder, const QString& name);
-
-struct ServerLookup {
-  inet::DWORD error = inet::ERROR_SUCCESS;  // the listing's failure, 0 when it was read whole
-  std::optional<QString> details;           // the file's size and date, when listed
+struct ReplaceCheck {
+  bool listed = true;  // false: the folder's listing failed, and the window reported it
+  QString question;    // what to ask before the Put; empty when it replaces nothing
 };
 
-// Looks for `name`, byte for byte, among the entries of a listing that FtpFindFirstFileA opened
-// with `first`; the caller closes `find`. The further entries come from memory, so this may run
-// off the window's thread.
-ServerLookup findInListing(inet::WinInet& inet, inet::HINTERNET find, inet::WIN32_FIND_DATA first,
-                           const QString& name);
+// A Put replaces the server's file whole, and it may be the only copy, so the user decides. A
+// folder that was listed tells at once from its nodes; one never opened is listed first, after
+// the change of directory that the Put makes anyway.
+class RemoteReplace {
+ public:
+  explicit RemoteReplace(fmPellomar& window) : window_(window) {}
 
-QString replaceOnServerQuestion(const QString& name, const QString& details);
+  // Before putting the local file `fileName` into the folder node `folder`.
+  ReplaceCheck check(const toolkit::TreeNode& folder, const QString& fileName);
+
+ private:
+  ReplaceCheck checkListing(const QString& folder, const QString& fileName);
+
+  fmPellomar& window_;
+};
 
 }  // namespace transfer

@@ -16,48 +16,11 @@ QString leftoverText(inet::WinInet& inet, inet::HINTERNET hConnect, const QStrin
   return QStringLiteral(
              "The upload of %1 left the temporary file %2 on the server: it could not "
              "be deleted.")
-      .arg(toolkit::readableLocalName(fileName),
-           toolkit::readableLocalName(fromAnsi(temporary).section(QLatin1Char('/'), -1)));
+      .arg(withReplacementMarks(fileName),
+           withReplacementMarks(fromAnsi(temporary).section(QLatin1Char('/'), -1)));
 }
 
 }  // namespace
-
-// A Put replaces the server's file whole, and it may be the only copy: the user decides. A
-// folder that was listed tells at once; one never opened is listed first, after the change of
-// directory that the Put makes anyway.
-bool fmPellomar::confirmRemoteReplace(toolkit::TreeNode folder, const QString& fileName) {
-  std::optional<QString> details;
-  if (folder.image() == treeImage::kOpen || folder.image() == treeImage::kRoot) {
-    details = transfer::shownFileDetails(folder, fileName);
-  } else if (!listedFileDetails(folder.text(), fileName, details)) {
-    return false;
-  }
-  if (!details) return true;
-  return MsgBox(transfer::replaceOnServerQuestion(toolkit::readableLocalName(fileName), *details),
-                toolkit::MsgButtons::YesNo) == toolkit::MsgAnswer::Yes;
-}
-
-// Reads the folder's listing for the file `fileName`; false when the listing failed (reported).
-bool fmPellomar::listedFileDetails(const QString& folder, const QString& fileName,
-                                   std::optional<QString>& details) {
-  if (!ChangeRemoteDir(folder)) return false;
-  inet::WIN32_FIND_DATA first;
-  const inet::HINTERNET find = inet_.FtpFindFirstFileA(hConnect, "*.*", &first, 0, 0);
-  inet::DWORD error = inet_.GetLastError();
-  if (find != 0) {
-    transfer::ServerLookup lookup;
-    worker_.runOffWindow(QStringLiteral("Reading %1").arg(folder), [&] {
-      lookup = transfer::findInListing(inet_, find, std::move(first), fileName);
-    });
-    inet_.InternetCloseHandle(find);
-    details = lookup.details;
-    error = lookup.error;
-  }
-  if (error == inet::ERROR_SUCCESS || error == inet::ERROR_NO_MORE_FILES) return true;
-  ErrorOut(error, find != 0 ? QStringLiteral("InternetFindNextFile")
-                            : QStringLiteral("FtpFindFirstFile"));
-  return false;
-}
 
 void fmPellomar::cmdPut_Click() {
   toolkit::TreeNode node = TreeView1->selectedItem();
@@ -83,10 +46,15 @@ void fmPellomar::cmdPut_Click() {
   if (!toolkit::isLocalFile(localFile)) {
     MsgBox(QStringLiteral("\"%1\" is not a regular file (a device, a pipe, a socket, or a link to "
                           "one); it can't be put.")
-               .arg(toolkit::readableLocalName(fileName)));
+               .arg(withReplacementMarks(fileName)));
     return;
   }
-  if (!confirmRemoteReplace(node, fileName)) return;
+  const transfer::ReplaceCheck replace = transfer::RemoteReplace(*this).check(node, fileName);
+  if (!replace.listed) return;
+  if (!replace.question.isEmpty() &&
+      MsgBox(replace.question, toolkit::MsgButtons::YesNo) != toolkit::MsgAnswer::Yes) {
+    return;
+  }
   // Storing anyway would write into whatever folder is current, over a file of that name.
   if (!ChangeRemoteDir(nodePath)) return;
   const bool copied =

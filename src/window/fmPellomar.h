@@ -6,7 +6,6 @@
 #include <QWidget>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 
 #include "platform/inet/wininet.h"
@@ -47,7 +46,9 @@ class fmPellomar : public QWidget {
   void Form_Load();
   void Form_Unload(int& cancel);
 
-  void ErrorOut(const inet::DWORD& dError, const QString& szCallFunction);
+  // `sentence`, when given, tells the user what to do instead of what the code means.
+  void ErrorOut(const inet::DWORD& dError, const QString& szCallFunction,
+                const QString& sentence = QString());
   QString lastResponseText(inet::DWORD& replyCode);
 
   // Session members.
@@ -138,10 +139,6 @@ class fmPellomar : public QWidget {
   void ShowLoginPanel();
   // Asks before a download replaces `localFile`; true when there is none or the user agrees.
   bool confirmReplace(const QString& localFile);
-  // Asks before a Put replaces a file of that name in `folder` on the server.
-  bool confirmRemoteReplace(toolkit::TreeNode folder, const QString& fileName);
-  bool listedFileDetails(const QString& folder, const QString& fileName,
-                         std::optional<QString>& details);
   void RestoreLogin();
   void SaveLogin();
 
@@ -165,7 +162,6 @@ class fmPellomar : public QWidget {
   void setUpRestore();
   toolkit::MsgAnswer MsgBox(const QString& text,
                             toolkit::MsgButtons buttons = toolkit::MsgButtons::Ok);
-  void reportError(inet::DWORD dError, const QString& szCallFunction, const QString& sentence);
   // TLS trust (session/tls_trust.cpp).
   inet::HINTERNET connectWithTrust(const std::string& server, const std::string& user,
                                    const std::string& password, inet::DWORD flags,

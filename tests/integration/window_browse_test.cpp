@@ -112,7 +112,9 @@ TEST_P(WrongPassword, IsReportedAndTheRightOneThenConnects) {
     // The server's reason comes with the code.
     const QStringList texts = harness.boxes.texts();
     ASSERT_EQ(texts.size(), 1) << texts.join("|").toStdString();
-    EXPECT_TRUE(texts[0].startsWith("InternetConnect Err: 12015\r\nThe server did not accept the user name or password.\r\n530 "));
+    EXPECT_TRUE(
+        texts[0].startsWith("InternetConnect Err: 12015\r\nThe server did not accept the user name "
+                            "or password.\r\n530 "));
     EXPECT_TRUE(texts[0].endsWith("\r\nClose Connection and Session?"));
     EXPECT_TRUE(harness->Picture1->isVisible());
     EXPECT_FALSE(harness->bConnected);

@@ -138,7 +138,8 @@ TEST_P(DailyUse, PutAsksBeforeReplacingAFileOnTheServer) {
     QString question;  // empty: nothing to replace, so nothing asked
   };
   const std::vector<Case> cases = {
-      {"", "small.bin", "Replace small.bin on the server (512 bytes, " + shownDate(kModified) + ")?"},
+      {"", "small.bin",
+       "Replace small.bin on the server (512 bytes, " + shownDate(kModified) + ")?"},
       {"docs", "plan.txt", "Replace plan.txt on the server (16 bytes"},
       {"drop", "plan.txt", ""},
   };

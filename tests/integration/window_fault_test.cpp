@@ -205,8 +205,12 @@ TEST_P(Faults, ALocalFolderThatCannotBeWrittenKeepsItsFiles) {
   select("docs/plan.txt");
   h().boxes.clear();
   h()->cmdGet_Click();
-  EXPECT_TRUE(lastBox() == "FtpGetFile Err: 5\r\nYou may not write or read that local file or folder.\r\nClose Connection and Session?" ||
-              lastBox() == "FtpGetFile Err: 3\r\nThe local folder does not exist.\r\nClose Connection and Session?")
+  EXPECT_TRUE(
+      lastBox() ==
+          "FtpGetFile Err: 5\r\nYou may not write or read that local file or folder.\r\nClose "
+          "Connection and Session?" ||
+      lastBox() ==
+          "FtpGetFile Err: 3\r\nThe local folder does not exist.\r\nClose Connection and Session?")
       << lastBox().toStdString();
   EXPECT_FALSE(QFile::exists(folder + "/plan.txt"));
   expectWindowStillWorks();

@@ -164,7 +164,9 @@ TEST_P(TlsWindow, AChangedCertificateIsRefusedLoudly) {
                                   QString::fromStdString(serverKey()) + " is not the one"));
   EXPECT_TRUE(texts[0].contains("intercepting"));
   EXPECT_TRUE(texts[0].contains(settings::pinnedServersPath()));
-  EXPECT_EQ(texts[1], "InternetConnect Err: 12901\r\nThe server's certificate was not accepted: it is not the one you trusted.\r\nClose Connection and Session?");
+  EXPECT_EQ(texts[1],
+            "InternetConnect Err: 12901\r\nThe server's certificate was not accepted: it is not "
+            "the one you trusted.\r\nClose Connection and Session?");
   EXPECT_EQ(logSinceStart().find("PASS"), std::string::npos) << logSinceStart();
 }
 
@@ -178,7 +180,9 @@ TEST_P(TlsWindow, AServerThatDropsTlsIsRefused) {
   const QStringList texts = h.boxes.texts();
   ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
   EXPECT_TRUE(texts[0].contains("offers no TLS")) << texts[0].toStdString();
-  EXPECT_EQ(texts[1], "InternetConnect Err: 12902\r\nThe server's certificate was not accepted: the server was used with TLS before and now offers none.\r\nClose Connection and Session?");
+  EXPECT_EQ(texts[1],
+            "InternetConnect Err: 12902\r\nThe server's certificate was not accepted: the server "
+            "was used with TLS before and now offers none.\r\nClose Connection and Session?");
   EXPECT_EQ(logSinceStart().find("PASS"), std::string::npos) << logSinceStart();
 }
 
@@ -302,7 +306,9 @@ TEST_P(TlsQuestion, NoRefusesWithAClearTextAndSendsNoPassword) {
   EXPECT_EQ(logAtQuestion_.find("USER"), std::string::npos) << logAtQuestion_;
   EXPECT_EQ(texts[1], "Not connected: the certificate of " + QString::fromStdString(serverKey()) +
                           " was not trusted. Your password was not sent.");
-  EXPECT_EQ(texts[2], "InternetConnect Err: 12055\r\nThe server's certificate could not be verified.\r\nClose Connection and Session?");
+  EXPECT_EQ(texts[2],
+            "InternetConnect Err: 12055\r\nThe server's certificate could not be "
+            "verified.\r\nClose Connection and Session?");
   EXPECT_EQ(logSinceStart().find("PASS"), std::string::npos) << logSinceStart();
   EXPECT_FALSE(settings::pinnedServer(serverKey()));
 }
@@ -401,8 +407,8 @@ TEST_P(PlainWindow, FtpsToAServerWithoutTlsFailsInTheHandshake) {
                     QString::fromStdString(server_->password()));
   WindowHarness& h = *harness_;
   EXPECT_FALSE(h->bConnected);
-  EXPECT_EQ(h.boxes.texts(),
-            QStringList{"InternetConnect Err: 12157\r\nNo secure (TLS) connection could be set up.\r\nClose Connection and Session?"});
+  EXPECT_EQ(h.boxes.texts(), QStringList{"InternetConnect Err: 12157\r\nNo secure (TLS) connection "
+                                         "could be set up.\r\nClose Connection and Session?"});
 }
 
 INSTANTIATE_FOR_LOCAL_SERVERS(PlainWindow);

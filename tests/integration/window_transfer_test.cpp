@@ -97,7 +97,7 @@ TEST_P(Transfer, PutIntoTheRootAClosedAndAnOpenFolder) {
 
   select("incoming");
   h.boxes.answer({toolkit::MsgAnswer::Yes});  // to replace the file just put
-  h->cmdPut_Click();  // already open: rebuilt, nothing twice
+  h->cmdPut_Click();                          // already open: rebuilt, nothing twice
   EXPECT_EQ(h.childrenOf(node("incoming")), QStringList{"up.bin:leaf"});
   ASSERT_EQ(h.boxes.texts().size(), 1);
   EXPECT_TRUE(h.boxes.texts()[0].startsWith("Replace up.bin on the server (195.3 kB, "))

@@ -92,7 +92,8 @@ TEST_P(TreeKeys, DisconnectFromTheServerNodesMenuOrWithCtrlW) {
       ASSERT_NE(menu, nullptr);
       ASSERT_EQ(menu->actions().size(), 1);
       EXPECT_EQ(menu->actions()[0]->text(), "Dis&connect");
-      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[0]).center());
+      QTest::mouseClick(menu, Qt::LeftButton, {},
+                        menu->actionGeometry(menu->actions()[0]).center());
       EXPECT_FALSE(menu->isVisible());
       QTest::qWait(0);  // the chosen item's work follows the click
     } else {

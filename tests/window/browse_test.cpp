@@ -81,7 +81,8 @@ TEST_P(FailedConnect, ReportsAndKeepsThePanelWhateverTheAnswer) {
   harness.boxes.answer({GetParam()});
   harness.connect("srv", "u", "bad");
   EXPECT_EQ(harness.boxes.texts(),
-            QStringList{"InternetConnect Err: 12015\r\nThe server did not accept the user name or password.\r\nClose Connection and Session?"});
+            QStringList{"InternetConnect Err: 12015\r\nThe server did not accept the user name or "
+                        "password.\r\nClose Connection and Session?"});
   EXPECT_TRUE(harness->Picture1->isVisible());
   EXPECT_FALSE(harness->bConnected);
   EXPECT_NE(harness->hOpen, 0u) << "a Yes opens the session again";
@@ -142,7 +143,8 @@ TEST_F(Browse, AListingThatBreaksKeepsItsEntriesAndClosesTheFind) {
   harness.connect("srv", "u", "p");
   harness.doubleClickNode("srv/docs");
   EXPECT_EQ(harness.boxes.texts(),
-            QStringList{"InternetFindNextFile Err: 12030\r\nThe connection broke off before the work was done.\r\nClose Connection and Session?"});
+            QStringList{"InternetFindNextFile Err: 12030\r\nThe connection broke off before the "
+                        "work was done.\r\nClose Connection and Session?"});
   EXPECT_EQ(harness.childrenOf("srv/docs"), (QStringList{"old:closed", "b.txt:leaf"}));
   EXPECT_EQ(library.calls.back().rfind("InternetCloseHandle", 0), 0u);
 }

@@ -75,8 +75,8 @@ TEST_P(FailedOpening, LeavesNoHandleAndConnectEnabled) {
   harness.start();
   EXPECT_EQ(harness->hOpen, 0u);
   EXPECT_EQ(sessionControls(harness.window()), kSessionOpen);
-  EXPECT_EQ(harness.boxes.texts(),
-            QStringList{"InternetOpen Err: 12004\r\nThe FTP library failed inside.\r\nClose Connection and Session?"});
+  EXPECT_EQ(harness.boxes.texts(), QStringList{"InternetOpen Err: 12004\r\nThe FTP library failed "
+                                               "inside.\r\nClose Connection and Session?"});
   EXPECT_EQ(library.callCount("InternetCloseHandle"), 0);
   // Connect first tries to open the session again; while that fails, the panel stays.
   harness.boxes.clear();
@@ -84,8 +84,8 @@ TEST_P(FailedOpening, LeavesNoHandleAndConnectEnabled) {
   harness->cmdConnect->click();
   EXPECT_EQ(library.callCount("InternetOpenA"), 2);
   EXPECT_EQ(library.callCount("InternetConnectA"), 0);
-  EXPECT_EQ(harness.boxes.texts(),
-            QStringList{"InternetOpen Err: 12004\r\nThe FTP library failed inside.\r\nClose Connection and Session?"});
+  EXPECT_EQ(harness.boxes.texts(), QStringList{"InternetOpen Err: 12004\r\nThe FTP library failed "
+                                               "inside.\r\nClose Connection and Session?"});
   EXPECT_TRUE(harness->Picture1->isVisible());
   EXPECT_FALSE(harness->bConnected);
   // Once it opens, the same click connects.
@@ -202,7 +202,8 @@ const QString kQuestion12003 = "rcd Err: 12003\r\nClose Connection and Session?"
 const QString kExtended = "rcd Extd Err: 0 550 No such directory.\r\n550 Really.";
 // Other codes carry the server's last words, where there are any, into the question.
 const QString kQuestion12030 =
-    "rcd Err: 12030\r\nThe connection broke off before the work was done.\r\n550 No such directory.\r\n550 Really.\r\nClose Connection and Session?";
+    "rcd Err: 12030\r\nThe connection broke off before the work was done.\r\n550 No such "
+    "directory.\r\n550 Really.\r\nClose Connection and Session?";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ErrorOutDialog,
@@ -215,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
                   12029,
                   "",
                   MsgAnswer::No,
-                  {"rcd Err: 12029\r\nNothing answers at that address and port.\r\nClose Connection and Session?"},
+                  {"rcd Err: 12029\r\nNothing answers at that address and port.\r\nClose "
+                   "Connection and Session?"},
                   false},
         ErrorCase{"NegativeCode",
                   0xFFFFFFFF,

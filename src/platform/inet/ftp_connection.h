@@ -129,10 +129,11 @@ class FtpConnection {
   ListingResult listOnce(ListingFormat format);
   static ListingResult tooLongListing(ListingResult result);
   std::string pathInDirectory(const std::string& name) const;
-  std::string pathInFull(const std::string& remoteName) const;  // as the listed sizes key it
   Outcome lastReplyOutcome() const;
   std::optional<std::uint64_t> announcedDownloadSize() const;
-  bool receivedWhole(const std::string& remoteName, std::uint64_t received);
+  // `listed`: the size the folder's listing gave, if any.
+  bool receivedWhole(const std::string& remoteName, std::optional<std::uint64_t> listed,
+                     std::uint64_t received);
   std::optional<std::uint64_t> sizeOnServer(const std::string& remoteName);
   const Reply* commandOnNamed(const std::string& command);
 

@@ -100,14 +100,10 @@ std::optional<std::uint64_t> FtpConnection::announcedDownloadSize() const {
 // the server names it (vsftpd); otherwise the folder's listing does (pyftpdlib), and a file
 // that doesn't match its listing is asked for its size, since it may simply have changed
 // since: a SIZE only then keeps the usual download at its round trips.
-bool FtpConnection::receivedWhole(const std::string& remoteName, std::uint64_t received) {
+bool FtpConnection::receivedWhole(const std::string& remoteName,
+                                  std::optional<std::uint64_t> listed, std::uint64_t received) {
   if (const auto announced = announcedDownloadSize()) return *announced == received;
-  const auto listed = listedSizes_.find(pathInFull(remoteName));
   return !listed || *listed == received || sizeOnServer(remoteName) == received;
-}
-
-std::string FtpConnection::pathInFull(const std::string& remoteName) const {
-  return remoteName.starts_with('/') ? remoteName : pathInDirectory(remoteName);
 }
 
 std::optional<std::uint64_t> FtpConnection::sizeOnServer(const std::string& remoteName) {
@@ -136,7 +132,8 @@ Outcome FtpConnection::retrieve(const std::string& remoteName, DownloadTarget& t
   request.type = type;
   // A server whose 150 reply names no size (pyftpdlib) still lets the progress show a total.
   CallMonitor* monitor = threadMonitor();
-  const auto listed = listedSizes_.find(pathInFull(remoteName));
+  const auto listed =
+      listedSizes_.find(remoteName.starts_with('/') ? remoteName : pathInDirectory(remoteName));
   if (monitor != nullptr && listed) monitor->bytesTotal = static_cast<std::int64_t>(*listed);
   std::uint64_t received = 0;
   request.onData = [&target, &received](std::string_view bytes) {
@@ -147,7 +144,7 @@ Outcome FtpConnection::retrieve(const std::string& remoteName, DownloadTarget& t
   if (target.failure()) return Outcome::failure(target.failure()->error, outcome.reply);
   if (!outcome.ok()) return outcome;
   // ASCII transfers change the size on the way.
-  if (type == TransferType::Binary && !receivedWhole(remoteName, received)) {
+  if (type == TransferType::Binary && !receivedWhole(remoteName, listed, received)) {
     return Outcome::failure(ERROR_INTERNET_CONNECTION_ABORTED, outcome.reply);
   }
   const Outcome committed = target.commit();

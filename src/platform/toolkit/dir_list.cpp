@@ -11,6 +11,7 @@
 #include "platform/toolkit/drive_list.h"
 #include "platform/toolkit/folder_access.h"
 #include "platform/toolkit/local_folder.h"
+#include "session/ansi.h"
 
 // Outside any namespace: the resource initialiser is declared at global scope.
 static void registerBuiltInArt() {
@@ -134,10 +135,10 @@ void DirList::fill() {
   const QStringList parts = path_.split('/', Qt::SkipEmptyParts);
   QString walked = QStringLiteral("/");
   auto add = [this](const QIcon& icon, const QString& name, const QString& full, int level) {
-    auto* item = new QListWidgetItem(icon, readableLocalName(name), this);
+    auto* item = new QListWidgetItem(icon, withReplacementMarks(name), this);
     item->setData(kPathRole, full);
     item->setData(kLevelRole, level);
-    item->setToolTip(readableLocalName(full));
+    item->setToolTip(withReplacementMarks(full));
     return item;
   };
   add(openIcon_, walked, walked, 0);

@@ -3,8 +3,8 @@
 
 #include <QDir>
 
-#include "platform/toolkit/folder_access.h"
 #include "platform/toolkit/local_folder.h"
+#include "session/ansi.h"
 
 namespace toolkit {
 
@@ -48,7 +48,7 @@ bool FileList::fill() {
   const std::optional<QStringList> names = readLocalFolder(path_, EntryKind::Files);
   if (!names) return false;
   for (const QString& name : *names) {
-    auto* entry = new QListWidgetItem(readableLocalName(name), this);
+    auto* entry = new QListWidgetItem(withReplacementMarks(name), this);
     entry->setData(kNameRole, name);
   }
   return true;

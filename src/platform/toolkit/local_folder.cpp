@@ -16,10 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool isEscape(QChar character) {
-  return character.unicode() >= 0xDC80 && character.unicode() <= 0xDCFF;
-}
-
 bool ofKind(const fs::directory_entry& entry, EntryKind kind) {
   std::error_code error;
   // Both follow links; a link that leads nowhere is neither.
@@ -45,15 +41,6 @@ std::optional<QStringList> readLocalFolder(const QString& path, EntryKind kind) 
   }
   std::sort(names.begin(), names.end(), byName);
   return names;
-}
-
-QString readableLocalName(const QString& name) {
-  QString shown = name;
-  for (qsizetype i = 0; i < shown.size(); ++i) {
-    const bool paired = i > 0 && shown[i - 1].isHighSurrogate();
-    if (isEscape(shown[i]) && !paired) shown[i] = QChar::ReplacementCharacter;
-  }
-  return shown;
 }
 
 bool isLocalFile(const QString& path) {

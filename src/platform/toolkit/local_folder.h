@@ -12,12 +12,9 @@ enum class EntryKind { Files, Folders };
 
 // The visible entries of one kind (links count as what they lead to; hidden ones, and links
 // that lead nowhere, are left out), sorted by name without regard to case. Names are lossless
-// (session/ansi.h): one that is no UTF-8 keeps its bytes as escapes, so it can be opened, put
-// and shown. None when the folder can't be read.
+// (session/ansi.h): one that is no UTF-8 keeps its bytes as escapes, so it can be opened and
+// put, and withReplacementMarks shows it. None when the folder can't be read.
 std::optional<QStringList> readLocalFolder(const QString& path, EntryKind kind);
-
-// A lossless name as a person reads it: each byte that is no UTF-8 shows as U+FFFD.
-QString readableLocalName(const QString& name);
 
 // Whether `path` (lossless) is a regular file, following links.
 bool isLocalFile(const QString& path);
