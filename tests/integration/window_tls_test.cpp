@@ -283,7 +283,8 @@ TEST_P(TlsWindow, ListGetAndPutGoByteForByteOverTls) {
   h->cmdPut_Click();
   ASSERT_TRUE(h.boxes.shown.empty()) << h.boxes.texts().join("|").toStdString() << logTail();
   EXPECT_TRUE(readBytes(serverFolder() / "incoming/up.bin") == readBytes(localFolder() / "up.bin"));
-  EXPECT_EQ(server_->log().find("522"), std::string::npos);  // no data connection refused
+  // A reply, not a passive port number that happens to hold the digits.
+  EXPECT_EQ(server_->log().find("\"522 "), std::string::npos) << logTail();  // no data refused
 }
 
 // pyftpdlib 1.5.7 with Debian 12's python3-openssl resets every TLS data connection from
