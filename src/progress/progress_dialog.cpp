@@ -1,12 +1,8 @@
 // The dialog a long library call shows: what is going on, how far it is, and Cancel.
 #include "progress/progress_dialog.h"
 
-#include <QDialogButtonBox>
-#include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include "remote/file_details.h"
 
@@ -21,42 +17,39 @@ QString durationText(qint64 seconds) {
 }
 
 ProgressDialog::ProgressDialog(QWidget* owner, const QString& text, Measure measure,
-                               inet::CallMonitor& monitor)
-    : QDialog(owner), monitor_(monitor), measure_(measure) {
+                               inet::CallMonitor& monitor, int showAfterMs)
+    : QProgressDialog(owner), monitor_(monitor), measure_(measure), text_(text) {
   setWindowTitle(QStringLiteral("Vantreo"));
   // Not modal: Qt would then hold back the desktop's close request for the window, which must
   // cancel the call. The window's input is blocked while the call runs instead.
-  text_ = new QLabel(text, this);
-  detail_ = new QLabel(this);
   bar_ = new QProgressBar(this);
   bar_->setTextVisible(false);
-  bar_->setRange(0, 0);  // busy until a total is known
+  setBar(bar_);
   bar_->setVisible(measure != Measure::Nothing);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-  connect(buttons, &QDialogButtonBox::rejected, this, &ProgressDialog::cancel);
-  // Escape and the close button reject the dialog: both cancel.
-  connect(this, &QDialog::rejected, this, &ProgressDialog::cancel);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(text_);
-  layout->addWidget(bar_);
-  layout->addWidget(detail_);
-  layout->addWidget(buttons);
+  setRange(0, 0);  // busy until a total is known
+  // Reaching the total must not hide the dialog: the call has not ended until it returns.
+  setAutoReset(false);
+  setAutoClose(false);
+  // The default Cancel hides the dialog; ours keeps it until the call has ended. Escape and the
+  // close button also reject the dialog: both cancel.
+  disconnect(this, &QProgressDialog::canceled, this, nullptr);
+  connect(this, &QProgressDialog::canceled, this, &ProgressDialog::cancelCall);
+  connect(this, &QDialog::rejected, this, &ProgressDialog::cancelCall);
   setMinimumWidth(360);
+  setMinimumDuration(showAfterMs);
+  setValue(0);  // starts the clock that shows the dialog, progress or not
   clock_.start();
-  refresh();
+  setDetail(QString());
 }
 
-QString ProgressDialog::description() const {
-  return text_->text();
+void ProgressDialog::setDetail(const QString& detail) {
+  detail_ = detail;
+  setLabelText(detail_.isEmpty() ? text_ : text_ + QLatin1Char('\n') + detail_);
 }
 
-QString ProgressDialog::detail() const {
-  return detail_->text();
-}
-
-void ProgressDialog::cancel() {
+void ProgressDialog::cancelCall() {
   monitor_.cancelled = true;
-  detail_->setText(QStringLiteral("Cancelling..."));
+  setDetail(QStringLiteral("Cancelling..."));
   show();  // a rejected dialog hides itself; it stays until the call has ended
 }
 
@@ -64,7 +57,7 @@ void ProgressDialog::refresh() {
   if (monitor_.cancelled) return;
   const double seconds = clock_.elapsed() / 1000.0;
   if (measure_ == Measure::Entries) {
-    detail_->setText(
+    setDetail(
         QStringLiteral("%1 entries read").arg(QLocale().toString(qint64{monitor_.entriesRead})));
     return;
   }
@@ -72,10 +65,10 @@ void ProgressDialog::refresh() {
   const qint64 done = monitor_.bytesDone;
   const qint64 total = monitor_.bytesTotal;
   if (total > 0) {
-    bar_->setRange(0, 1000);
-    bar_->setValue(static_cast<int>(std::min<qint64>(1000, done * 1000 / total)));
+    setRange(0, 1000);
+    setValue(static_cast<int>(std::min<qint64>(1000, done * 1000 / total)));
   }
-  detail_->setText(bytesLine(done, total, seconds));
+  setDetail(bytesLine(done, total, seconds));
 }
 
 QString ProgressDialog::bytesLine(qint64 done, qint64 total, double seconds) const {

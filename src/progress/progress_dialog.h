@@ -1,12 +1,11 @@
 // The dialog a long library call shows: what is going on, how far it is, and Cancel.
 #pragma once
 
-#include <QDialog>
 #include <QElapsedTimer>
+#include <QProgressDialog>
 
 #include "platform/inet/wininet.h"
 
-class QLabel;
 class QProgressBar;
 
 namespace progress {
@@ -14,27 +13,31 @@ namespace progress {
 // What the progress line counts.
 enum class Measure { Nothing, Bytes, Entries };
 
-class ProgressDialog : public QDialog {
+// Made when a call starts, it shows itself once the call has taken `showAfterMs` even when no
+// progress comes (a stalled server). Cancel, Escape and closing the dialog all cancel the call,
+// and the dialog stays, saying so, until the call has ended.
+class ProgressDialog : public QProgressDialog {
   Q_OBJECT
 
  public:
-  // Follows `monitor`; Cancel, Escape and closing the dialog all cancel the call.
-  ProgressDialog(QWidget* owner, const QString& text, Measure measure, inet::CallMonitor& monitor);
+  ProgressDialog(QWidget* owner, const QString& text, Measure measure, inet::CallMonitor& monitor,
+                 int showAfterMs);
 
-  // Reads the monitor again; called a few times a second.
+  // Reads the monitor again; called a few times a second once the dialog shows.
   void refresh();
   // What is going on, and how far it is.
-  QString description() const;
-  QString detail() const;
+  QString description() const { return text_; }
+  QString detail() const { return detail_; }
 
  private:
-  void cancel();
+  void cancelCall();
+  void setDetail(const QString& detail);
   QString bytesLine(qint64 done, qint64 total, double seconds) const;
 
   inet::CallMonitor& monitor_;
   Measure measure_;
-  QLabel* text_;
-  QLabel* detail_;
+  QString text_;
+  QString detail_;
   QProgressBar* bar_;
   QElapsedTimer clock_;
 };

@@ -3,11 +3,9 @@
 #include "progress/worker_wininet.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <cstring>
-#include <memory>
 #include <thread>
 
 #include "progress/input_blocker.h"
@@ -20,7 +18,7 @@ namespace {
 using namespace inet;
 
 // Quick work shows nothing; anything longer says what it is doing.
-constexpr qint64 kShowAfterMs = 400;
+constexpr int kShowAfterMs = 400;
 constexpr int kRefreshMs = 100;
 
 struct Response {
@@ -99,22 +97,17 @@ void WorkerWinInet::whileWaiting(const QString& text, Measure measure, CallMonit
 void WorkerWinInet::wait(const QString& text, Measure measure, CallMonitor& monitor,
                          const std::atomic<bool>& done) {
   const InputBlocker blocker(owner_);
-  QElapsedTimer clock;
-  clock.start();
-  QTimer tick;  // its events wake the loop to show or refresh the dialog
+  ProgressDialog dialog(owner_, text, measure, monitor, kShowAfterMs);
+  QTimer tick;  // its events wake the loop to refresh the dialog
   tick.start(kRefreshMs);
-  std::unique_ptr<ProgressDialog> dialog;
+  bool announced = false;
   QEventLoop loop;
   while (!done) {
     loop.processEvents(QEventLoop::WaitForMoreEvents);
-    if (done) break;
-    if (dialog) {
-      dialog->refresh();
-    } else if (clock.elapsed() >= kShowAfterMs) {
-      dialog = std::make_unique<ProgressDialog>(owner_, text, measure, monitor);
-      dialog->show();
-      if (onDialogShown) onDialogShown(*dialog);
-    }
+    if (done || !dialog.isVisible()) continue;
+    dialog.refresh();
+    if (!announced && onDialogShown) onDialogShown(dialog);
+    announced = true;
   }
 }
 

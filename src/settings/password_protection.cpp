@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
 
@@ -118,11 +119,12 @@ bool makeUserKeyFolder() {
   return makePrivateFolder(userKeyFolder());
 }
 
+// Not AppDataLocation: that appends the application's display name, "Vantreo", and the folder
+// has always been the lower-case one.
 QString userKeyFolder() {
-  QString base = qEnvironmentVariable("XDG_DATA_HOME");
-  if (base.isEmpty() || QDir::isRelativePath(base)) {
-    base = QDir::homePath() + QStringLiteral("/.local/share");
-  }
+  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  // The base directory rules say a relative XDG_DATA_HOME is to be ignored; Qt 6.4 takes it.
+  if (QDir::isRelativePath(base)) base = QDir::homePath() + QStringLiteral("/.local/share");
   return base + QStringLiteral("/vantreo");
 }
 

@@ -11,7 +11,8 @@ namespace settings {
 // no double quote, comma, space or line break, so the form fits one quoted field.
 constexpr const char* kProtectedPrefix = "vtp1:";
 
-// $XDG_DATA_HOME/vantreo (an unset or relative XDG_DATA_HOME means ~/.local/share).
+// "vantreo" in the user's data folder as QStandardPaths gives it: $XDG_DATA_HOME/vantreo (an
+// unset or relative XDG_DATA_HOME means ~/.local/share).
 QString userKeyFolder();
 // Creates that folder 0700 (or tightens it); false when it cannot.
 bool makeUserKeyFolder();

@@ -45,20 +45,20 @@ fmPellomar::fmPellomar(WindowServices services)
 fmPellomar::~fmPellomar() = default;
 
 void fmPellomar::connectHandlers() {
-  cmdInternetOpen->onClick = [this] { cmdInternetOpen_Click(); };
-  cmdClosehOpen->onClick = [this] { cmdClosehOpen_Click(); };
-  optAscii->onClick = [this] { optAscii_Click(); };
-  optBin->onClick = [this] { optBin_Click(); };
-  cmdConnect->onClick = [this] { cmdConnect_Click(); };
-  cmdDisconnect->onClick = [this] { cmdDisconnect_Click(); };
-  TreeView1->onDblClick = [this] { TreeView1_DblClick(); };
-  cmdGet->onClick = [this] { cmdGet_Click(); };
-  cmdPut->onClick = [this] { cmdPut_Click(); };
-  Drive1->onChange = [this] { Drive1_Change(); };
-  Dir1->onChange = [this] { Dir1_Change(); };
-  Check1->onClick = [this] { Check1_Click(); };
-  Check2->onClick = [this] { Check2_Click(); };
-  Check3->onClick = [this] { Check3_Click(); };
+  connect(cmdInternetOpen, &QPushButton::clicked, this, &fmPellomar::cmdInternetOpen_Click);
+  connect(cmdClosehOpen, &QPushButton::clicked, this, &fmPellomar::cmdClosehOpen_Click);
+  connect(optAscii, &toolkit::OptionButton::selected, this, &fmPellomar::optAscii_Click);
+  connect(optBin, &toolkit::OptionButton::selected, this, &fmPellomar::optBin_Click);
+  connect(cmdConnect, &QPushButton::clicked, this, &fmPellomar::cmdConnect_Click);
+  connect(cmdDisconnect, &QPushButton::clicked, this, &fmPellomar::cmdDisconnect_Click);
+  connect(TreeView1, &toolkit::TreeView::leftDoubleClicked, this, &fmPellomar::TreeView1_DblClick);
+  connect(cmdGet, &QPushButton::clicked, this, &fmPellomar::cmdGet_Click);
+  connect(cmdPut, &QPushButton::clicked, this, &fmPellomar::cmdPut_Click);
+  connect(Drive1, &QComboBox::currentIndexChanged, this, &fmPellomar::Drive1_Change);
+  connect(Dir1, &toolkit::DirList::changed, this, &fmPellomar::Dir1_Change);
+  connect(Check1, &QCheckBox::toggled, this, &fmPellomar::Check1_Click);
+  connect(Check2, &QPushButton::toggled, this, &fmPellomar::Check2_Click);
+  connect(Check3, &QPushButton::toggled, this, &fmPellomar::Check3_Click);
   new remote::TreeKeys(TreeView1, [this] { TreeView1_DblClick(); });
   // While connected the login panel, and its Disconnect, are hidden: these reach it.
   const auto disconnectWhileConnected = [this] {

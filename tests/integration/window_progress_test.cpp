@@ -4,7 +4,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
@@ -24,7 +23,7 @@ enum class CancelBy { Button, Escape, Closing };
 void cancelDialog(ProgressDialog& dialog, CancelBy by) {
   switch (by) {
     case CancelBy::Button:
-      dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+      dialog.findChild<QPushButton*>()->click();
       break;
     case CancelBy::Escape:
       QTest::keyClick(&dialog, Qt::Key_Escape);

@@ -134,10 +134,11 @@ class DriveListTest : public LocalLists {
  protected:
   std::unique_ptr<DriveList> make() {
     auto list = std::make_unique<DriveList>([this] { return QStringList{"/", root}; });
-    list->onChange = [this, raw = list.get()] { seen << raw->drive(); };
+    QObject::connect(list.get(), &QComboBox::currentIndexChanged,
+                     [this, raw = list.get()] { seen << raw->drive(); });
     return list;
   }
-  QStringList seen;  // drive() as each onChange saw it
+  QStringList seen;  // drive() as each change event saw it
 };
 
 TEST_F(DriveListTest, StartsOnTheDriveHoldingTheCurrentFolder) {
@@ -152,7 +153,7 @@ TEST_F(DriveListTest, SettingFromCodeRaisesOnChangeInsideTheCallWhenTheDriveChan
   struct Row {
     const char* what;
     QString set;
-    QString expected;  // drive() afterwards, and as onChange saw it
+    QString expected;  // drive() afterwards, and as the change event saw it
     bool raised;
   };
   const std::vector<Row> rows = {
@@ -184,10 +185,9 @@ TEST_F(DriveListTest, AUserPickRaisesOnChange) {
 // The fallback shape: a change handler that sets another drive from inside its own event.
 TEST_F(DriveListTest, ASetFromInsideOnChangeRunsNestedAndWins) {
   auto list = make();
-  list->onChange = [&] {
-    seen << list->drive();
+  QObject::connect(list.get(), &QComboBox::currentIndexChanged, [&] {
     if (list->drive() == "/unreadable") list->setDrive("c:");
-  };
+  });
   list->setDrive("/unreadable");
   EXPECT_EQ(seen, (QStringList{"/unreadable", "/"}));
   EXPECT_EQ(list->drive(), "/");
@@ -200,7 +200,7 @@ class DirListTest : public LocalLists {
   void SetUp() override {
     LocalLists::SetUp();
     list = std::make_unique<DirList>();
-    list->onChange = [this] { seen << list->path(); };
+    QObject::connect(list.get(), &DirList::changed, [this] { seen << list->path(); });
   }
   // The ancestors of `path` down to itself, as the folder list shows them.
   static QStringList ancestors(const QString& path) {
@@ -210,7 +210,7 @@ class DirListTest : public LocalLists {
     return shown;
   }
   std::unique_ptr<DirList> list;
-  QStringList seen;  // path() as each onChange saw it
+  QStringList seen;  // path() as each change event saw it
 };
 
 TEST_F(DirListTest, StartsOnTheCurrentFolderShowingAncestorsThenVisibleSubfolders) {

@@ -452,10 +452,10 @@ class TreeViewDoubleClick : public TreeViewTest, public testing::WithParamInterf
   TreeViewDoubleClick() {
     addPaths({"S", "S/a", "S/b", "S/a/x"});
     view.node("S/b").ensureVisible();
-    view.onDblClick = [this] {
+    QObject::connect(&view, &TreeView::leftDoubleClicked, [this] {
       ++calls;
       selectedInHandler = view.selectedItem().key();
-    };
+    });
   }
 
   void doubleClick(QPoint point) {
@@ -499,10 +499,7 @@ TEST_F(TreeViewDoubleClick, ADoubleClickBelowTheNodesActsOnTheSelectedNode) {
 }
 
 TEST_F(TreeViewDoubleClick, TheHandlerMayRemoveTheClickedNodesAncestors) {
-  view.onDblClick = [this] {
-    ++calls;
-    view.remove("S");
-  };
+  QObject::connect(&view, &TreeView::leftDoubleClicked, [this] { view.remove("S"); });
   doubleClick(view.nodeRect(view.node("S/a")).center());
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(view.nodeCount(), 0);

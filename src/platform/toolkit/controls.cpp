@@ -16,32 +16,21 @@ void TextBox::setPasswordChar(QChar mask) {
   setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
-CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
-  connect(this, &QCheckBox::toggled, this, [this] {
-    if (onClick) onClick();
-  });
-}
+CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {}
 
 PushCheckBox::PushCheckBox(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
   setCheckable(true);
-  connect(this, &QPushButton::toggled, this, [this] {
-    if (onClick) onClick();
-  });
 }
 
 OptionButton::OptionButton(const QString& caption, QWidget* parent)
     : QRadioButton(caption, parent) {
-  connect(this, &QRadioButton::toggled, this, [this](bool selected) {
-    if (selected && onClick) onClick();
+  connect(this, &QRadioButton::toggled, this, [this](bool isSelected) {
+    if (isSelected) emit selected();
   });
 }
 
 CommandButton::CommandButton(const QString& caption, QWidget* parent)
-    : QPushButton(caption, parent) {
-  connect(this, &QPushButton::clicked, this, [this] {
-    if (onClick) onClick();
-  });
-}
+    : QPushButton(caption, parent) {}
 
 // A picture box is opaque: its own colour where its picture does not reach. Qt then paints
 // nothing of what lies under it, such as the browser under the login panel at start-up.

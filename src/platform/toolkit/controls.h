@@ -9,11 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
-#include <functional>
 
 namespace toolkit {
-
-using Handler = std::function<void()>;
 
 class TextBox : public QLineEdit {
   Q_OBJECT
@@ -23,42 +20,44 @@ class TextBox : public QLineEdit {
   void setPasswordChar(QChar mask);
 };
 
-// Raises onClick on every change of value, whether the user clicked or code set it.
+// Its click event is Qt's toggled: raised on every change of value, whether the user clicked or
+// code set it.
 class CheckBox : public QCheckBox {
   Q_OBJECT
  public:
   explicit CheckBox(QWidget* parent);
   int value() const { return isChecked() ? 1 : 0; }
   void setValue(int value) { setChecked(value != 0); }
-  Handler onClick;
 };
 
-// A check box drawn as a push button: each click toggles pressed and raised, and each click
-// raises onClick.
+// A check box drawn as a push button: each click toggles pressed and raised, so each click
+// raises toggled, its click event.
 class PushCheckBox : public QPushButton {
   Q_OBJECT
  public:
   PushCheckBox(const QString& caption, QWidget* parent);
   int value() const { return isChecked() ? 1 : 0; }
   void setValue(int value) { setChecked(value != 0); }
-  Handler onClick;
 };
 
-// Raises onClick whenever it becomes selected, from the user or from code.
+// Its click event is `selected`: raised whenever it becomes selected, from the user or from
+// code, and not when another button of its group takes the selection from it.
 class OptionButton : public QRadioButton {
   Q_OBJECT
  public:
   OptionButton(const QString& caption, QWidget* parent);
   bool value() const { return isChecked(); }
   void setValue(bool selected) { setChecked(selected); }
-  Handler onClick;
+
+ signals:
+  void selected();
 };
 
+// Its click event is Qt's clicked.
 class CommandButton : public QPushButton {
   Q_OBJECT
  public:
   CommandButton(const QString& caption, QWidget* parent);
-  Handler onClick;
 };
 
 enum class Border { None, Single };

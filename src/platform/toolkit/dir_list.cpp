@@ -92,7 +92,7 @@ bool DirList::setPath(const QString& path) {
   if (!canReadFolder(target)) return false;
   path_ = target;
   fill();
-  if (onChange) onChange();
+  emit changed();
   return true;
 }
 

@@ -4,7 +4,6 @@
 #include <QIcon>
 #include <QListWidget>
 #include <QString>
-#include <functional>
 
 namespace toolkit {
 
@@ -20,16 +19,17 @@ class DirList : public QListWidget {
 
   // Opens the folder (a drive name such as "c:" means "/"; a relative path is taken from the
   // open folder). Fails, changing nothing and raising nothing, when the folder does not exist
-  // or cannot be read. On success onChange runs at once, inside this call.
+  // or cannot be read. On success `changed` is raised at once, inside this call.
   bool setPath(const QString& path);
-
-  // Raised when the user opens a folder or code sets one.
-  std::function<void()> onChange;
 
   // Item data role holding each entry's full path.
   static constexpr int kPathRole = Qt::UserRole;
   // Item data role holding each entry's indentation level (0 for "/").
   static constexpr int kLevelRole = Qt::UserRole + 1;
+
+ signals:
+  // Raised when the user opens a folder or code sets one.
+  void changed();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -76,7 +76,6 @@ DriveList::DriveList(DrivesProvider drives, QWidget* parent, const QString& star
     }
   }
   if (best >= 0) setCurrentIndex(best);
-  connect(this, &QComboBox::currentIndexChanged, this, &DriveList::raiseChange);
 }
 
 QString DriveList::drive() const {
@@ -92,10 +91,6 @@ void DriveList::setDrive(const QString& drive) {
     index = count() - 1;
   }
   setCurrentIndex(index);
-}
-
-void DriveList::raiseChange() {
-  if (onChange) onChange();
 }
 
 }  // namespace toolkit

@@ -31,15 +31,11 @@ class DriveList : public QComboBox {
   // The chosen drive as the list names it ("c:" is named "/").
   QString drive() const;
 
-  // Selects the drive, adding it when the list lacks it. When the selection changes, onChange
-  // runs at once, inside this call; setting the drive already chosen raises nothing.
+  // Selects the drive, adding it when the list lacks it. When the selection changes, the change
+  // event runs at once, inside this call; setting the drive already chosen raises nothing.
+  // The change event is QComboBox::currentIndexChanged: raised when the user picks a drive or
+  // code sets a different one.
   void setDrive(const QString& drive);
-
-  // Raised when the user picks a drive or code sets a different one.
-  std::function<void()> onChange;
-
- private:
-  void raiseChange();
 };
 
 }  // namespace toolkit

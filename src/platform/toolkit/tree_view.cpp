@@ -281,9 +281,7 @@ void TreeView::setStyle(int style) {
 void TreeView::mouseDoubleClickEvent(QMouseEvent* event) {
   // The base class settles the selection (it never folds: expand-on-double-click is off).
   QTreeView::mouseDoubleClickEvent(event);
-  if (event->button() != Qt::LeftButton || !onDblClick) return;
-  const std::function<void()> handler = onDblClick;  // it may be replaced while it runs
-  handler();
+  if (event->button() == Qt::LeftButton) emit leftDoubleClicked();
 }
 
 // Qt clears the selection when a click on blank space is released; the classic tree keeps it,

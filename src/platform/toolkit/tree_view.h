@@ -144,14 +144,15 @@ class TreeView : public QTreeView {
   void setStyle(int style);
   int treeStyle() const { return style_; }
 
-  // Raised by every left double-click on the view, on a node or not; a double-click on a node
-  // has selected that node first, while a click on blank space keeps the selection, as in the
-  // classic tree control. The handler may add and remove nodes.
-  std::function<void()> onDblClick;
-
   // The tooltip text of a node's details; asked only when a tooltip is about to show, so a
   // large folder formats nothing while it fills.
   std::function<QString(const NodeDetails&)> describe;
+
+ signals:
+  // Raised by every left double-click on the view, on a node or not; a double-click on a node
+  // has selected that node first, while a click on blank space keeps the selection, as in the
+  // classic tree control. The handler may add and remove nodes.
+  void leftDoubleClicked();
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;

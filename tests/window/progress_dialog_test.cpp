@@ -1,0 +1,55 @@
+// The progress dialog on its own: it shows itself though no progress comes, and neither the
+// total reached nor any way of cancelling takes it down while the call runs.
+#include "progress/progress_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+
+#include "remote/file_details.h"
+
+namespace {
+
+using progress::Measure;
+using progress::ProgressDialog;
+
+TEST(ProgressDialog, ShowsItselfWithoutProgressAndBusyUntilATotalIsKnown) {
+  inet::CallMonitor monitor;
+  ProgressDialog dialog(nullptr, "Connecting to srv", Measure::Bytes, monitor, 1);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isVisible(); }));
+  EXPECT_EQ(dialog.labelText(), "Connecting to srv");
+  EXPECT_EQ(dialog.maximum(), 0) << "busy";
+  monitor.bytesTotal = 2048;
+  monitor.bytesDone = 2048;
+  dialog.refresh();
+  EXPECT_EQ(dialog.value(), dialog.maximum());
+  EXPECT_GT(dialog.maximum(), 0);
+  EXPECT_TRUE(dialog.isVisible()) << "the total reached does not end the call";
+  const QString size = remote::sizeText(2048);
+  EXPECT_TRUE(dialog.detail().startsWith(size + " of " + size)) << dialog.detail().toStdString();
+  EXPECT_EQ(dialog.labelText(), "Connecting to srv\n" + dialog.detail());
+}
+
+// Each way of cancelling; the dialog stays up, saying so, until the call has ended.
+TEST(ProgressDialog, CancelByButtonEscapeOrCloseCancelsTheCallAndStaysUp) {
+  const std::vector<std::pair<const char*, std::function<void(ProgressDialog&)>>> ways = {
+      {"button", [](ProgressDialog& dialog) { dialog.findChild<QPushButton*>()->click(); }},
+      {"Escape", [](ProgressDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }},
+      {"close", [](ProgressDialog& dialog) { dialog.close(); }},
+  };
+  for (const auto& [way, cancel] : ways) {
+    SCOPED_TRACE(way);
+    inet::CallMonitor monitor;
+    ProgressDialog dialog(nullptr, "Reading /", Measure::Entries, monitor, 0);
+    dialog.show();
+    cancel(dialog);
+    EXPECT_TRUE(monitor.cancelled);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.detail(), "Cancelling...");
+    EXPECT_EQ(dialog.labelText(), "Reading /\nCancelling...");
+  }
+}
+
+}  // namespace
