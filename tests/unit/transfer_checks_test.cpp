@@ -54,7 +54,8 @@ TEST_F(TransferChecksTest, GetRefusesNamesTheLocalFolderOrACommandCantTake) {
       {"srv/a\\b", QStringLiteral("a\\b"),
        "\"a\\b\" can't be saved under its name in the local folder."},
       {"srv/a\rb", QStringLiteral("a\rb"),
-       "\"a\xEF\xBF\xBD" "b\" can't be transferred: its name holds a line end or another "
+       "\"a\xEF\xBF\xBD"
+       "b\" can't be transferred: its name holds a line end or another "
        "control character."},
       {"srv/di\nr/file", QStringLiteral("file"),
        "\"file\" can't be transferred: its name holds a line end or another control character."},
@@ -70,9 +71,9 @@ TEST_F(TransferChecksTest, GetRefusesNamesTheLocalFolderOrACommandCantTake) {
   shown_.clear();
   EXPECT_FALSE(checks().mayGet(QStringLiteral("srv/") + tooLong, tooLong, folder()));
   ASSERT_EQ(shown_.size(), 1u);
-  EXPECT_EQ(shown_[0].text,
-            QStringLiteral("\"%1\" is too long a name for the local folder's file system.")
-                .arg(tooLong));
+  EXPECT_EQ(
+      shown_[0].text,
+      QStringLiteral("\"%1\" is too long a name for the local folder's file system.").arg(tooLong));
 }
 
 TEST_F(TransferChecksTest, GetAsksOnlyBeforeReplacingALocalFile) {
