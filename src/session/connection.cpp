@@ -1,27 +1,7 @@
 // Connect and Disconnect.
-#include <vector>
-
 #include "session/ansi.h"
 #include "session/server_field.h"
 #include "window/fmPellomar.h"
-
-namespace {
-
-// The folder the server put us in; empty when the library can't say.
-QString currentDirectory(inet::WinInet& inet, inet::HINTERNET hConnect) {
-  std::vector<char> buffer(inet::MAX_PATH, '\0');
-  auto length = static_cast<inet::DWORD>(buffer.size());
-  if (!inet.FtpGetCurrentDirectoryA(hConnect, buffer.data(), &length)) {
-    if (inet.GetLastError() != inet::ERROR_INSUFFICIENT_BUFFER) return {};
-    buffer.assign(static_cast<size_t>(length) + 1, '\0');
-    length = static_cast<inet::DWORD>(buffer.size());
-    if (!inet.FtpGetCurrentDirectoryA(hConnect, buffer.data(), &length)) return {};
-  }
-  buffer.back() = '\0';
-  return fromAnsi(buffer.data());
-}
-
-}  // namespace
 
 // A failed connect leaves the login panel up with what the user typed, so a mistyped
 // password is simply typed again.
@@ -52,22 +32,22 @@ void fmPellomar::cmdConnect_Click() {
   const std::string user = toAnsi(txtUser->text());
   const std::string password = toAnsi(txtPassword->text());
   inet::DWORD error = 0;
-  hConnect = connectWithTrust(server, user, password, flags, error);
+  hConnect = trust_.connect(hOpen, server, user, password, flags, error);
   if (hConnect == 0) {
     bConnected = false;
     ErrorOut(error, QStringLiteral("InternetConnect"));
     return;
   }
   bConnected = true;
-  loginDirectory = currentDirectory(inet_, hConnect);
+  remoteFolders_.readLoginDirectory();
   SetSessionControls(hOpen != 0);
   AddListingToTree(txtServer->text());
-  showProtection(txtServer->text());
+  trust_.showProtection(TreeView1->node(txtServer->text()), hConnect);
   ListRemoteDir(QString());
   if (colNames.isEmpty()) return;
   AddListingToTree(txtServer->text());
   Picture1->hide();
-  if (!field.folder.isEmpty()) OpenRemoteFolder(field.folder);
+  if (!field.folder.isEmpty()) remoteFolders_.openPath(field.folder);
 }
 
 void fmPellomar::cmdDisconnect_Click() {
@@ -76,15 +56,7 @@ void fmPellomar::cmdDisconnect_Click() {
   ClearListing();
   TreeView1->remove(txtServer->text());
   bConnected = false;
-  loginDirectory.clear();
+  remoteFolders_.forgetLoginDirectory();
   SetSessionControls(true);
-  ShowLoginPanel();
-}
-
-// The login panel in front again, above it only the window's own buttons.
-void fmPellomar::ShowLoginPanel() {
-  Picture1->show();
-  Picture1->raise();
-  Check2->raise();
-  Check3->raise();
+  loginPanel_.bringToFront();
 }

@@ -1,87 +1,16 @@
-// The one report of a failed library call: the server's reply when there is one, then the
-// question whether to close the connection and the session and start over.
-#include <QHash>
-#include <QSet>
-#include <vector>
-
-#include "platform/inet/error_sentences.h"
-#include "session/ansi.h"
+// ErrorOut: the one report of a failed library call, and starting over when the user asks.
 #include "window/fmPellomar.h"
-
-namespace {
-
-// What the user cancelled, in words; a cancel is no fault, so nothing more is asked.
-QString cancelledText(const QString& callFunction) {
-  static const QHash<QString, QString> texts = {
-      {QStringLiteral("InternetConnect"), QStringLiteral("Connecting was cancelled.")},
-      {QStringLiteral("rcd"), QStringLiteral("Opening the folder was cancelled.")},
-      {QStringLiteral("FtpFindFirstFile"), QStringLiteral("Reading the folder was cancelled.")},
-      {QStringLiteral("FtpGetFile"),
-       QStringLiteral("The download was cancelled. The local file is as it was.")},
-      {QStringLiteral("FtpPutFile"), QStringLiteral("The upload was cancelled.")},
-  };
-  return texts.value(callFunction, callFunction + QStringLiteral(" was cancelled."));
-}
-
-// Where the server's last reply tells the reason of these failures (a refused log-in, the 226
-// of a download that came short, what a broken upload left on the server), it goes into the
-// question. Other codes keep the question alone: a reply such as the 234 before a failed TLS
-// handshake would mislead.
-bool replyTellsTheReason(inet::DWORD error) {
-  static const QSet<inet::DWORD> errors = {inet::ERROR_INTERNET_LOGIN_FAILURE,
-                                           inet::ERROR_INTERNET_CONNECTION_ABORTED,
-                                           inet::ERROR_INTERNET_CONNECTION_RESET};
-  return errors.contains(error);
-}
-
-// A reply begins with its own code ("550 Is a directory."), which the message has just shown.
-QString withoutLeadingCode(const QString& reply, inet::DWORD replyCode) {
-  const QString code = QString::number(replyCode);
-  const bool repeated =
-      reply.startsWith(code) && reply.size() > code.size() &&
-      (reply[code.size()] == QLatin1Char(' ') || reply[code.size()] == QLatin1Char('-'));
-  return repeated ? reply.mid(code.size() + 1) : reply;
-}
-
-}  // namespace
-
-// The library's last response, whole; empty when the call left none.
-QString fmPellomar::lastResponseText(inet::DWORD& replyCode) {
-  inet::DWORD length = 0;
-  inet_.InternetGetLastResponseInfoA(&replyCode, nullptr, &length);
-  std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
-  inet_.InternetGetLastResponseInfoA(&replyCode, buffer.data(), &length);
-  buffer.back() = '\0';
-  return fromAnsi(buffer.data());
-}
 
 void fmPellomar::ErrorOut(const inet::DWORD& dError, const QString& szCallFunction,
                           const QString& sentence) {
-  if (dError == inet::ERROR_INTERNET_OPERATION_CANCELLED) {
-    MsgBox(cancelledText(szCallFunction));
+  if (errorReport_.show(dError, szCallFunction, sentence) !=
+      session::ErrorReport::Answer::CloseSession) {
     return;
   }
-  const auto code = static_cast<qint32>(dError);
-  inet::DWORD replyCode = 0;
-  const QString reply = lastResponseText(replyCode);
-  const QString words =
-      sentence.isEmpty() ? QString::fromUtf8(inet::errorSentence(dError)) : sentence;
-  QString detail = words.isEmpty() ? QString() : QStringLiteral("\r\n") + words;
-  if (dError == inet::ERROR_INTERNET_EXTENDED_ERROR) {
-    MsgBox(szCallFunction + QStringLiteral(" Extd Err: ") +
-           QString::number(static_cast<qint32>(replyCode)) + QStringLiteral(" ") +
-           withoutLeadingCode(reply, replyCode));
-  } else if (replyTellsTheReason(dError) && !reply.isEmpty()) {
-    detail += QStringLiteral("\r\n") + reply;
-  }
-  const auto answer = MsgBox(szCallFunction + QStringLiteral(" Err: ") + QString::number(code) +
-                                 detail + QStringLiteral("\r\nClose Connection and Session?"),
-                             toolkit::MsgButtons::YesNo);
-  if (answer != toolkit::MsgAnswer::Yes) return;
   CloseInternetSession();
   // Closing is a way to start over: the session opens again as at start-up and the login
   // panel comes back, so Connect works without restarting. A session that could not be opened
   // is not retried here, or a lasting fault would ask again and again.
   if (szCallFunction != QLatin1String("InternetOpen")) OpenInternetSession();
-  ShowLoginPanel();
+  loginPanel_.bringToFront();
 }

@@ -28,7 +28,7 @@ void fmPellomar::CloseInternetSession() {
   hOpen = 0;
   if (bConnected) TreeView1->remove(txtServer->text());
   bConnected = false;
-  loginDirectory.clear();
+  remoteFolders_.forgetLoginDirectory();
   ResetSessionFields();
   SetSessionControls(false);
 }

@@ -1,26 +1,28 @@
-// The save-login box, and restoring and saving the login through the two files.
-#include "settings/saved_login.h"
+// The save-login box, and restoring and saving the login through the login store.
 #include "window/fmPellomar.h"
 
+namespace {
+
+settings::LoginStore::Choice choiceOf(const toolkit::CheckBox& box) {
+  return box.value() == 1 ? settings::LoginStore::Choice::Save
+                          : settings::LoginStore::Choice::DontSave;
+}
+
+}  // namespace
+
 void fmPellomar::Check1_Click() {
-  settings::writeCheckValue(Check1->value() == 1);
+  loginStore_.setChoice(choiceOf(*Check1));
 }
 
 void fmPellomar::RestoreLogin() {
-  Check1->setValue(settings::readCheckValueChecked() ? 1 : 0);
+  Check1->setValue(loginStore_.choice() == settings::LoginStore::Choice::Save ? 1 : 0);
   if (Check1->value() != 1) return;
-  const settings::Login login = settings::readMenu(services_.keyring);
+  const settings::Login login = loginStore_.read();
   txtServer->setText(login.server);
   txtUser->setText(login.user);
   txtPassword->setText(login.password);
 }
 
-// With the box unticked the saved password is not wanted any more: its keyring entry goes,
-// while Menu.dat stays as it is.
 void fmPellomar::SaveLogin() {
-  if (Check1->value() != 1) {
-    settings::forgetKeyringPassword(services_.keyring);
-    return;
-  }
-  settings::writeMenu({txtServer->text(), txtUser->text(), txtPassword->text()}, services_.keyring);
+  loginStore_.save(choiceOf(*Check1), {txtServer->text(), txtUser->text(), txtPassword->text()});
 }

@@ -1,7 +1,5 @@
 // Put: copies the selected local file into the remote folder of the selected node, then
 // rebuilds that node from a fresh listing.
-#include "platform/toolkit/local_folder.h"
-#include "remote/remote_path.h"
 #include "remote/tree_images.h"
 #include "session/ansi.h"
 #include "transfer/remote_replace.h"
@@ -36,19 +34,8 @@ void fmPellomar::cmdPut_Click() {
   }
   // The node's own text maps to its folder below the login directory, the root included.
   const QString nodePath = node.text();
-  if (remote::holdsControlCharacter(nodePath + fileName)) {
-    MsgBox(QStringLiteral("\"%1\" can't be transferred: its name or its folder's holds a line end "
-                          "or another control character.")
-               .arg(remote::readableName(fileName)));
-    return;
-  }
   const QString localFile = File1->path() + QLatin1Char('/') + fileName;
-  if (!toolkit::isLocalFile(localFile)) {
-    MsgBox(QStringLiteral("\"%1\" is not a regular file (a device, a pipe, a socket, or a link to "
-                          "one); it can't be put.")
-               .arg(withReplacementMarks(fileName)));
-    return;
-  }
+  if (!transferChecks_.mayPut(nodePath, fileName, localFile)) return;
   const transfer::ReplaceCheck replace = transfer::RemoteReplace(*this).check(node, fileName);
   if (!replace.listed) return;
   if (!replace.question.isEmpty() &&

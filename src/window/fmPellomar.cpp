@@ -27,7 +27,17 @@ void endEventLoop() {
 }  // namespace
 
 fmPellomar::fmPellomar(WindowServices services)
-    : QWidget(nullptr), services_(std::move(services)), worker_(*services_.inet), inet_(worker_) {
+    : QWidget(nullptr),
+      services_(std::move(services)),
+      worker_(*services_.inet),
+      inet_(worker_),
+      trust_(worker_, std::bind_front(&fmPellomar::MsgBox, this)),
+      errorReport_(worker_, std::bind_front(&fmPellomar::MsgBox, this)),
+      loginPanel_(*this),
+      listing_(worker_),
+      remoteFolders_(*this),
+      transferChecks_(std::bind_front(&fmPellomar::MsgBox, this)),
+      loginStore_(services_.keyring) {
   worker_.setOwner(this);
   if (!services_.endNow) services_.endNow = endEventLoop;
   background_ = toolkit::readBitmap(QStringLiteral(":/assets/background.bmp"));
@@ -93,7 +103,7 @@ void fmPellomar::Form_Load() {
   SetSessionControls(false);
   OpenInternetSession();
   RestoreLogin();
-  ShowLoginPanel();
+  loginPanel_.bringToFront();
 }
 
 void fmPellomar::Form_Unload(int& /*cancel*/) {

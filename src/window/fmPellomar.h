@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
-#include <map>
 #include <string>
 
 #include "platform/inet/wininet.h"
@@ -17,12 +16,15 @@
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/tree_view.h"
 #include "progress/worker_wininet.h"
+#include "remote/folders.h"
+#include "remote/listing.h"
+#include "session/error_report.h"
+#include "session/login_panel.h"
+#include "session/trust.h"
+#include "settings/login_store.h"
+#include "transfer/checks.h"
 
 class QSystemTrayIcon;
-
-namespace settings {
-class PasswordKeyring;
-}
 
 // The outside world the window works with; tests swap what they cannot drive for real.
 struct WindowServices {
@@ -49,7 +51,6 @@ class fmPellomar : public QWidget {
   // `sentence`, when given, tells the user what to do instead of what the code means.
   void ErrorOut(const inet::DWORD& dError, const QString& szCallFunction,
                 const QString& sentence = QString());
-  QString lastResponseText(inet::DWORD& replyCode);
 
   // Session members.
   bool bConnected = false;
@@ -58,12 +59,6 @@ class fmPellomar : public QWidget {
   inet::DWORD dwTransferType = inet::FTP_TRANSFER_TYPE_BINARY;
   QStringList colNames;
   QList<qint32> colAttrs;
-  // Index-aligned with colNames: each file's size and date, shown as its node's tooltip.
-  QList<toolkit::NodeDetails> colDetails;
-  // The folder the server put us in at log-in: tree paths below the root map below it.
-  QString loginDirectory;
-  // TLS: keys trusted until the program ends (out-of-date certificates), by "host:port".
-  std::map<std::string, std::string> sessionPinnedKeys;
 
   // Window controls, front to back.
   toolkit::PushCheckBox* Check3 = nullptr;
@@ -126,19 +121,9 @@ class fmPellomar : public QWidget {
   // Both say whether the server entered the directory; what depends on it runs only then.
   bool ChangeRemoteDir(const QString& path);
   bool ListRemoteDir(const QString& path);
-  void ReadListing(inet::HINTERNET hFind, inet::WIN32_FIND_DATA& findData);
   void LoadTreeImages();
   void AddListingToTree(const QString& parentPath);
-  toolkit::PreparedChildren ListingNodes() const;
   void RemoveChildNodes(toolkit::TreeNode node);
-  // Opens a closed folder node as a double-click does; false when its folder can't be entered.
-  bool OpenFolderNode(toolkit::TreeNode node);
-  bool EnterLinkNode(toolkit::TreeNode node);
-  // Opens the folders of `folder` (below the login directory) one by one from the root down.
-  void OpenRemoteFolder(const QString& folder);
-  void ShowLoginPanel();
-  // Asks before a download replaces `localFile`; true when there is none or the user agrees.
-  bool confirmReplace(const QString& localFile);
   void RestoreLogin();
   void SaveLogin();
 
@@ -162,15 +147,6 @@ class fmPellomar : public QWidget {
   void setUpRestore();
   toolkit::MsgAnswer MsgBox(const QString& text,
                             toolkit::MsgButtons buttons = toolkit::MsgButtons::Ok);
-  // TLS trust (session/tls_trust.cpp).
-  inet::HINTERNET connectWithTrust(const std::string& server, const std::string& user,
-                                   const std::string& password, inet::DWORD flags,
-                                   inet::DWORD& error);
-  void applyKnownTrust();
-  bool askTrust();
-  void explainRefusal(inet::DWORD error, const QString& server);
-  void rememberTls(inet::HINTERNET handle);
-  void showProtection(const QString& rootKey);
 
   WindowServices services_;
   progress::WorkerWinInet worker_;
@@ -178,4 +154,12 @@ class fmPellomar : public QWidget {
   bool closeRequested_ = false;  // the desktop asked to close while a call ran
   QPixmap background_;
   QSystemTrayIcon* trayIcon_ = nullptr;
+  // What the handlers and routines leave to their subsystems, one object each.
+  session::Trust trust_;
+  session::ErrorReport errorReport_;
+  session::LoginPanel loginPanel_;
+  remote::Listing listing_;
+  remote::Folders remoteFolders_;
+  transfer::Checks transferChecks_;
+  settings::LoginStore loginStore_;
 };

@@ -1,9 +1,12 @@
 // Connecting with TLS trust: the question for an unverified certificate, the pinned keys, the
 // refusals of a changed key or a lost TLS, and the lock mark on the server's node.
+#include "session/trust.h"
+
 #include "platform/inet/server_address.h"
 #include "session/certificate_facts.h"
 #include "settings/pinned_servers.h"
-#include "window/fmPellomar.h"
+
+namespace session {
 
 namespace {
 
@@ -27,22 +30,25 @@ QString trustKey(const QString& server) {
 
 }  // namespace
 
+Trust::Trust(inet::WinInet& inet, toolkit::MsgBoxFunction msgBox)
+    : inet_(inet), msgBox_(std::move(msgBox)) {}
+
 // The password goes out only in the connect after the user trusted the certificate: the
 // failed one ended at the TLS handshake, before any log-in.
-inet::HINTERNET fmPellomar::connectWithTrust(const std::string& server, const std::string& user,
-                                             const std::string& password, inet::DWORD flags,
-                                             inet::DWORD& error) {
-  applyKnownTrust();
-  const auto connect = [&] {
+inet::HINTERNET Trust::connect(inet::HINTERNET hOpen, const std::string& server,
+                               const std::string& user, const std::string& password,
+                               inet::DWORD flags, inet::DWORD& error) {
+  applyKnownTrust(hOpen);
+  const auto connectOnce = [&] {
     const inet::HINTERNET handle =
         inet_.InternetConnectA(hOpen, server, inet::INTERNET_INVALID_PORT_NUMBER, user, password,
                                inet::INTERNET_SERVICE_FTP, flags, 0);
     error = inet_.GetLastError();
     return handle;
   };
-  inet::HINTERNET handle = connect();
-  if (handle == 0 && error == inet::ERROR_INTERNET_SEC_CERT_ERRORS && askTrust()) {
-    handle = connect();
+  inet::HINTERNET handle = connectOnce();
+  if (handle == 0 && error == inet::ERROR_INTERNET_SEC_CERT_ERRORS && askTrust(hOpen)) {
+    handle = connectOnce();
   } else if (handle == 0) {
     explainRefusal(error, QString::fromStdString(server));
   }
@@ -52,71 +58,77 @@ inet::HINTERNET fmPellomar::connectWithTrust(const std::string& server, const st
 
 // Exactly what the file holds now, then this run's trusts (an out-of-date certificate trusted
 // for now wins): a line the user removed from the file no longer holds at this connect.
-void fmPellomar::applyKnownTrust() {
+void Trust::applyKnownTrust(inet::HINTERNET hOpen) {
   std::vector<inet::ServerTrust> trusts = settings::readPinnedServers();
-  for (const auto& [server, key] : sessionPinnedKeys) trusts.push_back({server, key});
+  for (const auto& [server, key] : sessionPinnedKeys_) trusts.push_back({server, key});
   inet_.InternetResetServerTrustsA(hOpen, trusts);
 }
 
-bool fmPellomar::askTrust() {
+bool Trust::askTrust(inet::HINTERNET hOpen) {
   inet::ServerCertificate certificate;
   if (!inet_.InternetGetServerCertificateA(&certificate)) return false;
-  const session::CertificateFacts facts = session::certificateFacts(certificate);
+  const CertificateFacts facts = certificateFacts(certificate);
   const QString server = QString::fromStdString(certificate.server);
   if (facts.readerMissing) {
-    MsgBox(QStringLiteral("The certificate of %1 can't be read: the program's module "
-                          "vantreo_certificates is missing. Reinstall Vantreo. Not connected.")
-               .arg(server));
+    msgBox_(QStringLiteral("The certificate of %1 can't be read: the program's module "
+                           "vantreo_certificates is missing. Reinstall Vantreo. Not connected.")
+                .arg(server),
+            toolkit::MsgButtons::Ok);
     return false;
   }
   if (!facts.readable) {
-    MsgBox(
-        QStringLiteral("The server %1 sent no readable certificate. Not connected.").arg(server));
+    msgBox_(
+        QStringLiteral("The server %1 sent no readable certificate. Not connected.").arg(server),
+        toolkit::MsgButtons::Ok);
     return false;
   }
-  if (MsgBox(session::trustQuestion(certificate, facts), toolkit::MsgButtons::YesNo) !=
+  if (msgBox_(trustQuestion(certificate, facts), toolkit::MsgButtons::YesNo) !=
       toolkit::MsgAnswer::Yes) {
-    MsgBox(QStringLiteral("Not connected: the certificate of %1 was not trusted. Your password "
-                          "was not sent.")
-               .arg(server));
+    msgBox_(QStringLiteral("Not connected: the certificate of %1 was not trusted. Your password "
+                           "was not sent.")
+                .arg(server),
+            toolkit::MsgButtons::Ok);
     return false;
   }
   const inet::ServerTrust trust{certificate.server, facts.pinnedKey};
   if (facts.expired || !settings::savePinnedServer(trust)) {
-    sessionPinnedKeys[trust.server] = trust.pinnedKey;
+    sessionPinnedKeys_[trust.server] = trust.pinnedKey;
   }
   return inet_.InternetSetServerTrustA(hOpen, trust);
 }
 
-void fmPellomar::explainRefusal(inet::DWORD error, const QString& server) {
+void Trust::explainRefusal(inet::DWORD error, const QString& server) {
   if (error == inet::ERROR_INTERNET_SEC_CERT_PIN_MISMATCH) {
     inet::ServerCertificate certificate;
     const bool shown = inet_.InternetGetServerCertificateA(&certificate);
     const QString pinned = shown ? QString::fromStdString(certificate.server) : server;
-    MsgBox(session::changedCertificateWarning(
-        pinned, shown ? session::certificateFacts(certificate) : session::CertificateFacts{}));
+    msgBox_(changedCertificateWarning(pinned,
+                                      shown ? certificateFacts(certificate) : CertificateFacts{}),
+            toolkit::MsgButtons::Ok);
   } else if (error == inet::ERROR_INTERNET_TLS_NOT_OFFERED) {
-    MsgBox(QStringLiteral("WARNING: %1 was used with TLS before, but now offers no TLS. Someone "
-                          "may be intercepting the connection. Vantreo will not send your "
-                          "password in clear; nothing was sent.\n\n"
-                          "If the server's owner confirms that it no longer offers TLS, ")
-               .arg(server) +
-           session::trustRemovalStep(trustKey(server)));
+    msgBox_(QStringLiteral("WARNING: %1 was used with TLS before, but now offers no TLS. Someone "
+                           "may be intercepting the connection. Vantreo will not send your "
+                           "password in clear; nothing was sent.\n\n"
+                           "If the server's owner confirms that it no longer offers TLS, ")
+                    .arg(server) +
+                trustRemovalStep(trustKey(server)),
+            toolkit::MsgButtons::Ok);
   }
 }
 
 // A server once used with TLS stays TLS-only: a later offer without TLS is refused.
-void fmPellomar::rememberTls(inet::HINTERNET handle) {
+void Trust::rememberTls(inet::HINTERNET handle) {
   inet::ConnectionSecurity security;
   if (!inet_.InternetGetConnectionSecurityA(handle, &security) || !security.tls) return;
   if (security.pinned || settings::pinnedServer(security.server)) return;
-  if (sessionPinnedKeys.count(security.server) != 0) return;
+  if (sessionPinnedKeys_.count(security.server) != 0) return;
   settings::savePinnedServer(inet::ServerTrust{security.server, {}});
 }
 
-void fmPellomar::showProtection(const QString& rootKey) {
+void Trust::showProtection(toolkit::TreeNode root, inet::HINTERNET hConnect) {
   inet::ConnectionSecurity security;
-  toolkit::TreeNode root = TreeView1->node(rootKey);
   if (!root || !inet_.InternetGetConnectionSecurityA(hConnect, &security)) return;
   root.setToolTip(protectionText(security));
 }
+
+}  // namespace session

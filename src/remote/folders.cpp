@@ -1,0 +1,80 @@
+// Opening the tree's folder nodes, and where the server's directories lie.
+#include "remote/folders.h"
+
+#include <vector>
+
+#include "remote/remote_path.h"
+#include "remote/tree_images.h"
+#include "session/ansi.h"
+#include "window/fmPellomar.h"
+
+namespace remote {
+
+namespace {
+
+// The folder the server put us in; empty when the library can't say.
+QString currentDirectory(inet::WinInet& inet, inet::HINTERNET hConnect) {
+  std::vector<char> buffer(inet::MAX_PATH, '\0');
+  auto length = static_cast<inet::DWORD>(buffer.size());
+  if (!inet.FtpGetCurrentDirectoryA(hConnect, buffer.data(), &length)) {
+    if (inet.GetLastError() != inet::ERROR_INSUFFICIENT_BUFFER) return {};
+    buffer.assign(static_cast<size_t>(length) + 1, '\0');
+    length = static_cast<inet::DWORD>(buffer.size());
+    if (!inet.FtpGetCurrentDirectoryA(hConnect, buffer.data(), &length)) return {};
+  }
+  buffer.back() = '\0';
+  return fromAnsi(buffer.data());
+}
+
+}  // namespace
+
+void Folders::readLoginDirectory() {
+  loginDirectory_ = currentDirectory(window_.networkWorker(), window_.hConnect);
+}
+
+QString Folders::serverDirectory(const QString& treePath) const {
+  return remote::serverDirectory(treePath, window_.txtServer->text(), loginDirectory_);
+}
+
+bool Folders::open(toolkit::TreeNode node) {
+  // Read before listing: a Yes in an error dialog during the listing removes the node.
+  const QString path = node.text();
+  if (node.image() == treeImage::kLink && !enterLink(node)) return false;
+  node.setImage(treeImage::kOpen);
+  if (!window_.ListRemoteDir(path)) {
+    // Closed again, so that a later double-click tries once more.
+    if (toolkit::TreeNode still = window_.TreeView1->node(path)) still.setImage(treeImage::kClosed);
+    return false;
+  }
+  window_.AddListingToTree(path);
+  return true;
+}
+
+// A link the server lets us into is a folder; one it refuses is taken for a link to a file, which
+// Get can fetch. Only a refusal says that: any other failure is shown and leaves the link as it
+// was.
+bool Folders::enterLink(toolkit::TreeNode node) {
+  inet::WinInet& inet = window_.networkWorker();
+  if (inet.FtpSetCurrentDirectoryA(window_.hConnect, toAnsi(serverDirectory(node.text()))))
+    return true;
+  const inet::DWORD error = inet.GetLastError();
+  if (error == inet::ERROR_INTERNET_EXTENDED_ERROR)
+    node.setImage(treeImage::kLeaf);
+  else
+    window_.ErrorOut(error, QStringLiteral("rcd"));
+  return false;
+}
+
+void Folders::openPath(const QString& folder) {
+  QString path = window_.txtServer->text();
+  for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    path += QLatin1Char('/') + part;
+    toolkit::TreeNode node = window_.TreeView1->node(path);
+    if (!node || node.image() == treeImage::kLeaf) return;
+    window_.TreeView1->select(node);
+    node.ensureVisible();
+    if (treeImage::isClosedFolder(node.image()) && !open(node)) return;
+  }
+}
+
+}  // namespace remote

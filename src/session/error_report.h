@@ -1,0 +1,28 @@
+// The report of a failed library call, and the question whether to start over.
+#pragma once
+
+#include <QString>
+
+#include "platform/inet/wininet.h"
+#include "platform/toolkit/message_box.h"
+
+namespace session {
+
+// Shows the server's reply when there is one, then asks whether to close the connection and
+// the session. A cancel is no fault: it is told in words and nothing is asked.
+class ErrorReport {
+ public:
+  ErrorReport(inet::WinInet& inet, toolkit::MsgBoxFunction msgBox);
+
+  enum class Answer { KeepSession, CloseSession };
+  // `sentence`, when given, tells the user what to do instead of what the code means.
+  Answer show(inet::DWORD error, const QString& callFunction, const QString& sentence);
+
+ private:
+  QString lastResponseText(inet::DWORD& replyCode);
+
+  inet::WinInet& inet_;
+  toolkit::MsgBoxFunction msgBox_;
+};
+
+}  // namespace session

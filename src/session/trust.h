@@ -1,0 +1,39 @@
+// The TLS trust of a session: connecting with the user's trust, and the keys trusted for now.
+#pragma once
+
+#include <QString>
+#include <map>
+#include <string>
+
+#include "platform/inet/wininet.h"
+#include "platform/toolkit/message_box.h"
+#include "platform/toolkit/tree_view.h"
+
+namespace session {
+
+// A certificate the system can't verify is shown and pinned once the user trusts it; a server
+// once used with TLS stays TLS-only; a changed key or a lost TLS is refused with its warning.
+class Trust {
+ public:
+  Trust(inet::WinInet& inet, toolkit::MsgBoxFunction msgBox);
+
+  // InternetConnectA with the pinned keys applied first, asking once for an unverified
+  // certificate; `error` is the last error of the last attempt. 0 when not connected.
+  inet::HINTERNET connect(inet::HINTERNET hOpen, const std::string& server, const std::string& user,
+                          const std::string& password, inet::DWORD flags, inet::DWORD& error);
+  // The server's node tells how the connection is protected, in its tooltip.
+  void showProtection(toolkit::TreeNode root, inet::HINTERNET hConnect);
+
+ private:
+  void applyKnownTrust(inet::HINTERNET hOpen);
+  bool askTrust(inet::HINTERNET hOpen);
+  void explainRefusal(inet::DWORD error, const QString& server);
+  void rememberTls(inet::HINTERNET handle);
+
+  inet::WinInet& inet_;
+  toolkit::MsgBoxFunction msgBox_;
+  // Keys trusted until the program ends (out-of-date certificates), by "host:port".
+  std::map<std::string, std::string> sessionPinnedKeys_;
+};
+
+}  // namespace session
