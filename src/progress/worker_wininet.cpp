@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "progress/input_blocker.h"
-#include "session/ansi.h"
+#include "platform/text/escaped_utf8.h"
 
 namespace progress {
 

@@ -3,7 +3,7 @@
 
 #include "remote/file_details.h"
 #include "remote/remote_path.h"
-#include "session/ansi.h"
+#include "platform/text/escaped_utf8.h"
 #include "window/fmPellomar.h"
 
 bool fmPellomar::ChangeRemoteDir(const QString& path) {

@@ -1,7 +1,7 @@
 // Connect and Disconnect.
 #include <vector>
 
-#include "session/ansi.h"
+#include "platform/text/escaped_utf8.h"
 #include "session/server_field.h"
 #include "window/fmPellomar.h"
 

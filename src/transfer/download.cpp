@@ -5,7 +5,7 @@
 #include "remote/file_details.h"
 #include "remote/remote_path.h"
 #include "remote/tree_images.h"
-#include "session/ansi.h"
+#include "platform/text/escaped_utf8.h"
 #include "window/fmPellomar.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "platform/toolkit/local_folder.h"
 #include "remote/remote_path.h"
 #include "remote/tree_images.h"
-#include "session/ansi.h"
+#include "platform/text/escaped_utf8.h"
 #include "transfer/remote_replace.h"
 #include "window/fmPellomar.h"
 

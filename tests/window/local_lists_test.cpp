@@ -16,7 +16,7 @@
 #include "platform/toolkit/dir_list.h"
 #include "platform/toolkit/drive_list.h"
 #include "platform/toolkit/file_list.h"
-#include "session/ansi.h"
+#include "platform/text/escaped_utf8.h"
 
 using toolkit::DirList;
 using toolkit::DriveList;

@@ -4,7 +4,7 @@
 #include <QDir>
 
 #include "platform/toolkit/local_folder.h"
-#include "session/ansi.h"
+#include "platform/text/escaped_utf8.h"
 
 namespace toolkit {
 
