@@ -10,8 +10,8 @@
 #include <memory>
 #include <thread>
 
-#include "progress/input_blocker.h"
 #include "platform/text/escaped_utf8.h"
+#include "progress/input_blocker.h"
 
 namespace progress {
 

@@ -1,9 +1,9 @@
 // Making a tree path the server's current directory, and reading a directory into the listing.
 #include <cstring>
 
+#include "platform/text/escaped_utf8.h"
 #include "remote/file_details.h"
 #include "remote/remote_path.h"
-#include "platform/text/escaped_utf8.h"
 #include "window/fmPellomar.h"
 
 bool fmPellomar::ChangeRemoteDir(const QString& path) {

@@ -2,11 +2,11 @@
 #include <QFile>
 #include <QPixmap>
 
+#include "platform/text/escaped_utf8.h"
 #include "platform/toolkit/bitmap.h"
 #include "remote/file_details.h"
 #include "remote/remote_path.h"
 #include "remote/tree_images.h"
-#include "platform/text/escaped_utf8.h"
 #include "window/fmPellomar.h"
 
 namespace {

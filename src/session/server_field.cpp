@@ -41,7 +41,8 @@ QString addressProblem(const QString& address) {
     case inet::AddressFault::Ipv6WithoutBrackets:
       return QStringLiteral("An IPv6 address goes in brackets, as in [2001:db8::1]:21.");
     case inet::AddressFault::BadPort:
-      return QStringLiteral("The port \"%1\" in the server address is not a number from 1 to 65535.")
+      return QStringLiteral(
+                 "The port \"%1\" in the server address is not a number from 1 to 65535.")
           .arg(fromPiece(checked.port));
   }
   return {};

@@ -58,7 +58,8 @@ KeyFile readKeyFile(const QByteArray& path) {
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == kKeySize;
   const bool ownerOnly = regular && ((info.st_mode & 077) == 0 || ::fchmod(fd, 0600) == 0);
   QByteArray key(kKeySize, '\0');
-  if (ownerOnly && files::readWholeAt(fd, key.data(), key.size(), 0) == 0) result = {KeyFileState::Read, key};
+  if (ownerOnly && files::readWholeAt(fd, key.data(), key.size(), 0) == 0)
+    result = {KeyFileState::Read, key};
   ::close(fd);
   return result;
 }
@@ -71,7 +72,8 @@ std::optional<QByteArray> createKeyFile(const QByteArray& path) {
   QByteArray temporary = path + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600
   if (fd < 0) return std::nullopt;
-  const bool written = files::writeWholeAt(fd, key.constData(), key.size(), 0) == 0 && ::fsync(fd) == 0;
+  const bool written =
+      files::writeWholeAt(fd, key.constData(), key.size(), 0) == 0 && ::fsync(fd) == 0;
   ::close(fd);
   const bool linked = written && ::link(temporary.constData(), path.constData()) == 0;
   const int linkError = errno;

@@ -1,11 +1,11 @@
 // Get: copies the remote file of the selected node into the file list's folder.
 #include <unistd.h>
 
+#include "platform/text/escaped_utf8.h"
 #include "platform/toolkit/local_folder.h"
 #include "remote/file_details.h"
 #include "remote/remote_path.h"
 #include "remote/tree_images.h"
-#include "platform/text/escaped_utf8.h"
 #include "window/fmPellomar.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // Put: copies the selected local file into the remote folder of the selected node, then
 // rebuilds that node from a fresh listing.
+#include "platform/text/escaped_utf8.h"
 #include "platform/toolkit/local_folder.h"
 #include "remote/remote_path.h"
 #include "remote/tree_images.h"
-#include "platform/text/escaped_utf8.h"
 #include "transfer/remote_replace.h"
 #include "window/fmPellomar.h"
 

@@ -83,7 +83,8 @@ class Client {
     curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETFUNCTION, &Client::onCloseSocket);
     curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETDATA, this);
   }
-  // What curl_easy_perform's loop waits on: no socket and no timer leaves it its whole second.
+  // curl_easy_perform's loop waits for a socket or a timer, a second at the most: with neither
+  // soon, it waits that whole second.
   bool leftWithNothingToWaitOn() const {
     fd_set read, write, error;
     FD_ZERO(&read);
@@ -93,7 +94,7 @@ class Client {
     long timer = 0;
     curl_multi_fdset(multi_, &read, &write, &error, &highest);
     curl_multi_timeout(multi_, &timer);
-    return highest == -1 && timer < 0;
+    return highest == -1 && (timer < 0 || timer >= 1000);
   }
   static int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self) {
     auto* client = static_cast<Client*>(self);
@@ -165,7 +166,8 @@ class CurlAssumptions : public testing::Test {
   // A log-in and nothing else, with `quote` after it.
   CURLcode logIn(std::vector<std::string> quote = {}) {
     curl_slist* commands = nullptr;
-    for (const std::string& command : quote) commands = curl_slist_append(commands, command.c_str());
+    for (const std::string& command : quote)
+      commands = curl_slist_append(commands, command.c_str());
     const CURLcode result = client_->run(url(""), [&](CURL* easy) {
       setLogin(easy);
       curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
@@ -241,8 +243,8 @@ TEST_F(CurlAssumptions, AReadableIdleControlConnectionIsReplacedByANewLogIn) {
 }
 
 // kLongestWaitMs: an EPSV reply that is there when libcurl looks for it leaves libcurl with no
-// socket and no timer, where curl_easy_perform would sleep its second; the short wait of the
-// loop carries the download on.
+// socket and no timer due within a second, where curl_easy_perform would sleep that second; the
+// short wait of the loop carries the download on.
 TEST_F(CurlAssumptions, AnEpsvReplyReadAtOnceLeavesLibcurlNothingToWaitOn) {
   start(ServerKind::Pyftpdlib);
   ASSERT_EQ(logIn(), CURLE_OK) << server_->log();
@@ -271,6 +273,7 @@ TEST_F(CurlAssumptions, APinNoKeyMatchesEndsBeforeTheLogInWithTheChain) {
     setLogin(easy);
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
     curl_easy_setopt(easy, CURLOPT_CERTINFO, 1L);

@@ -43,10 +43,8 @@ TEST(WholeIo, PartialAndInterruptedStepsGoOnWhereTheyStopped) {
     std::vector<std::size_t> startedAt;
   };
   const Row rows[] = {
-      {{4, 6}, EIO, 0, {0, 4}},
-      {{-1, 3, -1, 7}, EIO, 0, {0, 0, 3, 3}},
-      {{2, 0}, ENOSPC, ENOSPC, {0, 2}},
-      {{10}, EIO, 0, {0}},
+      {{4, 6}, EIO, 0, {0, 4}},         {{-1, 3, -1, 7}, EIO, 0, {0, 0, 3, 3}},
+      {{2, 0}, ENOSPC, ENOSPC, {0, 2}}, {{10}, EIO, 0, {0}},
       {{5, -2}, EIO, EBADF, {0, 5}},
   };
   for (const Row& row : rows) {

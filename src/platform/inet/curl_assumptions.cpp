@@ -19,7 +19,8 @@ std::string unreadBytes(curl_socket_t socket, std::size_t mostBytes) {
   std::string bytes;
   char buffer[4096];
   ssize_t got;
-  while (bytes.size() < mostBytes && (got = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+  while (bytes.size() < mostBytes &&
+         (got = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
   return bytes;
@@ -32,9 +33,10 @@ bool reconnectComing(curl_socket_t controlSocket) {
 
 std::string versionNote(unsigned versionNumber, std::string_view versionText) {
   if (versionNumber >= kFirstCheckedVersion && versionNumber <= kLastCheckedVersion) return {};
-  const std::string range = kFirstCheckedVersion == kLastCheckedVersion
-                                ? dotted(kFirstCheckedVersion)
-                                : dotted(kFirstCheckedVersion) + " to " + dotted(kLastCheckedVersion);
+  const std::string range =
+      kFirstCheckedVersion == kLastCheckedVersion
+          ? dotted(kFirstCheckedVersion)
+          : dotted(kFirstCheckedVersion) + " to " + dotted(kLastCheckedVersion);
   return "libcurl " + std::string(versionText) + " is in use; the FTP library was checked on " +
          "libcurl " + range + " only.";
 }

@@ -38,8 +38,7 @@ inline constexpr int kLongestWaitMs = 10;
 // The certificate probe: libcurl checks CURLOPT_PINNEDPUBLICKEY in the TLS handshake, before
 // it sends USER, and CURLINFO_CERTINFO still holds the chain after the check failed. A key no
 // server has ends the probe with the chain and without a log-in.
-inline constexpr const char* kNoServersKey =
-    "sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+inline constexpr const char* kNoServersKey = "sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
 
 // The libcurl versions these were checked on (curl_version_info's version_num): Debian 12's.
 inline constexpr unsigned kFirstCheckedVersion = 0x075801;  // 7.88.1

@@ -85,8 +85,8 @@ CheckedAddress checkServerAddress(std::string_view text) {
   const auto colon = text.find(':');
   // Many colons: a bare IPv6 address, which can take no port.
   if (colon != std::string_view::npos && text.find(':', colon + 1) != std::string_view::npos) {
-    return checkedHost(
-        isIpv6Address(text) ? AddressFault::None : AddressFault::Ipv6WithoutBrackets, text);
+    return checkedHost(isIpv6Address(text) ? AddressFault::None : AddressFault::Ipv6WithoutBrackets,
+                       text);
   }
   CheckedAddress checked = checkedHost(AddressFault::None, text.substr(0, colon));
   if (checked.host.empty()) {
