@@ -8,8 +8,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/text/escaped_utf8.h"
 #include "progress/input_blocker.h"
-#include "session/ansi.h"
 
 namespace progress {
 

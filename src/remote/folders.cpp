@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "platform/text/escaped_utf8.h"
 #include "remote/remote_path.h"
 #include "remote/tree_images.h"
-#include "session/ansi.h"
 #include "window/fmPellomar.h"
 
 namespace remote {

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "platform/text/escaped_utf8.h"
 #include "remote/file_details.h"
 #include "remote/tree_images.h"
-#include "session/ansi.h"
 
 namespace remote {
 

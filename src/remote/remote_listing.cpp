@@ -1,7 +1,7 @@
 // Making a tree path the server's current directory, and reading a directory into the listing.
 #include <cstring>
 
-#include "session/ansi.h"
+#include "platform/text/escaped_utf8.h"
 #include "window/fmPellomar.h"
 
 bool fmPellomar::ChangeRemoteDir(const QString& path) {

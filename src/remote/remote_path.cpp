@@ -22,7 +22,7 @@ QString belowLoginDirectory(const QString& rest, QString login) {
 
 QString serverDirectory(const QString& path, const QString& serverText,
                         const QString& loginDirectory) {
-  if (path.indexOf(serverText, 0, Qt::CaseSensitive) < 0) return path;
+  if (!path.startsWith(serverText, Qt::CaseSensitive)) return path;
   return belowLoginDirectory(path.mid(serverText.size()), loginDirectory);
 }
 

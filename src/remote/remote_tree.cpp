@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QPixmap>
 
+#include "platform/text/escaped_utf8.h"
 #include "platform/toolkit/bitmap.h"
 #include "remote/file_details.h"
 #include "remote/tree_images.h"

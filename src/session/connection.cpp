@@ -1,5 +1,5 @@
 // Connect and Disconnect.
-#include "session/ansi.h"
+#include "platform/text/escaped_utf8.h"
 #include "session/server_field.h"
 #include "window/fmPellomar.h"
 

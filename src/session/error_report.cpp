@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/inet/error_sentences.h"
-#include "session/ansi.h"
+#include "platform/text/escaped_utf8.h"
 
 namespace session {
 

@@ -1,5 +1,5 @@
 // Opening and closing the internet session, and the transfer-type options.
-#include "session/ansi.h"
+#include "platform/text/escaped_utf8.h"
 #include "window/fmPellomar.h"
 
 namespace {

@@ -1,8 +1,6 @@
 // Reading the server field: a host with an optional port, or an ftp:// address.
 #include "session/server_field.h"
 
-#include <arpa/inet.h>
-
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
@@ -17,48 +15,37 @@ QString decoded(const QString& text) {
   return QUrl::fromPercentEncoding(text.toUtf8());
 }
 
-// The library's own rules, so that what the field accepts the library takes.
-bool isHostName(const QString& host) {
-  return inet::isHostName(host.toLatin1().toStdString());
+QString fromPiece(std::string_view piece) {
+  return QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()));
 }
 
-bool isIpv6(const QString& text) {
-  in6_addr address{};
-  return inet_pton(AF_INET6, text.toLatin1().constData(), &address) == 1;
-}
-
-// The problem with a port text, or an empty text when it is 1..65535 in digits.
-QString portProblem(const QString& port) {
-  if (inet::parsePort(port.toLatin1().toStdString())) return {};
-  return QStringLiteral("The port \"%1\" in the server address is not a number from 1 to 65535.")
-      .arg(port);
-}
-
-// The problem with `host[:port]`, or an empty text when it is one.
-QString hostPortProblem(const QString& hostPort) {
-  if (hostPort.isEmpty()) return QStringLiteral("The server address has no host name.");
-  if (hostPort.startsWith(u'[')) {
-    const qsizetype close = hostPort.indexOf(u']');
-    if (close < 0 || !isIpv6(hostPort.mid(1, close - 1)))
+// The problem with `host[:port]` by the library's own reading, so that what the field accepts
+// the library takes; an empty text when there is none.
+QString addressProblem(const QString& address) {
+  const QByteArray bytes = address.toUtf8();
+  const inet::CheckedAddress checked =
+      inet::checkServerAddress(std::string_view(bytes.constData(), bytes.size()));
+  switch (checked.fault) {
+    case inet::AddressFault::None:
+      return {};
+    case inet::AddressFault::NoHost:
+      return QStringLiteral("The server address has no host name.");
+    case inet::AddressFault::HostCharacters:
+      return QStringLiteral(
+                 "The host name \"%1\" may hold only letters, digits, \"-\", \".\" and \"_\".")
+          .arg(fromPiece(checked.host));
+    case inet::AddressFault::NoIpv6InBrackets:
       return QStringLiteral("The server address has no IPv6 address between \"[\" and \"]\".");
-    const QString rest = hostPort.mid(close + 1);
-    if (rest.isEmpty()) return {};
-    if (!rest.startsWith(u':'))
+    case inet::AddressFault::JunkAfterBracket:
       return QStringLiteral("Only \":port\" may follow the \"]\" of an IPv6 address.");
-    return portProblem(rest.mid(1));
+    case inet::AddressFault::Ipv6WithoutBrackets:
+      return QStringLiteral("An IPv6 address goes in brackets, as in [2001:db8::1]:21.");
+    case inet::AddressFault::BadPort:
+      return QStringLiteral(
+                 "The port \"%1\" in the server address is not a number from 1 to 65535.")
+          .arg(fromPiece(checked.port));
   }
-  if (hostPort.count(u':') > 1) {
-    if (isIpv6(hostPort)) return {};
-    return QStringLiteral("An IPv6 address goes in brackets, as in [2001:db8::1]:21.");
-  }
-  const qsizetype colon = hostPort.indexOf(u':');
-  const QString host = colon < 0 ? hostPort : hostPort.left(colon);
-  if (host.isEmpty()) return QStringLiteral("The server address has no host name.");
-  if (!isHostName(host))
-    return QStringLiteral(
-               "The host name \"%1\" may hold only letters, digits, \"-\", \".\" and \"_\".")
-        .arg(host);
-  return colon < 0 ? QString() : portProblem(hostPort.mid(colon + 1));
+  return {};
 }
 
 // Empty segments and outer slashes go: "/pub//linux/" names the folder "pub/linux".
@@ -68,55 +55,63 @@ QString folderOf(const QString& path) {
   return parts.join(u'/');
 }
 
+// The problem with a scheme other than ftp:// or ftps://; the scheme's text is taken off `rest`.
+QString schemeProblem(QString& rest, ServerField& field) {
+  static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
+  const auto match = scheme.match(rest);
+  if (!match.hasMatch()) return {};
+  const QString name = match.captured(1).toLower();
+  if (name != QLatin1String("ftp") && name != QLatin1String("ftps")) {
+    return QStringLiteral(
+               "\"%1://\" addresses are not supported; use ftp://, ftps:// or the host name alone.")
+        .arg(match.captured(1));
+  }
+  field.implicitTls = name == QLatin1String("ftps");
+  rest = rest.mid(match.capturedLength());
+  return {};
+}
+
+QString characterProblem(const QString& rest) {
+  for (QChar c : rest) {
+    if (c.isSpace() || c.category() == QChar::Other_Control)
+      return QStringLiteral("The server address may not hold spaces or control characters.");
+    if (c == u'?' || c == u'#')
+      return QStringLiteral("The server address may not hold \"?\" or \"#\".");
+  }
+  return {};
+}
+
+// QUrl reads the user name and the password and undoes their percent escapes. Only whether a
+// password was typed at all is read here: QUrl keeps no empty one.
+QString userInfoProblem(const QString& userInfo, ServerField& field) {
+  QUrl url;
+  url.setUserInfo(userInfo, QUrl::TolerantMode);
+  field.user = url.userName(QUrl::FullyDecoded);
+  field.password = url.password(QUrl::FullyDecoded);
+  field.hasUser = true;
+  field.hasPassword = userInfo.contains(u':');
+  if (field.user.isEmpty())
+    return QStringLiteral("The server address has no user name before \"@\".");
+  return {};
+}
+
 }  // namespace
 
 ServerField parseServerField(const QString& text) {
   ServerField field;
   QString rest = text.trimmed();
-  static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
-  if (const auto match = scheme.match(rest); match.hasMatch()) {
-    const QString name = match.captured(1).toLower();
-    if (name != QLatin1String("ftp") && name != QLatin1String("ftps")) {
-      field.problem = QStringLiteral(
-                          "\"%1://\" addresses are not supported; use ftp://, ftps:// or the host "
-                          "name alone.")
-                          .arg(match.captured(1));
-      return field;
-    }
-    field.implicitTls = name == QLatin1String("ftps");
-    rest = rest.mid(match.capturedLength());
-  }
-  for (QChar c : rest) {
-    if (c.isSpace() || c.category() == QChar::Other_Control) {
-      field.problem =
-          QStringLiteral("The server address may not hold spaces or control characters.");
-      return field;
-    }
-    if (c == u'?' || c == u'#') {
-      field.problem = QStringLiteral("The server address may not hold \"?\" or \"#\".");
-      return field;
-    }
-  }
+  field.problem = schemeProblem(rest, field);
+  if (field.problem.isEmpty()) field.problem = characterProblem(rest);
+  if (!field.problem.isEmpty()) return field;
   const qsizetype slash = rest.indexOf(u'/');
   const QString authority = slash < 0 ? rest : rest.left(slash);
   if (slash >= 0) field.folder = folderOf(rest.mid(slash + 1));
+  // The last "@": a user name may be an e-mail address.
   const qsizetype at = authority.lastIndexOf(u'@');
-  if (at >= 0) {
-    const QString userInfo = authority.left(at);
-    const qsizetype colon = userInfo.indexOf(u':');
-    field.user = decoded(colon < 0 ? userInfo : userInfo.left(colon));
-    field.hasUser = true;
-    if (colon >= 0) {
-      field.password = decoded(userInfo.mid(colon + 1));
-      field.hasPassword = true;
-    }
-    if (field.user.isEmpty()) {
-      field.problem = QStringLiteral("The server address has no user name before \"@\".");
-      return field;
-    }
-  }
+  if (at >= 0) field.problem = userInfoProblem(authority.left(at), field);
+  if (!field.problem.isEmpty()) return field;
   field.address = authority.mid(at + 1);
-  field.problem = hostPortProblem(field.address);
+  field.problem = addressProblem(field.address);
   // ftps:// stays in the field: it is what asks for TLS from the first byte.
   field.server = field.implicitTls ? QStringLiteral("ftps://") + field.address : field.address;
   return field;

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files/whole_io.h"
+
 namespace settings {
 
 namespace {
@@ -41,28 +43,6 @@ bool makePrivateFolder(const QString& folder) {
   return ::chmod(path.constData(), 0700) == 0;
 }
 
-bool readExactly(int fd, char* buffer, qsizetype size) {
-  qsizetype done = 0;
-  while (done < size) {
-    const ssize_t got = ::read(fd, buffer + done, static_cast<size_t>(size - done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += got;
-  }
-  return true;
-}
-
-bool writeExactly(int fd, const char* buffer, qsizetype size) {
-  qsizetype done = 0;
-  while (done < size) {
-    const ssize_t put = ::write(fd, buffer + done, static_cast<size_t>(size - done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += put;
-  }
-  return true;
-}
-
 enum class KeyFileState { Missing, Unusable, Read };
 
 struct KeyFile {
@@ -79,7 +59,8 @@ KeyFile readKeyFile(const QByteArray& path) {
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == kKeySize;
   const bool ownerOnly = regular && ((info.st_mode & 077) == 0 || ::fchmod(fd, 0600) == 0);
   QByteArray key(kKeySize, '\0');
-  if (ownerOnly && readExactly(fd, key.data(), kKeySize)) result = {KeyFileState::Read, key};
+  if (ownerOnly && files::readWholeAt(fd, key.data(), key.size(), 0) == 0)
+    result = {KeyFileState::Read, key};
   ::close(fd);
   return result;
 }
@@ -92,7 +73,8 @@ std::optional<QByteArray> createKeyFile(const QByteArray& path) {
   QByteArray temporary = path + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600
   if (fd < 0) return std::nullopt;
-  const bool written = writeExactly(fd, key.constData(), kKeySize) && ::fsync(fd) == 0;
+  const bool written =
+      files::writeWholeAt(fd, key.constData(), key.size(), 0) == 0 && ::fsync(fd) == 0;
   ::close(fd);
   const bool linked = written && ::link(temporary.constData(), path.constData()) == 0;
   const int linkError = errno;

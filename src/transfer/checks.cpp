@@ -4,10 +4,10 @@
 
 #include <unistd.h>
 
+#include "platform/text/escaped_utf8.h"
 #include "platform/toolkit/local_folder.h"
 #include "remote/file_details.h"
 #include "remote/remote_path.h"
-#include "session/ansi.h"
 
 namespace transfer {
 

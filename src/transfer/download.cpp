@@ -1,6 +1,6 @@
 // Get: copies the remote file of the selected node into the file list's folder.
+#include "platform/text/escaped_utf8.h"
 #include "remote/tree_images.h"
-#include "session/ansi.h"
 #include "window/fmPellomar.h"
 
 void fmPellomar::cmdGet_Click() {

@@ -1,9 +1,9 @@
 // Before a Put: the file it would replace on the server, from the tree or a fresh listing.
 #include "transfer/remote_replace.h"
 
+#include "platform/text/escaped_utf8.h"
 #include "remote/file_details.h"
 #include "remote/tree_images.h"
-#include "session/ansi.h"
 #include "window/fmPellomar.h"
 
 namespace transfer {

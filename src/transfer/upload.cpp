@@ -1,7 +1,7 @@
 // Put: copies the selected local file into the remote folder of the selected node, then
 // rebuilds that node from a fresh listing.
+#include "platform/text/escaped_utf8.h"
 #include "remote/tree_images.h"
-#include "session/ansi.h"
 #include "transfer/remote_replace.h"
 #include "window/fmPellomar.h"
 

@@ -1,6 +1,6 @@
 // Names that are no UTF-8 (Latin-1), shown in the real window and sent back byte for byte.
 #include "integration/window_fixture.h"
-#include "session/ansi.h"
+#include "platform/text/escaped_utf8.h"
 
 namespace windowtest {
 namespace {

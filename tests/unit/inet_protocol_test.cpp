@@ -142,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
         AddressRow{"host:0", 0, std::nullopt}, AddressRow{"host:65536", 0, std::nullopt},
         AddressRow{"host:21x", 0, std::nullopt}, AddressRow{"user@host", 0, std::nullopt},
         AddressRow{"host/path", 0, std::nullopt}, AddressRow{"[::1]x", 0, std::nullopt},
-        AddressRow{"[::1", 0, std::nullopt},
+        AddressRow{"[::1", 0, std::nullopt}, AddressRow{"[::1]:", 0, std::nullopt},
+        // Brackets and many colons hold an IPv6 address, nothing else.
+        AddressRow{"[127.0.0.1]", 0, std::nullopt}, AddressRow{"1:2:3", 0, std::nullopt},
         // Reserved names never resolve and are not sent to a resolver.
         AddressRow{"no-such-host.invalid", 0, std::nullopt},
         AddressRow{"x.INVALID.:21", 0, std::nullopt}, AddressRow{"invalid", 0, std::nullopt},

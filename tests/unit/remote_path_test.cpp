@@ -26,8 +26,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"S/a/b", "S", "/a/b", "/home/u/a/b"}, Row{"S/a/", "S", "/a/", "/home/u/a/"},
                     // Paths without the server text are sent unchanged.
                     Row{"/a", "S", "/a", "/a"}, Row{"\\", "S", "\\", "\\"},
-                    // Found after its start: still the first n characters are cut.
-                    Row{"x/S/a", "S", "/S/a", "/home/u/S/a"},
+                    // Only a path that starts with the server text is below it.
+                    Row{"x/S/a", "S", "x/S/a", "x/S/a"},
                     // Case-sensitive search.
                     Row{"s/a", "S", "s/a", "s/a"},
                     // An empty server text is found at the start: the path is kept as it is.

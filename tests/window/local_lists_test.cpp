@@ -13,10 +13,10 @@
 #include <QTest>
 #include <functional>
 
+#include "platform/text/escaped_utf8.h"
 #include "platform/toolkit/dir_list.h"
 #include "platform/toolkit/drive_list.h"
 #include "platform/toolkit/file_list.h"
-#include "session/ansi.h"
 
 using toolkit::DirList;
 using toolkit::DriveList;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/inet/curl_assumptions.h"
+
 namespace inet {
 
 namespace {
@@ -24,6 +26,7 @@ const CurlApi* load() {
   if (library == nullptr) return nullptr;
   static CurlApi api;
   CURLcode (*globalInit)(long) = nullptr;
+  curl_version_info_data* (*versionInfo)(CURLversion) = nullptr;
   const bool complete = bind(library, "curl_global_init", globalInit) &&
                         bind(library, "curl_easy_init", api.easy_init) &&
                         bind(library, "curl_easy_cleanup", api.easy_cleanup) &&
@@ -39,8 +42,12 @@ const CurlApi* load() {
                         bind(library, "curl_multi_poll", api.multi_poll) &&
                         bind(library, "curl_multi_info_read", api.multi_info_read) &&
                         bind(library, "curl_slist_append", api.slist_append) &&
-                        bind(library, "curl_slist_free_all", api.slist_free_all);
+                        bind(library, "curl_slist_free_all", api.slist_free_all) &&
+                        bind(library, "curl_version_info", versionInfo);
   if (!complete || globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+  // Another version is used all the same: most of what the library assumes holds for long.
+  const curl_version_info_data* version = versionInfo(CURLVERSION_NOW);
+  api.versionNote = curl_assumptions::versionNote(version->version_num, version->version);
   return &api;
 }
 

@@ -5,6 +5,8 @@
 
 #include <curl/curl.h>
 
+#include <string>
+
 namespace inet {
 
 // The libcurl functions the library calls; a call through `easy_setopt` passes each option's
@@ -25,6 +27,9 @@ struct CurlApi {
   CURLMsg* (*multi_info_read)(CURLM*, int*);
   curl_slist* (*slist_append)(curl_slist*, const char*);
   void (*slist_free_all)(curl_slist*);
+  // A line for the transcript when the loaded libcurl is not one the library was checked on
+  // (curl_assumptions.h); empty when it is.
+  std::string versionNote;
 };
 
 // Loads and initialises libcurl on the first call, from any thread; nullptr when it cannot be

@@ -1,3 +1,4 @@
+// Writing a download past the page cache, and through it once the file system refuses.
 #include "platform/inet/direct_writer.h"
 
 #include <fcntl.h>
@@ -7,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/files/whole_io.h"
 
 namespace inet {
 
@@ -22,18 +25,6 @@ bool setDirect(int fd, bool on) {
 }
 
 }  // namespace
-
-int writeAllAt(int fd, const char* data, std::size_t length, std::uint64_t offset) {
-  while (length > 0) {
-    const ssize_t done = ::pwrite(fd, data, length, static_cast<off_t>(offset));
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return done < 0 ? errno : ENOSPC;
-    data += done;
-    length -= static_cast<std::size_t>(done);
-    offset += static_cast<std::uint64_t>(done);
-  }
-  return 0;
-}
 
 void DirectWriter::FreeBuffer::operator()(char* buffer) const {
   std::free(buffer);
@@ -83,7 +74,7 @@ int DirectWriter::writePiece() {
 }
 
 int DirectWriter::writeCached(const char* data, std::size_t length) {
-  const int error = writeAllAt(fd_, data, length, offset_);
+  const int error = files::writeWholeAt(fd_, data, length, offset_);
   offset_ += length;
   return error;
 }

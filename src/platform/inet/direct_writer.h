@@ -11,10 +11,6 @@
 
 namespace inet {
 
-// Writes all of `data` at `offset`: 0, or the errno of the write that failed (ENOSPC for one
-// that took nothing).
-int writeAllAt(int fd, const char* data, std::size_t length, std::uint64_t offset);
-
 // How a piece is written past the cache: pwrite's shape and errno. Tests pass one that
 // refuses, as a file system does that accepts O_DIRECT when the file is opened and only
 // refuses the write.

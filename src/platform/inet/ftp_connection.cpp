@@ -1,13 +1,13 @@
 // The libcurl side of an FTP connection: options, one request at a time, log-in, CWD.
 #include "platform/inet/ftp_connection.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <utility>
 
+#include "platform/inet/curl_assumptions.h"
 #include "platform/inet/input_check.h"
 
 namespace inet {
@@ -23,8 +23,8 @@ constexpr long kGoodbyeSeconds = 2;
 // The most a cancelled call spends on taking its leftovers away (a reconnect, a log-in, a
 // DELE): a frozen server keeps the user waiting no longer than this after Cancel.
 constexpr long kCleanupSeconds = 3;
-// The longest libcurl is left without a turn while a transfer runs (see runTransfer).
-constexpr int kLongestWaitMs = 10;
+// What the library keeps of the replies libcurl left unread on a closed control connection.
+constexpr std::size_t kMostUnreadBytes = 64 * 1024;
 
 std::string shownCommand(const std::string& command) {
   return command.rfind("PASS ", 0) == 0 ? std::string("PASS ****") : command;
@@ -65,9 +65,8 @@ FtpConnection::~FtpConnection() {
   if (multi_ != nullptr) api_->multi_cleanup(multi_);
 }
 
-// Not curl_easy_perform: when a fast server answers EPSV within the same step, libcurl's own
-// loop is left with no socket to wait on and sleeps a whole second before it opens the data
-// connection. Here it gets its next turn at most kLongestWaitMs later.
+// Not curl_easy_perform, which can sleep a whole second after a fast EPSV reply
+// (curl_assumptions::kLongestWaitMs).
 CURLcode FtpConnection::runTransfer() {
   if (api_->multi_add_handle(multi_, curl_) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
   int running = 1;
@@ -75,7 +74,7 @@ CURLcode FtpConnection::runTransfer() {
   while (status == CURLM_OK) {
     status = api_->multi_perform(multi_, &running);
     if (status != CURLM_OK || running == 0) break;
-    status = api_->multi_poll(multi_, nullptr, 0, kLongestWaitMs, nullptr);
+    status = api_->multi_poll(multi_, nullptr, 0, curl_assumptions::kLongestWaitMs, nullptr);
   }
   CURLcode result = status == CURLM_OK ? CURLE_OK : CURLE_OUT_OF_MEMORY;
   int left = 0;
@@ -126,7 +125,7 @@ std::size_t FtpConnection::onHeader(char* data, std::size_t size, std::size_t co
 }
 
 int FtpConnection::onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self) {
-  if (type != CURLINFO_HEADER_OUT) return 0;
+  if (type != curl_assumptions::kCommandBytes) return 0;
   return guarded(self, 0, [&](FtpConnection& connection) {
     const auto commands = connection.transcript_.commandBytesSent(std::string_view(data, size));
     if (connection.settings_.observer) {
@@ -157,15 +156,15 @@ curl_socket_t FtpConnection::onOpenSocket(void* self, curlsocktype purpose,
   auto* connection = static_cast<FtpConnection*>(self);
   const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
   if (fd < 0) return CURL_SOCKET_BAD;
-  if (purpose == CURLSOCKTYPE_IPCXN && connection->controlSocket_ == CURL_SOCKET_BAD) {
+  if (purpose == curl_assumptions::kControlSocketPurpose &&
+      connection->controlSocket_ == CURL_SOCKET_BAD) {
     connection->controlSocket_ = fd;
   }
   return fd;
 }
 
-// A server that refuses in the middle of an upload (552) sends its reply and breaks the data
-// connection; libcurl then fails to send and closes the control connection unread. The reply
-// is what was left on it.
+// A reply that libcurl left unread when it gave up the control connection, such as a 552 in the
+// middle of an upload, is what was left on it (curl_assumptions::unreadBytes).
 int FtpConnection::onCloseSocket(void* self, curl_socket_t socket) {
   auto* connection = static_cast<FtpConnection*>(self);
   if (socket == connection->controlSocket_) {
@@ -176,13 +175,8 @@ int FtpConnection::onCloseSocket(void* self, curl_socket_t socket) {
 }
 
 void FtpConnection::keepUnreadReplies(curl_socket_t socket) {
-  constexpr std::size_t kMostBytes = 64 * 1024;
-  char buffer[4096];
-  ssize_t got;
-  while (unreadReplies_.size() < kMostBytes &&
-         (got = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
-    unreadReplies_.append(buffer, static_cast<std::size_t>(got));
-  }
+  if (unreadReplies_.size() >= kMostUnreadBytes) return;
+  unreadReplies_ += curl_assumptions::unreadBytes(socket, kMostUnreadBytes - unreadReplies_.size());
 }
 
 void FtpConnection::applyConnectionOptions() {
@@ -300,6 +294,7 @@ Outcome FtpConnection::perform(Request request, Stage stage) {
   if (renewsUtf8) request.quote.insert(request.quote.begin(), "*OPTS UTF8 ON");
   api_->easy_reset(curl_);  // keeps the live control connection
   transcript_.clear();
+  if (stage == Stage::LogIn && !api_->versionNote.empty()) transcript_.note(api_->versionNote);
   applyConnectionOptions();
   applyRequestOptions(request);
   applyMonitorOptions(monitor, cancelled);
@@ -376,12 +371,8 @@ void FtpConnection::followServerDirectory() {
   }
 }
 
-// libcurl takes an idle control connection that is readable (closed, or a goodbye such as 421
-// waiting) as dead and logs in again before the next command.
 bool FtpConnection::reconnectExpected() const {
-  if (controlSocket_ == CURL_SOCKET_BAD) return true;
-  pollfd idle{controlSocket_, POLLIN, 0};
-  return ::poll(&idle, 1, 0) != 0;
+  return controlSocket_ == CURL_SOCKET_BAD || curl_assumptions::reconnectComing(controlSocket_);
 }
 
 Outcome FtpConnection::tryChangeDirectory(const std::string& directory, bool askPwd) {

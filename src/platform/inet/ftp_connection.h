@@ -168,7 +168,6 @@ class FtpConnection {
   // straight to their names from then on, rather than leave a temporary file each time.
   bool renamesRefused_ = false;
   std::string uploadLeftover_;
-  // libcurl opens the control connection before any data connection of it.
   curl_socket_t controlSocket_ = CURL_SOCKET_BAD;
   std::string unreadReplies_;  // what the server said that libcurl never read
   curl_slist* quoteList_ = nullptr;

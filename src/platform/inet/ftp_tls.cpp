@@ -2,6 +2,7 @@
 // certificate probe that ends before any log-in.
 #include <utility>
 
+#include "platform/inet/curl_assumptions.h"
 #include "platform/inet/ftp_connection.h"
 
 namespace inet {
@@ -11,10 +12,6 @@ namespace {
 // A certificate text larger than this, or more of them, is not a real server's chain.
 constexpr std::size_t kMaxCertificateBytes = 64 * 1024;
 constexpr int kMaxChainLength = 10;
-
-// A key no server has: the probe's handshake ends at the key check, which libcurl makes
-// before it sends anything, so the probe never logs in.
-constexpr const char* kNoServersKey = "sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
 
 // libcurl gives each certificate as "Name:value" lines; the PEM text is the "Cert" one.
 std::string pemOf(const curl_slist* fields) {
@@ -103,7 +100,8 @@ ServerCertificate FtpConnection::fetchCertificate() const {
   api_->easy_setopt(probe, CURLOPT_SSL_VERIFYPEER, 0L);
   api_->easy_setopt(probe, CURLOPT_SSL_VERIFYHOST, 0L);
   api_->easy_setopt(probe, CURLOPT_CERTINFO, 1L);
-  api_->easy_setopt(probe, CURLOPT_PINNEDPUBLICKEY, kNoServersKey);
+  // The handshake ends at the key check, before any log-in (curl_assumptions::kNoServersKey).
+  api_->easy_setopt(probe, CURLOPT_PINNEDPUBLICKEY, curl_assumptions::kNoServersKey);
   // Should the key check ever come later, the probe still carries no real log-in.
   api_->easy_setopt(probe, CURLOPT_USERNAME, "anonymous");
   api_->easy_setopt(probe, CURLOPT_PASSWORD, "anonymous@");

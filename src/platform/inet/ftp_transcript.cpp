@@ -106,6 +106,7 @@ void Transcript::clear() {
   unsentCommandBytes_.clear();
   waitingCommands_.clear();
   exchanges_.clear();
+  notes_.clear();
   openReply_.reset();
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace inet {
@@ -27,8 +28,11 @@ class Transcript {
   // Returns the complete commands (without CR LF) found in these bytes.
   std::vector<std::string> commandBytesSent(std::string_view bytes);
   void replyLine(std::string_view line);
+  // A line of the library's own, kept apart from the exchanges: no reply, no command.
+  void note(std::string line) { notes_.push_back(std::move(line)); }
 
   const std::vector<Exchange>& exchanges() const { return exchanges_; }
+  const std::vector<std::string>& notes() const { return notes_; }
   const Reply* lastReply() const;
   const Reply* replyTo(std::string_view command) const;  // the last one, if any
   bool wasSent(std::string_view command) const;          // answered or not
@@ -42,6 +46,7 @@ class Transcript {
   std::string unsentCommandBytes_;
   std::vector<std::string> waitingCommands_;
   std::vector<Exchange> exchanges_;
+  std::vector<std::string> notes_;
   std::optional<Reply> openReply_;  // a multi-line reply still being read
   std::string openReplyCommand_;
 };

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/whole_io.h"
 #include "platform/inet/error_table.h"
 
 namespace inet {
@@ -126,7 +127,7 @@ void DownloadTarget::startWriteBack() {
 
 bool DownloadTarget::write(const char* data, std::size_t length) {
   const int error =
-      direct_ ? direct_->write(data, length) : writeAllAt(fd_, data, length, written_);
+      direct_ ? direct_->write(data, length) : files::writeWholeAt(fd_, data, length, written_);
   if (error != 0) {
     (void)fail(error);
     return false;

@@ -1,6 +1,8 @@
 // Parsing of server texts and percent-encoding of URL paths.
 #include "platform/inet/server_address.h"
 
+#include <arpa/inet.h>
+
 #include <cctype>
 #include <charconv>
 
@@ -13,9 +15,10 @@ bool isHostNameCharacter(char c) {
          c == '.' || c == '_';
 }
 
-bool isIpv6Character(char c) {
-  return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || (c >= '0' && c <= '9') || c == ':' ||
-         c == '.';
+bool isIpv6Address(std::string_view text) {
+  const std::string terminated(text);
+  in6_addr address{};
+  return ::inet_pton(AF_INET6, terminated.c_str(), &address) == 1;
 }
 
 template <typename Predicate>
@@ -26,26 +29,34 @@ bool allOf(std::string_view text, Predicate predicate) {
   return !text.empty();
 }
 
-struct SplitText {
-  std::string_view host;
-  std::string_view port;  // empty when the text has none
-  bool bracketed = false;
-  bool valid = true;
-};
+CheckedAddress checkedHost(AddressFault fault, std::string_view host = {}) {
+  CheckedAddress checked;
+  checked.fault = fault;
+  checked.host = host;
+  return checked;
+}
 
-SplitText splitHostAndPort(std::string_view text) {
-  if (text.starts_with('[')) {
-    const auto close = text.find(']');
-    if (close == std::string_view::npos) return {{}, {}, false, false};
-    const std::string_view rest = text.substr(close + 1);
-    if (!rest.empty() && !rest.starts_with(':')) return {{}, {}, false, false};
-    return {text.substr(1, close - 1), rest.empty() ? rest : rest.substr(1), true};
+// `afterHost` is empty or ":port".
+CheckedAddress withPort(CheckedAddress checked, std::string_view afterHost) {
+  if (afterHost.empty()) return checked;
+  checked.hasPort = true;
+  checked.port = afterHost.substr(1);
+  if (!parsePort(checked.port)) checked.fault = AddressFault::BadPort;
+  return checked;
+}
+
+CheckedAddress checkBracketed(std::string_view text) {
+  const auto close = text.find(']');
+  if (close == std::string_view::npos || !isIpv6Address(text.substr(1, close - 1))) {
+    return checkedHost(AddressFault::NoIpv6InBrackets);
   }
-  const auto colon = text.find(':');
-  if (colon != std::string_view::npos && text.find(':', colon + 1) == std::string_view::npos) {
-    return {text.substr(0, colon), text.substr(colon + 1)};
+  CheckedAddress checked = checkedHost(AddressFault::None, text.substr(1, close - 1));
+  const std::string_view rest = text.substr(close + 1);
+  if (!rest.empty() && !rest.starts_with(':')) {
+    checked.fault = AddressFault::JunkAfterBracket;
+    return checked;
   }
-  return {text, {}, colon != std::string_view::npos};  // a bare IPv6 address has many colons
+  return withPort(checked, rest);
 }
 
 // Names under "invalid." never resolve (RFC 6761), so they are answered at once instead of
@@ -68,8 +79,24 @@ std::optional<INTERNET_PORT> parsePort(std::string_view text) {
   return static_cast<INTERNET_PORT>(value);
 }
 
-bool isHostName(std::string_view text) {
-  return allOf(text, isHostNameCharacter);
+CheckedAddress checkServerAddress(std::string_view text) {
+  if (text.empty()) return checkedHost(AddressFault::NoHost);
+  if (text.starts_with('[')) return checkBracketed(text);
+  const auto colon = text.find(':');
+  // Many colons: a bare IPv6 address, which can take no port.
+  if (colon != std::string_view::npos && text.find(':', colon + 1) != std::string_view::npos) {
+    return checkedHost(isIpv6Address(text) ? AddressFault::None : AddressFault::Ipv6WithoutBrackets,
+                       text);
+  }
+  CheckedAddress checked = checkedHost(AddressFault::None, text.substr(0, colon));
+  if (checked.host.empty()) {
+    checked.fault = AddressFault::NoHost;
+  } else if (!allOf(checked.host, isHostNameCharacter)) {
+    checked.fault = AddressFault::HostCharacters;
+  } else {
+    return withPort(checked, colon == std::string_view::npos ? "" : text.substr(colon));
+  }
+  return checked;
 }
 
 std::string ServerAddress::urlAuthority() const {
@@ -78,16 +105,12 @@ std::string ServerAddress::urlAuthority() const {
 }
 
 std::optional<ServerAddress> parseServerAddress(std::string_view text, INTERNET_PORT port) {
-  const SplitText split = splitHostAndPort(text);
-  if (!split.valid) return std::nullopt;
-  const bool hostOk = split.bracketed ? allOf(split.host, isIpv6Character) : isHostName(split.host);
-  if (!hostOk || isReservedInvalidName(split.host)) return std::nullopt;
-  ServerAddress address{std::string(split.host), port == 0 ? kDefaultFtpPort : port};
-  if (!split.port.empty() || text.ends_with(':')) {
-    const auto parsed = parsePort(split.port);
-    if (!parsed) return std::nullopt;
-    address.port = *parsed;
+  const CheckedAddress checked = checkServerAddress(text);
+  if (checked.fault != AddressFault::None || isReservedInvalidName(checked.host)) {
+    return std::nullopt;
   }
+  ServerAddress address{std::string(checked.host), port == 0 ? kDefaultFtpPort : port};
+  if (checked.hasPort) address.port = *parsePort(checked.port);
   return address;
 }
 

@@ -7,11 +7,11 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "platform/text/escaped_utf8.h"
 #include "platform/toolkit/bitmap.h"
 #include "platform/toolkit/drive_list.h"
 #include "platform/toolkit/folder_access.h"
 #include "platform/toolkit/local_folder.h"
-#include "session/ansi.h"
 
 // Outside any namespace: the resource initialiser is declared at global scope.
 static void registerBuiltInArt() {

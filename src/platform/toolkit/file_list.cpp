@@ -3,8 +3,8 @@
 
 #include <QDir>
 
+#include "platform/text/escaped_utf8.h"
 #include "platform/toolkit/local_folder.h"
-#include "session/ansi.h"
 
 namespace toolkit {
 

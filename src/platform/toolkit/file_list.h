@@ -22,7 +22,7 @@ class FileList : public QListWidget {
   bool setPath(const QString& path);
 
   // The selected file's name without folder; empty when no file is selected. A name that is no
-  // UTF-8 keeps its bytes (session/ansi.h); its row shows it readable.
+  // UTF-8 keeps its bytes (platform/text/escaped_utf8.h); its row shows it readable.
   QString fileName() const;
 
   // Each row's lossless name.

@@ -2,7 +2,7 @@
 
 #include <dirent.h>
 
-#include "session/ansi.h"
+#include "platform/text/escaped_utf8.h"
 
 namespace toolkit {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "session/ansi.h"
+#include "platform/text/escaped_utf8.h"
 
 namespace toolkit {
 

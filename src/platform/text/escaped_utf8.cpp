@@ -1,5 +1,5 @@
 // Lossless conversion of 8-bit names: UTF-8, with stray bytes kept as lone surrogates.
-#include "session/ansi.h"
+#include "platform/text/escaped_utf8.h"
 
 namespace {
 

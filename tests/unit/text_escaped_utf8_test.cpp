@@ -1,13 +1,13 @@
 // The window's text <-> the library's bytes: lossless both ways, whatever the server sent.
 #include <gtest/gtest.h>
 
-#include "session/ansi.h"
+#include "platform/text/escaped_utf8.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-TEST(AnsiTest, EveryByteSequenceComesBackAsItWent) {
+TEST(EscapedUtf8Test, EveryByteSequenceComesBackAsItWent) {
   const std::string cases[] = {
       "plain",
       "caf\xc3\xa9",
@@ -27,7 +27,7 @@ TEST(AnsiTest, EveryByteSequenceComesBackAsItWent) {
   }
 }
 
-TEST(AnsiTest, UnicodeReadsAsItselfAndStrayBytesStayApart) {
+TEST(EscapedUtf8Test, UnicodeReadsAsItselfAndStrayBytesStayApart) {
   EXPECT_EQ(fromAnsi("caf\xc3\xa9"s), QStringLiteral("caf\u00e9"));
   EXPECT_NE(fromAnsi("caf\xe9"s), fromAnsi("caf\xe8"s));
   EXPECT_EQ(fromAnsi("caf\xe9"s).size(), 4);

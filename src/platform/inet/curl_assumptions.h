@@ -1,0 +1,50 @@
+// What the library takes from libcurl beyond its documented interface: each with why, and the
+// libcurl behaviour it rests on. Each has a test against the real libcurl that fails when that
+// behaviour changes (tests/integration/inet_curl_assumptions_test.cpp).
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace inet::curl_assumptions {
+
+// The transcript: with CURLOPT_VERBOSE, each command libcurl sends reaches the debug callback
+// as this type, CR LF included, before its reply reaches the header callback; replies are
+// paired with commands by that order.
+inline constexpr curl_infotype kCommandBytes = CURLINFO_HEADER_OUT;
+
+// The control socket: a connection's first socket opened for this purpose is its control
+// connection; its data connections come later.
+inline constexpr curlsocktype kControlSocketPurpose = CURLSOCKTYPE_IPCXN;
+
+// Unread replies: when a server refuses in the middle of an upload (552) and breaks the data
+// connection, libcurl fails to send and closes the control connection without reading the
+// reply waiting there. Takes what is left, up to `mostBytes`, from a socket about to close.
+std::string unreadBytes(curl_socket_t socket, std::size_t mostBytes);
+
+// Reconnects: libcurl takes an idle control connection that is readable (closed, or a goodbye
+// such as 421 waiting) as dead, and connects and logs in anew before the next request. So a
+// readable control socket foretells that the server will start over in the login directory.
+bool reconnectComing(curl_socket_t controlSocket);
+
+// The one-second stall: when a fast server's EPSV reply is read in the same step as the
+// command went out, libcurl offers no socket and sets no timer, and curl_easy_perform's own
+// loop sleeps its whole second. A loop of ours gives libcurl a turn at least this often.
+inline constexpr int kLongestWaitMs = 10;
+
+// The certificate probe: libcurl checks CURLOPT_PINNEDPUBLICKEY in the TLS handshake, before
+// it sends USER, and CURLINFO_CERTINFO still holds the chain after the check failed. A key no
+// server has ends the probe with the chain and without a log-in.
+inline constexpr const char* kNoServersKey = "sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+
+// The libcurl versions these were checked on (curl_version_info's version_num): Debian 12's.
+inline constexpr unsigned kFirstCheckedVersion = 0x075801;  // 7.88.1
+inline constexpr unsigned kLastCheckedVersion = 0x075801;   // 7.88.1
+
+// The transcript's line for a libcurl outside the checked versions; empty inside them.
+std::string versionNote(unsigned versionNumber, std::string_view versionText);
+
+}  // namespace inet::curl_assumptions
