@@ -73,10 +73,9 @@ TEST_F(TreeChanges, ARefreshKeepsTheChildrenStillListedWithTheirSubtreesAndFoldi
   const int dIndex = view.node("S/d").index();
   view.select(view.node("S/b/z"));
   Changes changes(view.model());
-  const TreeNode last =
-      view.refreshChildren("S", listed({"d", "new", "a", "", "c", "a"},
-                                       {"leaf", "leaf", "closed", "leaf", "leaf", "closed"},
-                                       {{20, 0}, {30, 0}}));
+  const TreeNode last = view.refreshChildren(
+      "S", listed({"d", "new", "a", "", "c", "a"},
+                  {"leaf", "leaf", "closed", "leaf", "leaf", "closed"}, {{20, 0}, {30, 0}}));
   EXPECT_EQ(childTexts("S"), (QStringList{"S/d", "S/new", "S/a", "S/c"}));
   EXPECT_EQ(last, view.node("S/c"));
   EXPECT_EQ(view.node("S/a").index(), aIndex);
@@ -140,13 +139,17 @@ INSTANTIATE_TEST_SUITE_P(
     TreeView, TreeRefresh,
     testing::Values(
         Refresh{"Unchanged", {"a", "b", "c", "d"}, {"S/a", "S/b", "S/c", "S/d"}, 0, 0, 0},
-        Refresh{"NewAtTheEnd", {"a", "b", "c", "d", "e"}, {"S/a", "S/b", "S/c", "S/d", "S/e"}, 1,
-                0, 0},
+        Refresh{
+            "NewAtTheEnd", {"a", "b", "c", "d", "e"}, {"S/a", "S/b", "S/c", "S/d", "S/e"}, 1, 0, 0},
         Refresh{"LastGone", {"a", "b", "c"}, {"S/a", "S/b", "S/c"}, 0, 0, 1},
         Refresh{"FirstGone", {"b", "c", "d"}, {"S/b", "S/c", "S/d"}, 0, 1, 1},
         Refresh{"Reordered", {"d", "c", "b", "a"}, {"S/d", "S/c", "S/b", "S/a"}, 0, 1, 0},
-        Refresh{"NewInTheMiddle", {"a", "n", "b", "c", "d"}, {"S/a", "S/n", "S/b", "S/c", "S/d"},
-                1, 1, 0},
+        Refresh{"NewInTheMiddle",
+                {"a", "n", "b", "c", "d"},
+                {"S/a", "S/n", "S/b", "S/c", "S/d"},
+                1,
+                1,
+                0},
         Refresh{"AllGone", {}, {}, 0, 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -37,7 +37,8 @@ class TreeViewTest : public testing::Test {
   void addPaths(const QStringList& paths) {
     for (const QString& path : paths) {
       const QString parent = path.contains('/') ? path.section('/', 0, -2) : QString();
-      ASSERT_TRUE(view.add(parent, Relationship::Child, path, path, "closed")) << path.toStdString();
+      ASSERT_TRUE(view.add(parent, Relationship::Child, path, path, "closed"))
+          << path.toStdString();
     }
   }
 
@@ -46,7 +47,8 @@ class TreeViewTest : public testing::Test {
   QStringList childTexts(const QString& key) const {
     if (key.isEmpty()) return treeprobe::childTexts(view);
     QStringList texts;
-    for (TreeNode child = view.node(key).child(); child; child = child.next()) texts << child.text();
+    for (TreeNode child = view.node(key).child(); child; child = child.next())
+      texts << child.text();
     return texts;
   }
 

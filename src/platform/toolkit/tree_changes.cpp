@@ -83,8 +83,7 @@ bool TreeModel::rename(Node* node, const QString& key, const QString& text) {
   if (key.isEmpty()) return false;
   if (const Node* holder = find(key); holder && holder != node) return false;
   const QString oldKey = keyOf(node);
-  const QList<Node*> following =
-      key == oldKey ? QList<Node*>() : keyedBelow(node, oldKey + u'/');
+  const QList<Node*> following = key == oldKey ? QList<Node*>() : keyedBelow(node, oldKey + u'/');
   for (const Node* below : following) {
     const Node* holder = keyed_.value(key + below->name.sliced(oldKey.size()));
     if (holder && !following.contains(holder)) return false;

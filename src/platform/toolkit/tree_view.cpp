@@ -80,7 +80,7 @@ TreeNode TreeNode::next() const {
   if (!found) return {};
   const tree::Node* parent = found->parent;
   return found->row + 1 < parent->childCount() ? view_->handle(parent->child(found->row + 1))
-                                                : TreeNode();
+                                               : TreeNode();
 }
 
 int TreeNode::index() const {
@@ -174,8 +174,7 @@ void TreeView::removeAt(int index) {
 }
 
 void TreeView::removeChildren(const TreeNode& node) {
-  if (tree::Node* found = node.view_ == this ? node.node() : nullptr)
-    model_->removeChildren(found);
+  if (tree::Node* found = node.view_ == this ? node.node() : nullptr) model_->removeChildren(found);
 }
 
 // Left to itself Qt would make a sibling of the rows current, or nothing; the folder the user
