@@ -44,7 +44,7 @@ Expanded expand(WindowHarness& harness, const QString& key) {
   toolkit::TreeNode node = tree.node(key);
   node.ensureVisible();
   QApplication::processEvents();
-  const QPoint point = tree.nodeRect(node).center();
+  const QPoint point = treeprobe::rectOf(tree, key).center();
   const double cpuBefore = cpuMilliseconds();
   QElapsedTimer clock;
   clock.start();
@@ -58,7 +58,8 @@ Expanded expand(WindowHarness& harness, const QString& key) {
   result.cpuMilliseconds = cpuMilliseconds() - cpuBefore;
   toolkit::TreeNode last;
   result.entries = countChildren(node, &last);
-  result.lastVisible = last && tree.viewport()->rect().intersects(tree.nodeRect(last));
+  result.lastVisible =
+      last && tree.viewport()->rect().intersects(treeprobe::rectOf(tree, last.text()));
   return result;
 }
 
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   const QString server = QString::fromLocal8Bit(argv[1]);
   const auto library = inet::makeCurlWinInet();
   WindowHarness harness(*library);
+  harness.leaveTreeUnchecked();
   harness.start();
   harness.connect(server, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
   const QString key = server + QLatin1Char('/') + QString::fromLocal8Bit(argv[4]);

@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
   const Setup setup{a[0], a[1], a[2], a[3], a[4], a[5], QDir::cleanPath(a[6]), a[7]};
   const auto library = inet::makeCurlWinInet();
   WindowHarness harness(*library, {}, nullptr, setup.localFolder);
+  harness.leaveTreeUnchecked();
   harness.start();
   const bool ok = runAll(harness, setup);
   harness->cmdDisconnect_Click();

@@ -1,4 +1,4 @@
-// Times the tree view on the largest listing the tree takes: fill, show the last, walk, empty.
+// Times the tree view on the largest listing the tree takes: fill, show the last, walk, fold.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
@@ -33,15 +33,6 @@ void fill(TreeView& view) {
   last.ensureVisible();
 }
 
-// What collapsing a folder does: take the next sibling, remove the current child by index.
-void emptyChildByChild(TreeView& view) {
-  for (TreeNode child = view.node(QStringLiteral("S")).child(); child;) {
-    const TreeNode next = child.next();
-    view.removeAt(child.index());
-    child = next;
-  }
-}
-
 void run(TreeView& view, const char* selection, const std::function<void()>& select) {
   std::printf("-- %s\n", selection);
   timed("add the listing and show its last entry", [&] { fill(view); });
@@ -53,7 +44,8 @@ void run(TreeView& view, const char* selection, const std::function<void()>& sel
     if (count != kEntries) std::abort();
   });
   select();
-  timed("empty the folder child by child", [&] { emptyChildByChild(view); });
+  timed("fold the folder (remove its children)",
+        [&] { view.removeChildren(view.node(QStringLiteral("S"))); });
   timed("draw", [&] { view.viewport()->grab(); });
   timed("add the listing again", [&] { fill(view); });
   timed("remove the root with the listing", [&] { view.remove(QStringLiteral("S")); });
@@ -74,7 +66,7 @@ int main(int argc, char** argv) {
   }
   TreeView view;
   view.setImageList(&images);
-  view.setStyle(5);
+  view.setTreeStyle({toolkit::TreeStyle::Lines, toolkit::TreeStyle::Pictures});
   view.resize(153, 161);  // the window's tree, in pixels
   view.show();
   view.add({}, Relationship::First, QStringLiteral("S"), QStringLiteral("S"),

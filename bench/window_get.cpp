@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   const QString server = QString::fromLocal8Bit(argv[1]);
   const auto library = inet::makeCurlWinInet();
   WindowHarness harness(*library, {}, nullptr, QDir::cleanPath(QString::fromLocal8Bit(argv[5])));
+  harness.leaveTreeUnchecked();
   harness.start();
   harness.connect(server, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
   const QString key = server + QLatin1Char('/') + QString::fromLocal8Bit(argv[4]);

@@ -31,7 +31,9 @@ void fmPellomar::LoadTreeImages() {
   for (const QString& key : {kOpen, kClosed, kLeaf, kRoot}) ImageList1.add(key, treePicture(key));
   ImageList1.add(kLink, ImageList1.picture(kClosed));
   TreeView1->setImageList(&ImageList1);
-  TreeView1->setStyle(5);
+  // Without plus/minus buttons: a folder opens and folds by a double-click, which lists it or
+  // forgets its entries.
+  TreeView1->setTreeStyle({toolkit::TreeStyle::Lines, toolkit::TreeStyle::Pictures});
   // Size and date are what users weigh before a Get.
   TreeView1->describe = [](const toolkit::NodeDetails& details) {
     return remote::describeFile(details);
@@ -51,12 +53,7 @@ void fmPellomar::AddListingToTree(const QString& parentPath) {
 }
 
 void fmPellomar::RemoveChildNodes(toolkit::TreeNode node) {
-  toolkit::TreeNode child = node.child();
-  while (child) {
-    const toolkit::TreeNode next = child.next();
-    TreeView1->removeAt(child.index());
-    child = next;
-  }
+  TreeView1->removeChildren(node);
 }
 
 void fmPellomar::TreeView1_DblClick() {

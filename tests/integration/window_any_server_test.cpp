@@ -49,7 +49,7 @@ TEST_P(AnyServer, ConnectsOpensTheTestFolderAndConnectsAgain) {
   }
 
   h->cmdDisconnect_Click();
-  EXPECT_EQ(h->TreeView1->nodeCount(), 0);
+  EXPECT_EQ(treeprobe::rowsBelow(*h->TreeView1->model()), 0);
   EXPECT_TRUE(h->cmdConnect->isEnabled());
   h->cmdConnect_Click();
   openTestFolder();

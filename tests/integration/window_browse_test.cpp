@@ -89,7 +89,7 @@ TEST_P(Browse, DisconnectThenConnectAgain) {
   connect();
   WindowHarness& h = *harness_;
   h->cmdDisconnect_Click();
-  EXPECT_EQ(h->TreeView1->nodeCount(), 0);
+  EXPECT_EQ(treeprobe::rowsBelow(*h->TreeView1->model()), 0);
   EXPECT_TRUE(h->cmdConnect->isEnabled());
   h->cmdConnect_Click();
   EXPECT_EQ(h.childrenOf(server()).size(), 3);
@@ -140,7 +140,7 @@ TEST_P(EmptyLogin, KeepsThePanelWithTheRootAlone) {
   WindowHarness& h = *harness_;
   EXPECT_EQ(h.boxes.texts(), QStringList{"This directory is empty!"});
   EXPECT_TRUE(h->TreeView1->node(server()));
-  EXPECT_EQ(h->TreeView1->nodeCount(), 1);
+  EXPECT_EQ(treeprobe::rowsBelow(*h->TreeView1->model()), 1);
   EXPECT_TRUE(h->Picture1->isVisible());
   EXPECT_TRUE(h->cmdDisconnect->isEnabled());
 }
@@ -183,8 +183,8 @@ TEST_P(ManyEntries, AFolderOf32766EntriesExpandsWhole) {
   for (qsizetype i = 0; i < children.size(); ++i)
     ASSERT_EQ(children[i], h->colNames[i] + ":leaf") << i;
   EXPECT_TRUE(h.boxes.shown.empty());
-  const toolkit::TreeNode last = h->TreeView1->node(node("many") + "/" + h->colNames.last());
-  EXPECT_TRUE(h->TreeView1->viewport()->rect().intersects(h->TreeView1->nodeRect(last)));
+  const QRect last = treeprobe::rectOf(*h->TreeView1, node("many") + "/" + h->colNames.last());
+  EXPECT_TRUE(h->TreeView1->viewport()->rect().intersects(last));
 }
 
 INSTANTIATE_FOR_LOCAL_SERVERS(Browse);

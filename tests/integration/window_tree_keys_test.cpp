@@ -24,7 +24,7 @@ class TreeKeys : public ServerWindow {
   // A right-click on the node keyed `key`, as the desktop delivers it; the menu it opened.
   QMenu* contextMenuOn(const QString& key) {
     toolkit::TreeView* tree = h()->TreeView1;
-    const QPoint point = tree->nodeRect(tree->node(key)).center();
+    const QPoint point = treeprobe::rectOf(*tree, key).center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, point, tree->viewport()->mapToGlobal(point));
     QApplication::sendEvent(tree->viewport(), &event);
     QMenu* menu = tree->findChild<QMenu*>();

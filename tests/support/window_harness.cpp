@@ -15,6 +15,7 @@ WindowHarness::WindowHarness(inet::WinInet& inet, toolkit::DrivesProvider drives
   services.drives = drives ? drives : [home] { return QStringList{QStringLiteral("/"), home}; };
   services.startFolder = startFolder.value_or(home);
   window_ = std::make_unique<fmPellomar>(std::move(services));
+  treeCheck_.emplace(window_->TreeView1->model());
 }
 
 WindowHarness::~WindowHarness() = default;
@@ -37,7 +38,7 @@ void WindowHarness::doubleClickNode(const QString& path) {
   node.ensureVisible();
   window_->TreeView1->select(node);
   QWidget* viewport = window_->TreeView1->viewport();
-  const QPoint point = window_->TreeView1->nodeRect(node).center();
+  const QPoint point = window_->TreeView1->visualRect(window_->TreeView1->currentIndex()).center();
   QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
   QTest::mouseDClick(viewport, Qt::LeftButton, {}, point);
 }

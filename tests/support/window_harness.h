@@ -7,6 +7,7 @@
 
 #include "support/scripted_msgbox.h"
 #include "support/temp_workdir.h"
+#include "support/tree_probe.h"
 #include "window/fmPellomar.h"
 
 class WindowHarness {
@@ -32,6 +33,9 @@ class WindowHarness {
   void doubleClickNode(const QString& path);
   // Immediate children of the node keyed `path`, as "name:image".
   QStringList childrenOf(const QString& path);
+  // The remote tree's model is checked by Qt's tester from the start; timings stop it, as the
+  // tester walks every row at every change.
+  void leaveTreeUnchecked() { treeCheck_.reset(); }
 
   TempWorkDir workDir;
   ScriptedMsgBox boxes;
@@ -39,4 +43,5 @@ class WindowHarness {
 
  private:
   std::unique_ptr<fmPellomar> window_;
+  std::optional<ModelCheck> treeCheck_;
 };

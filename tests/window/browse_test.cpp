@@ -155,7 +155,7 @@ TEST_F(Browse, YesDuringAListingClosesTheSessionAndRemovesTheRoot) {
   harness.boxes.answer({MsgAnswer::Yes});
   harness.doubleClickNode("srv/docs");
   EXPECT_FALSE(harness->TreeView1->node("srv"));
-  EXPECT_EQ(harness->TreeView1->nodeCount(), 0);
+  EXPECT_EQ(treeprobe::rowsBelow(*harness->TreeView1->model()), 0);
   EXPECT_NE(harness->hOpen, 0u) << "opened again for the next Connect";
   EXPECT_EQ(harness->hConnect, 0u);
   EXPECT_TRUE(harness->Picture1->isVisible());
@@ -184,10 +184,9 @@ TEST_F(Browse, ManyEntriesAreAddedWholeWithTheLastOneVisible) {
   harness.connect("srv", "u", "p");
   harness.doubleClickNode("srv/docs");
   EXPECT_EQ(harness.childrenOf("srv/docs").size(), 40000);
-  const toolkit::TreeNode last = harness->TreeView1->node("srv/docs/f39999");
-  ASSERT_TRUE(last);
-  EXPECT_TRUE(
-      harness->TreeView1->viewport()->rect().intersects(harness->TreeView1->nodeRect(last)));
+  ASSERT_TRUE(harness->TreeView1->node("srv/docs/f39999"));
+  const QRect last = treeprobe::rectOf(*harness->TreeView1, "srv/docs/f39999");
+  EXPECT_TRUE(harness->TreeView1->viewport()->rect().intersects(last));
 }
 
 }  // namespace

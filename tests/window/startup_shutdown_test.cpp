@@ -173,7 +173,9 @@ TEST(TreeImages, FallBackToTheBuiltInCopies) {
   EXPECT_EQ(harness->ImageList1.picture("link").toImage(),
             harness->ImageList1.picture("closed").toImage());
   EXPECT_EQ(harness->TreeView1->imageList(), &harness->ImageList1);
-  EXPECT_EQ(harness->TreeView1->treeStyle(), 5);
+  EXPECT_EQ(harness->TreeView1->treeStyle(),
+            toolkit::TreeStyle::Lines | toolkit::TreeStyle::Pictures)
+      << "the classic style 5: lines and pictures without plus/minus buttons";
 }
 
 }  // namespace

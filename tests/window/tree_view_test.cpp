@@ -11,13 +11,14 @@
 #include <thread>
 
 #include "platform/toolkit/image_list.h"
+#include "window/tree_fixture.h"
 
 namespace {
 
+using namespace treetest;
 using toolkit::ImageList;
-using toolkit::Relationship;
-using toolkit::TreeNode;
-using toolkit::TreeView;
+using toolkit::TreeStyle;
+using toolkit::TreeStyles;
 
 QPixmap solid(QColor colour, int size = 12) {
   QPixmap picture(size, size);
@@ -25,60 +26,18 @@ QPixmap solid(QColor colour, int size = 12) {
   return picture;
 }
 
-// The colour in the middle of the picture a node shows, or an invalid colour when it shows none.
-QColor shownColour(const TreeView& view, const TreeNode& node) {
-  const QVariant decoration = view.model()->data(view.modelIndex(node), Qt::DecorationRole);
+// The colour in the middle of the picture the row showing `text` has, or an invalid colour when
+// it shows none.
+QColor shownColour(const TreeView& view, const QString& text) {
+  const QVariant decoration = treeprobe::shown(view, text).data(Qt::DecorationRole);
   if (!decoration.isValid()) return {};
   const QImage image = decoration.value<QIcon>().pixmap(12, 12).toImage();
   return image.pixelColor(image.width() / 2, image.height() / 2);
 }
 
-class TreeViewTest : public testing::Test {
- protected:
-  TreeViewTest() {
-    view.resize(240, 180);
-    view.show();
-  }
-
-  // Adds each path under the path before its last "/"; a path without "/" goes to the top.
-  void addPaths(const QStringList& paths) {
-    for (const QString& path : paths) {
-      const QString parent = path.contains('/') ? path.section('/', 0, -2) : QString();
-      const Relationship where = parent.isEmpty() ? Relationship::Last : Relationship::Child;
-      ASSERT_TRUE(view.add(parent, where, path, path, "closed")) << path.toStdString();
-    }
-  }
-
-  // The keys of the node's children in order; the top level for an empty key.
-  QStringList childKeys(const QString& key) const {
-    QStringList keys;
-    TreeNode child = key.isEmpty() ? view.firstNode() : view.node(key).child();
-    for (; child; child = child.next()) keys << child.key();
-    return keys;
-  }
-
-  // Every node as key|text|image with its depth, depth first: the whole state of the tree.
-  QStringList dump() const {
-    QStringList lines;
-    std::function<void(TreeNode, int)> walk = [&](TreeNode node, int depth) {
-      for (; node; node = node.next()) {
-        lines << QString(depth, ' ') + node.key() + '|' + node.text() + '|' + node.image();
-        walk(node.child(), depth + 1);
-      }
-    };
-    walk(view.firstNode(), 0);
-    return lines;
-  }
-
-  TreeView view;
-};
-
-const QStringList kSample = {"S", "S/a", "S/b", "S/c", "S/a/x", "S/a/y", "S/a/x/deep"};
-
 TEST_F(TreeViewTest, AddsNodesAtEveryLevel) {
   addPaths(kSample);
   const TreeNode leaf = view.add("S/b", Relationship::Child, "key", "text", "leaf");
-  EXPECT_EQ(leaf.key(), "key");
   EXPECT_EQ(leaf.text(), "text");
   EXPECT_EQ(leaf.image(), "leaf");
   // What the view draws and searches: its model's text, not the key.
@@ -87,14 +46,16 @@ TEST_F(TreeViewTest, AddsNodesAtEveryLevel) {
     return view.model()->match(top, Qt::DisplayRole, text, -1,
                                Qt::MatchExactly | Qt::MatchRecursive);
   };
-  EXPECT_EQ(search("text"), QModelIndexList{view.modelIndex(leaf)});
+  ASSERT_EQ(search("text").size(), 1);
+  EXPECT_EQ(search("text").first().parent().data(), "S/b");
   EXPECT_TRUE(search("key").isEmpty());
   EXPECT_EQ(view.node("key"), leaf);
-  EXPECT_EQ(view.nodeCount(), 8);
-  EXPECT_EQ(childKeys("S"), (QStringList{"S/a", "S/b", "S/c"}));
-  EXPECT_EQ(childKeys("S/a"), (QStringList{"S/a/x", "S/a/y"}));
+  EXPECT_EQ(view.node("key").parent(), view.node("S/b"));
+  EXPECT_EQ(nodeCount(), 8);
+  EXPECT_EQ(childTexts("S"), (QStringList{"S/a", "S/b", "S/c"}));
+  EXPECT_EQ(childTexts("S/a"), (QStringList{"S/a/x", "S/a/y"}));
   EXPECT_EQ(view.node("S/a/x/deep").parent().parent(), view.node("S/a"));
-  EXPECT_EQ(view.modelIndex(view.node("S/a/x")).parent(), view.modelIndex(view.node("S/a")));
+  EXPECT_EQ(treeprobe::shown(view, "S/a/x").parent(), treeprobe::shown(view, "S/a"));
   EXPECT_FALSE(view.node("S/c").child());
   EXPECT_FALSE(view.node("S/c").next());
   EXPECT_FALSE(view.node("S").parent());
@@ -120,7 +81,7 @@ TEST_P(TreeViewRejectedAdd, AddsNothing) {
   const RejectedAdd& row = GetParam();
   EXPECT_FALSE(view.add(row.relative, row.relationship, row.key, "other text", "leaf"));
   EXPECT_EQ(dump(), before);
-  EXPECT_EQ(view.nodeCount(), kSample.size());
+  EXPECT_EQ(nodeCount(), kSample.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RejectedAdd{"DuplicateKeyUnderAnotherParent", "S/b", Relationship::Child,
                                 "S/a/x"},
                     RejectedAdd{"ChildOfAMissingParent", "S/zz", Relationship::Child, "S/zz/n"},
-                    RejectedAdd{"SiblingOfAMissingNode", "S/zz", Relationship::Next, "n"}),
+                    RejectedAdd{"SiblingOfAMissingNode", "S/zz", Relationship::First, "n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Placement {
@@ -150,7 +111,7 @@ TEST_P(TreeViewPlacement, PutsTheNodeWhereAsked) {
   addPaths({"A", "B", "A/1", "A/2", "A/3"});
   const Placement& row = GetParam();
   ASSERT_TRUE(view.add(row.relative, row.relationship, "N", "N", "leaf"));
-  EXPECT_EQ(childKeys(row.parent), row.expected);
+  EXPECT_EQ(childTexts(row.parent), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,10 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         Placement{"OtherwiseLastAtTheTop", "", Relationship::Child, "", {"A", "B", "N"}},
         Placement{"LastChild", "A", Relationship::Child, "A", {"A/1", "A/2", "A/3", "N"}},
         Placement{"FirstSibling", "A/2", Relationship::First, "A", {"N", "A/1", "A/2", "A/3"}},
-        Placement{"LastSibling", "A/2", Relationship::Last, "A", {"A/1", "A/2", "A/3", "N"}},
-        Placement{"NextSibling", "A/2", Relationship::Next, "A", {"A/1", "A/2", "N", "A/3"}},
-        Placement{
-            "PreviousSibling", "A/2", Relationship::Previous, "A", {"A/1", "N", "A/2", "A/3"}}),
+        Placement{"FirstSiblingAtTheTop", "B", Relationship::First, "", {"N", "A", "B"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TreeViewTest, RemovingANodeTakesItsSubtreeAndForgetsTheirKeys) {
@@ -171,14 +129,16 @@ TEST_F(TreeViewTest, RemovingANodeTakesItsSubtreeAndForgetsTheirKeys) {
   const TreeNode deep = view.node("S/a/x/deep");
   const int deepIndex = deep.index();
   view.remove("S/a");
-  EXPECT_EQ(childKeys("S"), (QStringList{"S/b", "S/c"}));
-  EXPECT_EQ(view.nodeCount(), 3);
+  EXPECT_EQ(childTexts("S"), (QStringList{"S/b", "S/c"}));
+  EXPECT_EQ(nodeCount(), 3);
   for (const char* key : {"S/a", "S/a/x", "S/a/y", "S/a/x/deep"}) EXPECT_FALSE(view.node(key));
   EXPECT_FALSE(deep) << "a handle kept across the removal turns null";
-  EXPECT_FALSE(view.nodeAt(deepIndex));
+  EXPECT_EQ(deep.index(), 0);
   addPaths({"S/a", "S/a/x", "S/a/x/deep"});
   EXPECT_NE(view.node("S/a/x/deep").index(), deepIndex) << "indexes are never reused";
-  EXPECT_EQ(view.nodeCount(), 6);
+  view.removeAt(deepIndex);
+  EXPECT_TRUE(view.node("S/a/x/deep")) << "the index of a node gone names nothing";
+  EXPECT_EQ(nodeCount(), 6);
 }
 
 struct NoOpRemoval {
@@ -199,7 +159,7 @@ TEST_P(TreeViewNoOpRemoval, ChangesNothing) {
   const QStringList before = dump();
   GetParam().remove(view, goneIndex);
   EXPECT_EQ(dump(), before);
-  EXPECT_EQ(view.nodeCount(), kSample.size());
+  EXPECT_EQ(nodeCount(), kSample.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -220,9 +180,9 @@ TEST_F(TreeViewTest, AnIndexStillNamesItsNodeAfterSiblingsWereRemoved) {
   view.remove("S/1");
   view.remove("S/2");
   view.removeAt(fourth);
-  EXPECT_EQ(childKeys("S"), (QStringList{"S/3", "S/5"}));
+  EXPECT_EQ(childTexts("S"), (QStringList{"S/3", "S/5"}));
   EXPECT_FALSE(view.node("S/4/x"));
-  EXPECT_EQ(view.nodeCount(), 3);
+  EXPECT_EQ(nodeCount(), 3);
 }
 
 TEST_F(TreeViewTest, EmptyingAFolderChildByChildTakesEverySubtree) {
@@ -234,7 +194,7 @@ TEST_F(TreeViewTest, EmptyingAFolderChildByChildTakesEverySubtree) {
     child = next;
   }
   EXPECT_FALSE(view.node("S").child());
-  EXPECT_EQ(view.nodeCount(), 2);
+  EXPECT_EQ(nodeCount(), 2);
   for (const char* key : {"S/1", "S/1/x", "S/3/y/z"}) EXPECT_FALSE(view.node(key));
   addPaths({"S/3", "S/3/y"});  // the forgotten keys can be added again
 }
@@ -246,7 +206,7 @@ TEST_F(TreeViewTest, RemovingTheSelectedNodeSelectsItsParent) {
   EXPECT_EQ(view.selectedItem(), view.node("S"));
   view.remove("S");
   EXPECT_FALSE(view.selectedItem());
-  EXPECT_EQ(view.nodeCount(), 0);
+  EXPECT_EQ(nodeCount(), 0);
 }
 
 TEST_F(TreeViewTest, ANodeShowsThePictureOfItsImageKey) {
@@ -255,22 +215,22 @@ TEST_F(TreeViewTest, ANodeShowsThePictureOfItsImageKey) {
   images.add("open", solid(Qt::green));
   addPaths({"S"});
   TreeNode node = view.node("S");
-  EXPECT_FALSE(shownColour(view, node).isValid()) << "no image list yet";
+  EXPECT_FALSE(shownColour(view, "S").isValid()) << "no image list yet";
   view.setImageList(&images);
   EXPECT_EQ(view.iconSize(), QSize(12, 12));
-  EXPECT_EQ(shownColour(view, node), QColor(Qt::red));
+  EXPECT_EQ(shownColour(view, "S"), QColor(Qt::red));
   node.setImage("open");
   EXPECT_EQ(node.image(), "open");
-  EXPECT_EQ(shownColour(view, node), QColor(Qt::green));
+  EXPECT_EQ(shownColour(view, "S"), QColor(Qt::green));
   node.setImage("nothing");
   EXPECT_EQ(node.image(), "nothing");
-  EXPECT_FALSE(shownColour(view, node).isValid());
+  EXPECT_FALSE(shownColour(view, "S").isValid());
 }
 
 // Styles: what the branch column of an unfolded folder S/a (below the top-level S) shows and
 // whether a click on it folds S/a.
 struct StyleRow {
-  int style;
+  TreeStyles style;
   bool pictures;
   bool lines;
   bool button;
@@ -278,7 +238,7 @@ struct StyleRow {
 };
 
 void PrintTo(const StyleRow& row, std::ostream* out) {
-  *out << "style " << row.style;
+  *out << "style " << row.style.toInt();
 }
 
 class TreeViewStyle : public TreeViewTest, public testing::WithParamInterface<StyleRow> {
@@ -297,30 +257,37 @@ TEST_P(TreeViewStyle, DrawsLinesButtonsAndPicturesAsAsked) {
   ImageList images;
   images.add("closed", solid(Qt::red));
   view.setImageList(&images);
-  view.setStyle(row.style);
+  view.setTreeStyle(row.style);
+  EXPECT_EQ(view.treeStyle(), row.style);
   addPaths({"S", "S/a", "S/b", "S/a/x"});
   view.node("S/a/x").ensureVisible();
-  const QRect rect = view.nodeRect(view.node("S/a"));
+  const QRect rect = treeprobe::rectOf(view, "S/a");
   const QPoint centre(rect.left() - view.indentation() / 2, rect.top() + rect.height() / 2);
   const QImage image = view.viewport()->grab().toImage();
   const QRgb dark = view.palette().color(QPalette::Dark).rgb();
 
-  EXPECT_EQ(shownColour(view, view.node("S/a")).isValid(), row.pictures);
+  EXPECT_EQ(shownColour(view, "S/a").isValid(), row.pictures);
   EXPECT_EQ(linePixels(image, centre, rect.left()) > 0, row.lines);
   EXPECT_EQ(image.pixel(centre.x() - 4, centre.y()) == dark, row.button);
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre);
-  EXPECT_EQ(view.node("S/a").expanded(), !row.clickFolds);
+  EXPECT_EQ(treeprobe::expanded(view, "S/a"), !row.clickFolds);
 }
 
+// Numbered as the classic control's styles: 5, 7, 4 and 1.
 INSTANTIATE_TEST_SUITE_P(
     TreeView, TreeViewStyle,
-    testing::Values(StyleRow{5, true, true, false, false}, StyleRow{7, true, true, true, true},
-                    StyleRow{4, false, true, false, false}, StyleRow{1, true, false, false, false}),
-    [](const auto& info) { return "Style" + std::to_string(info.param.style); });
+    testing::Values(StyleRow{TreeStyle::Lines | TreeStyle::Pictures, true, true, false, false},
+                    StyleRow{TreeStyle::Lines | TreeStyle::PlusMinus | TreeStyle::Pictures, true,
+                             true, true, true},
+                    StyleRow{TreeStyle::Lines, false, true, false, false},
+                    StyleRow{TreeStyle::Pictures, true, false, false, false}),
+    [](const auto& info) { return "Style" + std::to_string(info.param.style.toInt()); });
 
+// Node by node: the tester, which walks every row at each change, checks the whole only once.
 TEST_F(TreeViewTest, ALargeListingIsAddedWholeAndItsLastNodeShown) {
   constexpr int kEntries = 32766;
   addPaths({"S"});
+  check.reset();
   bool eventLoopRan = false;
   QMetaObject::invokeMethod(
       &view, [&] { eventLoopRan = true; }, Qt::QueuedConnection);
@@ -334,12 +301,13 @@ TEST_F(TreeViewTest, ALargeListingIsAddedWholeAndItsLastNodeShown) {
   last.ensureVisible();
   EXPECT_FALSE(eventLoopRan) << "adding and showing never runs the event loop";
 
+  check.emplace(view.model());
   EXPECT_EQ(added, kEntries);
-  EXPECT_EQ(view.nodeCount(), kEntries + 1);
-  EXPECT_TRUE(view.node("S").expanded());
+  EXPECT_EQ(nodeCount(), kEntries + 1);
+  EXPECT_TRUE(treeprobe::expanded(view, "S"));
   const QRect viewport = view.viewport()->rect();
-  EXPECT_TRUE(viewport.intersects(view.nodeRect(last)));
-  EXPECT_FALSE(viewport.intersects(view.nodeRect(view.node("S/f0"))));
+  EXPECT_TRUE(viewport.intersects(treeprobe::rectOf(view, last.text())));
+  EXPECT_FALSE(viewport.intersects(treeprobe::rectOf(view, "S/f0")));
   int walked = 0;
   TreeNode child = view.node("S").child();
   for (; child.next(); child = child.next()) ++walked;
@@ -353,32 +321,31 @@ TEST_F(TreeViewTest, ChildrenAddedAtOnceFollowTheExistingOnesAndSkipKnownKeys) {
   addPaths(kSample);
   // A node of its own elsewhere whose key is what a child of S/a named "k" would have.
   ASSERT_TRUE(view.add("S/b", Relationship::Child, "S/a/k", "S/a/k", "leaf"));
-  const TreeNode last = view.addChildren("S/a", {"n1", "x", "n2", "n1", "", "k"},
-                                         {"leaf", "leaf", "closed", "closed", "leaf", "leaf"});
+  const TreeNode last =
+      view.addChildren("S/a", listed({"n1", "x", "n2", "n1", "", "k"},
+                                     {"leaf", "leaf", "closed", "closed", "leaf", "leaf"}));
   EXPECT_EQ(last, view.node("S/a/n2"));
-  EXPECT_EQ(childKeys("S/a"), (QStringList{"S/a/x", "S/a/y", "S/a/n1", "S/a/n2"}));
+  EXPECT_EQ(childTexts("S/a"), (QStringList{"S/a/x", "S/a/y", "S/a/n1", "S/a/n2"}));
   EXPECT_EQ(view.node("S/a/n1").image(), "leaf");
   EXPECT_EQ(view.node("S/a/n2").text(), "S/a/n2");
   EXPECT_EQ(view.node("S/a/n2").parent(), view.node("S/a"));
   EXPECT_EQ(view.node("S/a/x").image(), "closed") << "a known key keeps its node";
   EXPECT_EQ(view.node("S/a/k").parent(), view.node("S/b"));
-  EXPECT_EQ(view.nodeCount(), 10);
+  EXPECT_EQ(nodeCount(), 10);
   // Indexes and places stay right for the nodes added at once.
-  for (const char* key : {"S/a/n1", "S/a/n2"})
-    EXPECT_EQ(view.nodeAt(view.node(key).index()), view.node(key)) << key;
   EXPECT_GT(view.node("S/a/n2").index(), view.node("S/a/n1").index());
   EXPECT_EQ(view.node("S/a/n1").next(), view.node("S/a/n2"));
   view.removeAt(view.node("S/a/n1").index());
-  EXPECT_EQ(childKeys("S/a"), (QStringList{"S/a/x", "S/a/y", "S/a/n2"}));
+  EXPECT_EQ(childTexts("S/a"), (QStringList{"S/a/x", "S/a/y", "S/a/n2"}));
   EXPECT_FALSE(view.node("S/a/n1"));
 
   const QStringList before = dump();
-  EXPECT_FALSE(view.addChildren("missing", {"a"}, {"leaf"}));
-  EXPECT_FALSE(view.addChildren("S", {"a", "b"}, {"leaf", "leaf"}));
+  EXPECT_FALSE(view.addChildren("missing", listed({"a"}, {"leaf"})));
+  EXPECT_FALSE(view.addChildren("S", listed({"a", "b"}, {"leaf", "leaf"})));
   EXPECT_FALSE(view.add("S/a", Relationship::Child, "S/a/n2", "other", "leaf"))
       << "a child added at once holds its key against a node added alone";
   EXPECT_EQ(dump(), before);
-  view.addChildren("S/a", {"n1"}, {"leaf"});
+  view.addChildren("S/a", listed({"n1"}, {"leaf"}));
   EXPECT_TRUE(view.node("S/a/n1")) << "a removed child's name can come back";
 }
 
@@ -386,12 +353,12 @@ TEST_F(TreeViewTest, ChildrenAddedAtOnceFollowTheExistingOnesAndSkipKnownKeys) {
 // wherever a child can stand: deep, below a node added alone, and with a "/" in its name.
 TEST_F(TreeViewTest, ChildrenAddedAtOnceAreFoundByKeyAtAnyDepth) {
   addPaths({"S", "S/d"});
-  view.addChildren("S", {"x", "x/y", "z"}, {"closed", "leaf", "closed"});
-  view.addChildren("S/x", {"y", "q"}, {"leaf", "closed"});
-  view.addChildren("S/x/q", {"deep"}, {"leaf"});
-  view.addChildren("S/d", {"e"}, {"leaf"});
+  view.addChildren("S", listed({"x", "x/y", "z"}, {"closed", "leaf", "closed"}));
+  view.addChildren("S/x", listed({"y", "q"}, {"leaf", "closed"}));
+  view.addChildren("S/x/q", listed({"deep"}, {"leaf"}));
+  view.addChildren("S/d", listed({"e"}, {"leaf"}));
   ASSERT_TRUE(view.add("S/x/q", Relationship::Child, "alone", "alone", "closed"));
-  view.addChildren("alone", {"under"}, {"leaf"});
+  view.addChildren("alone", listed({"under"}, {"leaf"}));
 
   const TreeNode slashed = view.node("S/x/y");
   ASSERT_TRUE(slashed);
@@ -408,13 +375,13 @@ TEST_F(TreeViewTest, ChildrenAddedAtOnceAreFoundByKeyAtAnyDepth) {
   EXPECT_TRUE(view.node("S/x/y")) << "the other node with that key";
   view.remove("S/x/y");
   EXPECT_FALSE(view.node("S/x/y"));
-  EXPECT_EQ(childKeys("S"), (QStringList{"S/d", "S/x", "S/z"}));
-  EXPECT_EQ(childKeys("S/x"), (QStringList{"S/x/q"}));
+  EXPECT_EQ(childTexts("S"), (QStringList{"S/d", "S/x", "S/z"}));
+  EXPECT_EQ(childTexts("S/x"), (QStringList{"S/x/q"}));
   view.remove("S/x");
   EXPECT_FALSE(view.node("S/x/q/deep"));
   EXPECT_FALSE(view.node("alone")) << "a node added alone goes with its subtree";
   EXPECT_TRUE(view.add("S", Relationship::Child, "alone", "alone", "leaf"));
-  EXPECT_EQ(view.nodeCount(), 5);
+  EXPECT_EQ(nodeCount(), 5);
 }
 
 // Children made on another thread (as a large listing's are) join as if added there: in order,
@@ -433,16 +400,16 @@ TEST_F(TreeViewTest, ChildrenPreparedOnAnotherThreadJoinInOrder) {
   }).join();
   const TreeNode last = view.addChildren("S/a", std::move(children));
   EXPECT_EQ(last, view.node("S/a/p2"));
-  EXPECT_EQ(childKeys("S/a"), (QStringList{"S/a/x", "S/a/y", "S/a/p1", "S/a/p2"}));
+  EXPECT_EQ(childTexts("S/a"), (QStringList{"S/a/x", "S/a/y", "S/a/p1", "S/a/p2"}));
   EXPECT_EQ(view.node("S/a/p1").text(), "S/a/p1");
   EXPECT_EQ(view.node("S/a/p1").image(), "leaf");
   EXPECT_EQ(view.node("S/a/p2").image(), "closed");
   EXPECT_EQ(view.node("S/a/x").image(), "closed") << "a known key keeps its node";
-  EXPECT_EQ(view.node("S/a/p1").toolTip(), "42");
-  EXPECT_EQ(view.node("S/a/p2").toolTip(), "") << "no details, no tooltip";
+  EXPECT_EQ(treeprobe::toolTipOf(view, "S/a/p1"), "42");
+  EXPECT_EQ(treeprobe::toolTipOf(view, "S/a/p2"), "") << "no details, no tooltip";
   EXPECT_FALSE(view.node("S/a/never made"));
   EXPECT_EQ(view.node("S/a/p1").next(), view.node("S/a/p2"));
-  EXPECT_EQ(view.nodeCount(), 9);
+  EXPECT_EQ(nodeCount(), 9);
 }
 
 // A double-click on a node: the handler runs once with that node selected, and the node keeps
@@ -454,7 +421,7 @@ class TreeViewDoubleClick : public TreeViewTest, public testing::WithParamInterf
     view.node("S/b").ensureVisible();
     QObject::connect(&view, &TreeView::leftDoubleClicked, [this] {
       ++calls;
-      selectedInHandler = view.selectedItem().key();
+      selectedInHandler = view.selectedItem().text();
     });
   }
 
@@ -474,12 +441,12 @@ class TreeViewDoubleClick : public TreeViewTest, public testing::WithParamInterf
 };
 
 TEST_P(TreeViewDoubleClick, RaisesTheHandlerWithTheNodeSelected) {
-  const TreeNode target = view.node(GetParam());
-  const bool wasExpanded = target.expanded();
-  doubleClick(view.nodeRect(target).center());
+  const bool wasExpanded = treeprobe::expanded(view, GetParam());
+  doubleClick(treeprobe::rectOf(view, GetParam()).center());
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(selectedInHandler, GetParam());
-  EXPECT_EQ(target.expanded(), wasExpanded) << "the view folds nothing by itself";
+  EXPECT_EQ(treeprobe::expanded(view, GetParam()), wasExpanded)
+      << "the view folds nothing by itself";
   EXPECT_FALSE(editorOpen());
   QTest::keyClick(&view, Qt::Key_F2);
   EXPECT_FALSE(editorOpen()) << "node text is never edited in place";
@@ -500,9 +467,9 @@ TEST_F(TreeViewDoubleClick, ADoubleClickBelowTheNodesActsOnTheSelectedNode) {
 
 TEST_F(TreeViewDoubleClick, TheHandlerMayRemoveTheClickedNodesAncestors) {
   QObject::connect(&view, &TreeView::leftDoubleClicked, [this] { view.remove("S"); });
-  doubleClick(view.nodeRect(view.node("S/a")).center());
+  doubleClick(treeprobe::rectOf(view, "S/a").center());
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(view.nodeCount(), 0);
+  EXPECT_EQ(nodeCount(), 0);
   EXPECT_FALSE(view.selectedItem());
 }
 

@@ -1,17 +1,12 @@
-// The tree's nodes as the view keeps them. A large folder's children lie side by side in one
-// array and share their names and details with the listing, so opening tens of thousands of
-// entries costs a few allocations rather than several per entry.
+// The tree's nodes as the view's model keeps them: each node owns its children.
 #pragma once
 
-#include <QList>
+#include <QHash>
 #include <QString>
-#include <QStringList>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include "platform/toolkit/tree_names.h"
 
 namespace toolkit {
 
@@ -26,45 +21,43 @@ namespace tree {
 
 struct Node;
 
-// What only a few nodes need: children, a key of their own, a text other than the key, a tooltip.
+// How a node's name makes its key.
+enum class Naming {
+  InParent,  // the parent's key, "/" and the name: a listing's entries, made into keys on demand
+  WholeKey   // the name is the whole key: a node added on its own
+};
+
+// What only folders and a few nodes need: children, a text other than the key, a tooltip.
 struct Extra {
-  QList<Node*> rows;
-  NameIndex byName;            // the children added in bulk
-  std::optional<QString> key;  // a node added on its own carries its whole key
+  std::vector<std::unique_ptr<Node>> children;  // in their rows' order
+  // The children named in their parent, by name: a large folder's keys are never built whole.
+  QHash<QString, Node*> byName;
   std::optional<QString> text;
   QString toolTip;
 };
 
-// A node added on its own names itself by its whole key. A child added in bulk names itself by
-// its name alone: its key (and text) is its parent's key, "/" and the name, made when asked for.
+// The name, image and details are copies of the listing's, which share its strings rather than
+// allocate: a listing of tens of thousands of entries costs one small record per entry.
 struct Node {
-  Node* parent = nullptr;         // the model's invisible root for the top level
-  const QString* name = nullptr;  // in its batch's names, or its own key
-  // Until the node joins a view, the caller's image key; then one of the model's shared keys.
-  const QString* image = nullptr;
+  Node* parent = nullptr;  // the model's invisible root for the top level
+  QString name;
+  Naming naming = Naming::InParent;
+  QString image;
+  NodeDetails details;
+  int index = 0;  // names this node alone while it lives; 0 until it joins the tree
+  int row = 0;    // its place among its parent's children, kept current
   std::unique_ptr<Extra> extra;
-  int index = 0;  // 0 until the node joins the tree and once it has left
-  // The row this node was last seen at: walking siblings with it costs nothing per step, where
-  // searching the parent's children would make a walk over a large folder quadratic.
-  mutable int rowHint = 0;
 
-  bool keyed() const { return extra && extra->key; }
-  qsizetype childCount() const { return extra ? extra->rows.size() : 0; }
+  bool keyed() const { return naming == Naming::WholeKey; }
+  qsizetype childCount() const { return extra ? qsizetype(extra->children.size()) : 0; }
+  Node* child(qsizetype row) const { return extra->children[std::size_t(row)].get(); }
   Extra& more() {
     if (!extra) extra = std::make_unique<Extra>();
     return *extra;
   }
 };
 
-// Nodes given consecutive indexes, from the index of the first. Children added in bulk keep
-// their listing's names and details here, shared with the listing rather than copied: the node
-// at a place has the name and details at that place.
-struct Batch {
-  QStringList names;
-  QList<NodeDetails> details;  // may be shorter than names: the rest have none
-  std::vector<Node> nodes;
-  qsizetype alive = 0;
-};
+using Nodes = std::vector<std::unique_ptr<Node>>;
 
 }  // namespace tree
 }  // namespace toolkit

@@ -13,12 +13,6 @@ namespace toolkit {
 
 namespace {
 
-// The parts of a style value.
-constexpr int kPictures = 1;
-constexpr int kButtons = 2;
-constexpr int kLines = 4;
-constexpr int kAllParts = kPictures | kButtons | kLines;
-
 bool hasNextSibling(const QModelIndex& index) {
   return index.row() + 1 < index.model()->rowCount(index.parent());
 }
@@ -27,29 +21,24 @@ bool hasNextSibling(const QModelIndex& index) {
 
 // --- PreparedChildren ---
 
-PreparedChildren::PreparedChildren(const QStringList& names, const QList<NodeDetails>& details) {
-  batch_.names = names;
-  batch_.details = details;
-  batch_.nodes.reserve(static_cast<std::size_t>(names.size()));
+PreparedChildren::PreparedChildren(const QStringList& names, const QList<NodeDetails>& details)
+    : names_(names), details_(details) {
+  nodes_.reserve(static_cast<std::size_t>(names.size()));
 }
 
 void PreparedChildren::add(const QString& imageKey) {
   const qsizetype place = size();
-  if (place >= batch_.names.size()) return;
-  tree::Node& node = batch_.nodes.emplace_back();
-  node.name = &batch_.names.at(place);  // at() reads without detaching: the name stays shared
-  node.image = &imageKey;
+  if (place >= names_.size()) return;
+  tree::Node& node = *nodes_.emplace_back(std::make_unique<tree::Node>());
+  node.name = names_.at(place);
+  node.image = imageKey;
+  if (place < details_.size()) node.details = details_.at(place);
 }
 
 // --- TreeNode ---
 
 tree::Node* TreeNode::node() const {
   return view_ ? view_->model_->at(index_) : nullptr;
-}
-
-QString TreeNode::key() const {
-  const tree::Node* found = node();
-  return found ? view_->model_->keyOf(found) : QString();
 }
 
 QString TreeNode::text() const {
@@ -59,7 +48,7 @@ QString TreeNode::text() const {
 
 QString TreeNode::image() const {
   const tree::Node* found = node();
-  return found ? *found->image : QString();
+  return found ? found->image : QString();
 }
 
 void TreeNode::setImage(const QString& imageKey) {
@@ -83,24 +72,19 @@ TreeNode TreeNode::parent() const {
 
 TreeNode TreeNode::child() const {
   const tree::Node* found = node();
-  return found && found->childCount() > 0 ? view_->handle(found->extra->rows.first()) : TreeNode();
+  return found && found->childCount() > 0 ? view_->handle(found->child(0)) : TreeNode();
 }
 
 TreeNode TreeNode::next() const {
   const tree::Node* found = node();
   if (!found) return {};
-  const QList<tree::Node*>& siblings = found->parent->extra->rows;
-  const qsizetype row = view_->model_->rowOf(found) + 1;
-  return row < siblings.size() ? view_->handle(siblings[row]) : TreeNode();
+  const tree::Node* parent = found->parent;
+  return found->row + 1 < parent->childCount() ? view_->handle(parent->child(found->row + 1))
+                                               : TreeNode();
 }
 
 int TreeNode::index() const {
   return node() ? index_ : 0;
-}
-
-bool TreeNode::expanded() const {
-  const tree::Node* found = node();
-  return found && view_->isExpanded(view_->model_->indexOf(found));
 }
 
 void TreeNode::ensureVisible() {
@@ -117,6 +101,8 @@ void TreeNode::ensureVisible() {
 // --- TreeView ---
 
 TreeView::TreeView(QWidget* parent) : QTreeView(parent), model_(new TreeModel(*this, this)) {
+  // Before the view's own handlers, which would first move the current node to a sibling.
+  connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TreeView::leaveRowsAboutToGo);
   setModel(model_);
   setHeaderHidden(true);
   // Top-level nodes stand without lines or buttons; nodes below them carry both, as drawn by
@@ -132,7 +118,7 @@ TreeView::TreeView(QWidget* parent) : QTreeView(parent), model_(new TreeModel(*t
   // Size the column from the rows in view only: measuring a thousand rows of a large listing
   // at every scroll cost more than filling the tree.
   header()->setResizeContentsPrecision(0);
-  setStyle(kAllParts);
+  setTreeStyle({TreeStyle::Pictures, TreeStyle::PlusMinus, TreeStyle::Lines});
 }
 
 // The model asks the view for pictures while it lives; nothing draws once the view goes.
@@ -149,19 +135,20 @@ TreeNode TreeView::add(const QString& relative, Relationship relationship, const
   return handle(model_->add(parent, row, key, text, imageKey));
 }
 
-TreeNode TreeView::addChildren(const QString& parentKey, const QStringList& names,
-                               const QStringList& imageKeys, const QList<NodeDetails>& details) {
-  const QString noImage;
-  PreparedChildren children(names, details);
-  for (qsizetype i = 0; i < names.size(); ++i)
-    children.add(i < imageKeys.size() ? imageKeys[i] : noImage);
-  return addChildren(parentKey, std::move(children));
-}
-
 // Only placing the children happens here, in one model change; they were made before.
 TreeNode TreeView::addChildren(const QString& parentKey, PreparedChildren children) {
   tree::Node* parent = model_->find(parentKey);
-  return parent ? handle(model_->addChildren(parent, std::move(children.batch_))) : TreeNode();
+  return parent ? handle(model_->addChildren(parent, std::move(children.nodes_))) : TreeNode();
+}
+
+TreeNode TreeView::refreshChildren(const QString& parentKey, PreparedChildren children) {
+  tree::Node* parent = model_->find(parentKey);
+  return parent ? handle(model_->refreshChildren(parent, std::move(children.nodes_))) : TreeNode();
+}
+
+bool TreeView::rename(const QString& key, const QString& newKey, const QString& newText) {
+  tree::Node* node = model_->find(key);
+  return node && model_->rename(node, newKey, newText);
 }
 
 bool TreeView::placeFor(const QString& relative, Relationship relationship, tree::Node** parent,
@@ -174,49 +161,28 @@ bool TreeView::placeFor(const QString& relative, Relationship relationship, tree
   tree::Node* anchor = model_->find(relative);
   if (!anchor) return false;
   *parent = relationship == Relationship::Child ? anchor : anchor->parent;
-  switch (relationship) {
-    case Relationship::First:
-      *row = 0;
-      break;
-    case Relationship::Next:
-      *row = model_->rowOf(anchor) + 1;
-      break;
-    case Relationship::Previous:
-      *row = model_->rowOf(anchor);
-      break;
-    case Relationship::Last:
-    case Relationship::Child:
-    default:
-      *row = static_cast<int>((*parent)->childCount());
-      break;
-  }
+  *row = relationship == Relationship::First ? 0 : static_cast<int>((*parent)->childCount());
   return true;
 }
 
 void TreeView::remove(const QString& key) {
-  if (tree::Node* node = model_->find(key)) removeNode(node);
+  if (tree::Node* node = model_->find(key)) model_->remove(node);
 }
 
 void TreeView::removeAt(int index) {
-  if (tree::Node* node = model_->at(index)) removeNode(node);
+  if (tree::Node* node = model_->at(index)) model_->remove(node);
 }
 
-void TreeView::clear() {
-  model_->clear();
+void TreeView::removeChildren(const TreeNode& node) {
+  if (tree::Node* found = node.view_ == this ? node.node() : nullptr) model_->removeChildren(found);
 }
 
-void TreeView::removeNode(tree::Node* node) {
-  moveSelectionOutOf(node);
-  model_->remove(node);
-}
-
-// Left to itself Qt moves the current node to the removed node's next sibling, and scrolls to
-// it and redraws it, which lays out every row: emptying a large folder child by child from its
-// first child would then lay the rows out once per child.
-void TreeView::moveSelectionOutOf(const tree::Node* node) {
+// Left to itself Qt would make a sibling of the rows current, or nothing; the folder the user
+// worked in stays selected instead, and the transfers act on it.
+void TreeView::leaveRowsAboutToGo(const QModelIndex& parent, int first, int last) {
   for (QModelIndex up = currentIndex(); up.isValid(); up = up.parent()) {
-    if (model_->nodeOf(up) != node) continue;
-    const QModelIndex parent = up.parent();
+    if (up.parent() != parent) continue;
+    if (up.row() < first || up.row() > last) return;
     setCurrentIndex(parent);
     if (!parent.isValid()) clearSelection();
     return;
@@ -225,14 +191,6 @@ void TreeView::moveSelectionOutOf(const tree::Node* node) {
 
 TreeNode TreeView::node(const QString& key) const {
   return handle(model_->find(key));
-}
-
-TreeNode TreeView::nodeAt(int index) const {
-  return handle(model_->at(index));
-}
-
-TreeNode TreeView::firstNode() const {
-  return handle(model_->nodeOf(model_->index(0, 0, QModelIndex())));
 }
 
 TreeNode TreeView::selectedItem() const {
@@ -245,22 +203,9 @@ TreeNode TreeView::nodeAtPoint(const QPoint& point) const {
 }
 
 void TreeView::select(const TreeNode& node) {
-  const QModelIndex index = modelIndex(node);
+  const QModelIndex index = node.view_ == this ? model_->indexOf(node.node()) : QModelIndex();
   setCurrentIndex(index);
   if (!index.isValid()) clearSelection();
-}
-
-int TreeView::nodeCount() const {
-  return model_->count();
-}
-
-QModelIndex TreeView::modelIndex(const TreeNode& node) const {
-  return node.view_ == this ? model_->indexOf(node.node()) : QModelIndex();
-}
-
-QRect TreeView::nodeRect(const TreeNode& node) const {
-  const QModelIndex index = modelIndex(node);
-  return index.isValid() ? visualRect(index) : QRect();
 }
 
 void TreeView::setImageList(ImageList* images) {
@@ -270,10 +215,10 @@ void TreeView::setImageList(ImageList* images) {
   viewport()->update();
 }
 
-void TreeView::setStyle(int style) {
-  style_ = style & kAllParts;
+void TreeView::setTreeStyle(TreeStyles style) {
+  style_ = style;
   // Without buttons nothing shows that a node can fold, so the user may not fold it.
-  setItemsExpandable((style_ & kButtons) != 0);
+  setItemsExpandable(style_.testFlag(TreeStyle::PlusMinus));
   scheduleDelayedItemsLayout();
   viewport()->update();
 }
@@ -298,10 +243,10 @@ TreeNode TreeView::handle(const tree::Node* node) const {
 }
 
 QIcon TreeView::pictureFor(const QString& imageKey) const {
-  return images_ && (style_ & kPictures) ? images_->icon(imageKey) : QIcon();
+  return images_ && style_.testFlag(TreeStyle::Pictures) ? images_->icon(imageKey) : QIcon();
 }
 
-// Style 5 asks for tree lines without buttons. Qt draws branches through the widget style,
+// Lines without buttons is the remote tree's style. Qt draws branches through the widget style,
 // which draws buttons with lines (Windows) or arrows without lines (Fusion, the default here),
 // so the lines and buttons are drawn here, alike under every style: a dotted line from each
 // node to its parent and down past it to its next sibling, and one through each column whose
@@ -309,11 +254,11 @@ QIcon TreeView::pictureFor(const QString& imageKey) const {
 // control's default line style, which does not join top-level nodes).
 void TreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const {
   const int indent = indentation();
-  if (rect.width() < indent || (style_ & (kLines | kButtons)) == 0) return;
+  if (rect.width() < indent || !(style_ & (TreeStyle::Lines | TreeStyle::PlusMinus))) return;
   painter->save();
   QRect column(rect.right() + 1 - indent, rect.top(), indent, rect.height());
   drawConnector(painter, column, index);
-  if (style_ & kLines) {
+  if (style_.testFlag(TreeStyle::Lines)) {
     const QBrush dots(palette().color(QPalette::Dark), Qt::Dense4Pattern);
     for (QModelIndex up = index.parent(); up.isValid() && column.left() - indent >= rect.left();
          up = up.parent()) {
@@ -328,13 +273,13 @@ void TreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIn
 void TreeView::drawConnector(QPainter* painter, const QRect& column,
                              const QModelIndex& index) const {
   const QPoint centre(column.left() + column.width() / 2, column.top() + column.height() / 2);
-  if (style_ & kLines) {
+  if (style_.testFlag(TreeStyle::Lines)) {
     const QBrush dots(palette().color(QPalette::Dark), Qt::Dense4Pattern);
     const int bottom = hasNextSibling(index) ? column.bottom() : centre.y();
     painter->fillRect(centre.x(), column.top(), 1, bottom - column.top() + 1, dots);
     painter->fillRect(centre.x(), centre.y(), column.right() - centre.x() + 1, 1, dots);
   }
-  if ((style_ & kButtons) && model()->hasChildren(index))
+  if (style_.testFlag(TreeStyle::PlusMinus) && model()->hasChildren(index))
     drawButton(painter, centre, isExpanded(index));
 }
 

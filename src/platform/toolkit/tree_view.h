@@ -1,12 +1,10 @@
 // The tree view: nodes found by a unique key, light node handles, styles and the double-click.
 #pragma once
 
-#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTreeView>
 #include <functional>
-#include <vector>
 
 #include "platform/toolkit/tree_nodes.h"
 
@@ -16,14 +14,21 @@ class ImageList;
 class TreeModel;
 class TreeView;
 
-// Where a new node goes, relative to an existing one.
+// Where a new node goes, relative to an existing one (the classic control's numbers).
 enum class Relationship {
-  First = 0,     // before all siblings of the relative (or first at the top level)
-  Last = 1,      // after all siblings of the relative
-  Next = 2,      // right after the relative
-  Previous = 3,  // right before the relative
-  Child = 4      // last child of the relative
+  First = 0,  // before all siblings of the relative (or first at the top level)
+  Child = 4   // last child of the relative (or last at the top level)
 };
+
+// What a tree draws beside each node's text; a style combines them (the classic control's
+// style is their sum).
+enum class TreeStyle {
+  Pictures = 1,
+  PlusMinus = 2,  // the buttons that fold and unfold a node
+  Lines = 4
+};
+Q_DECLARE_FLAGS(TreeStyles, TreeStyle)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TreeStyles)
 
 // A handle to a node, copied freely, valid for the life of its view. It turns null once its
 // node leaves the tree, so a handle kept across a removal never reaches freed memory.
@@ -34,8 +39,7 @@ class TreeNode {
   bool isNull() const { return node() == nullptr; }
   explicit operator bool() const { return !isNull(); }
 
-  // Key, text, image and tooltip are empty for a null handle.
-  QString key() const;
+  // Text, image and tooltip are empty for a null handle.
   QString text() const;
   QString image() const;
   // Also changes the picture shown.
@@ -52,7 +56,6 @@ class TreeNode {
   // change it, and it is never given again. 0 for a null handle.
   int index() const;
 
-  bool expanded() const;
   // Expands every ancestor and scrolls the view so the node shows.
   void ensureVisible();
 
@@ -68,28 +71,29 @@ class TreeNode {
   int index_ = 0;
 };
 
-// Children built for TreeView::addChildren without touching any view, so that a large listing
-// can be made into nodes on another thread. What the view does not take is freed with this.
+// Children built for TreeView::addChildren or refreshChildren without touching any view, so that
+// a large listing can be made into nodes on another thread. What the view does not take is freed
+// with this.
 class PreparedChildren {
  public:
   PreparedChildren() = default;
   // Children named by `names`, each with the details at its place in `details` where there are
-  // any. Both lists are shared, not copied: a large listing's names stay where they are.
+  // any. The nodes share the names' strings rather than copy them.
   explicit PreparedChildren(const QStringList& names, const QList<NodeDetails>& details = {});
-  // Makes the next of the names a child shown with the picture keyed `imageKey`, which must live
-  // until the view has taken the child. Each child's key and text will be its parent's key, "/"
-  // and its name. Names never made a child stay out.
+  // Makes the next of the names a child shown with the picture keyed `imageKey`. Each child's key
+  // and text will be its parent's key, "/" and its name. Names never made a child stay out.
   void add(const QString& imageKey);
-  qsizetype size() const { return static_cast<qsizetype>(batch_.nodes.size()); }
+  qsizetype size() const { return static_cast<qsizetype>(nodes_.size()); }
 
  private:
   friend class TreeView;
-  tree::Batch batch_;
+  QStringList names_;
+  QList<NodeDetails> details_;
+  tree::Nodes nodes_;
 };
 
 // One column of nodes without header, over a model of its own rather than Qt's item widgets, so
-// that a folder of tens of thousands of entries costs one small record per entry and no
-// allocation per entry.
+// that a folder of tens of thousands of entries costs one small record per entry.
 class TreeView : public QTreeView {
   Q_OBJECT
 
@@ -100,49 +104,48 @@ class TreeView : public QTreeView {
   // Adds children after the last child of the node keyed `parentKey`, in one model change: a
   // folder of many thousand entries fills at once. Each child's key and text is the parent's key,
   // "/" and its name. Empty names, names already below the parent and repeated names are
-  // skipped. Returns the last child added. `details`, when given, holds one entry per name: a
-  // node with details shows them as its tooltip, through `describe`.
-  TreeNode addChildren(const QString& parentKey, const QStringList& names,
-                       const QStringList& imageKeys, const QList<NodeDetails>& details = {});
+  // skipped. Returns the last child added. A node with details shows them as its tooltip,
+  // through `describe`.
   TreeNode addChildren(const QString& parentKey, PreparedChildren children);
-  // Adds a node and returns it. An empty relative means the top level, where First puts the
-  // node before all others and any other relationship after them. Adds nothing and returns a
-  // null node when the key is already in the tree or no node has the relative's key. An empty
+  // Makes the children of the node keyed `parentKey` those of a new listing, in its order,
+  // skipping names as addChildren does. A child whose name is still listed stays as it is, with
+  // its picture, its subtree and its folding, and shows the new details; the others go with
+  // their subtrees; the new ones join. Returns the last child.
+  TreeNode refreshChildren(const QString& parentKey, PreparedChildren children);
+  // Adds a node and returns it. An empty relative means the top level. Adds nothing and returns
+  // a null node when the key is already in the tree or no node has the relative's key. An empty
   // key makes a node that only its handle or index can reach.
   TreeNode add(const QString& relative, Relationship relationship, const QString& key,
                const QString& text, const QString& imageKey);
+  // The node keyed `key` takes `newKey` and `newText`; the keys below it follow, and so do their
+  // texts where they are their keys. It keeps its place, its subtree and its folding. False,
+  // changing nothing, when no node has `key`, `newKey` is empty or another node has it.
+  bool rename(const QString& key, const QString& newKey, const QString& newText);
 
-  // Each takes the node's whole subtree with it; an unknown key or index does nothing.
-  // A removal that takes the selected node selects the removed node's parent instead.
+  // Each takes the node's whole subtree with it, in one model change; an unknown key or index
+  // does nothing. A removal that takes the selected node selects the removed node's parent
+  // instead.
   void remove(const QString& key);
   void removeAt(int index);
-  void clear();
+  // Takes all the node's children with their subtrees, in one model change.
+  void removeChildren(const TreeNode& node);
 
   TreeNode node(const QString& key) const;
-  TreeNode nodeAt(int index) const;
-  TreeNode firstNode() const;  // the first top-level node
   TreeNode selectedItem() const;
   // The node drawn at a point of the viewport; null over blank space.
   TreeNode nodeAtPoint(const QPoint& point) const;
   // Selects the node and makes it current; a null node clears the selection.
   void select(const TreeNode& node);
-  int nodeCount() const;
-  // The node in the view's model, and where its row is drawn in the viewport; invalid and empty
-  // for a null node.
-  QModelIndex modelIndex(const TreeNode& node) const;
-  QRect nodeRect(const TreeNode& node) const;
 
   // Pictures for the nodes' image keys; the list is not owned and must outlive its use here.
   // Pictures are shown at the list's picture size.
   void setImageList(ImageList* images);
   ImageList* imageList() const { return images_; }
 
-  // Styles as a sum: 1 pictures, 2 plus/minus buttons, 4 tree lines (so 5 is lines and
-  // pictures without buttons, 7 everything; 7 until set). Without buttons the user cannot fold
-  // or unfold a node by clicking beside it; code still can. A double-click never folds.
-  using QTreeView::setStyle;
-  void setStyle(int style);
-  int treeStyle() const { return style_; }
+  // Everything until set. Without the plus/minus buttons the user cannot fold or unfold a node
+  // by clicking beside it; code still can. A double-click never folds.
+  void setTreeStyle(TreeStyles style);
+  TreeStyles treeStyle() const { return style_; }
 
   // The tooltip text of a node's details; asked only when a tooltip is about to show, so a
   // large folder formats nothing while it fills.
@@ -167,15 +170,14 @@ class TreeView : public QTreeView {
   TreeNode handle(const tree::Node* node) const;
   bool placeFor(const QString& relative, Relationship relationship, tree::Node** parent,
                 int* row) const;
-  void removeNode(tree::Node* node);
-  void moveSelectionOutOf(const tree::Node* node);
+  void leaveRowsAboutToGo(const QModelIndex& parent, int first, int last);
   QIcon pictureFor(const QString& imageKey) const;
   void drawConnector(QPainter* painter, const QRect& column, const QModelIndex& index) const;
   void drawButton(QPainter* painter, QPoint centre, bool expanded) const;
 
   TreeModel* model_;  // a child of the view, so it outlives the view's own teardown
   ImageList* images_ = nullptr;
-  int style_ = 0;
+  TreeStyles style_;
 };
 
 }  // namespace toolkit

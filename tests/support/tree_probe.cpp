@@ -1,0 +1,77 @@
+// What a tree view shows, read through its model, and Qt's model tester failing the test.
+#include "support/tree_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace treeprobe {
+
+QModelIndex shown(const QTreeView& view, const QString& text) {
+  const QAbstractItemModel& model = *view.model();
+  const QModelIndexList found =
+      model.match(model.index(0, 0), Qt::DisplayRole, text, 1,
+                  Qt::MatchExactly | Qt::MatchCaseSensitive | Qt::MatchRecursive);
+  return found.isEmpty() ? QModelIndex() : found.first();
+}
+
+QRect rectOf(const QTreeView& view, const QString& text) {
+  const QModelIndex index = shown(view, text);
+  return index.isValid() ? view.visualRect(index) : QRect();
+}
+
+bool expanded(const QTreeView& view, const QString& text) {
+  return view.isExpanded(shown(view, text));
+}
+
+QString toolTipOf(const QTreeView& view, const QString& text) {
+  return shown(view, text).data(Qt::ToolTipRole).toString();
+}
+
+QStringList childTexts(const QTreeView& view, const QString& text) {
+  const QAbstractItemModel& model = *view.model();
+  const QModelIndex parent = text.isEmpty() ? QModelIndex() : shown(view, text);
+  QStringList texts;
+  if (!text.isEmpty() && !parent.isValid()) return texts;
+  for (int row = 0; row < model.rowCount(parent); ++row)
+    texts << model.index(row, 0, parent).data().toString();
+  return texts;
+}
+
+int rowsBelow(const QAbstractItemModel& model, const QModelIndex& parent) {
+  int count = 0;
+  for (int row = 0; row < model.rowCount(parent); ++row)
+    count += 1 + rowsBelow(model, model.index(row, 0, parent));
+  return count;
+}
+
+}  // namespace treeprobe
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+void failOnModelFaults(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  const bool fault = type != QtDebugMsg && type != QtInfoMsg && context.category &&
+                     qstrcmp(context.category, "qt.modeltest") == 0;
+  if (fault) ADD_FAILURE() << "QAbstractItemModelTester: " << message.toStdString();
+  if (previousHandler) {
+    previousHandler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
+}
+
+QAbstractItemModel* withFaultsFailing(QAbstractItemModel* model) {
+  static const bool installed = [] {
+    previousHandler = qInstallMessageHandler(failOnModelFaults);
+    return true;
+  }();
+  (void)installed;
+  return model;
+}
+
+}  // namespace
+
+ModelCheck::ModelCheck(QAbstractItemModel* model)
+    : tester_(withFaultsFailing(model), QAbstractItemModelTester::FailureReportingMode::Warning) {}
