@@ -18,6 +18,9 @@ const std::string kUtf8Name =
 
 class InetListingTest : public InetTest {
  protected:
+  std::string onlyOwnServersBecause() const override {
+    return "makes links on the served folder's disk and compares listings with it";
+  }
   void prepareServerFolder(const fs::path& root) override {
     for (const std::string& name :
          {std::string("plain.txt"), std::string("with space.txt"),
@@ -124,6 +127,9 @@ INSTANTIATE_FOR_EVERY_SERVER(InetListingTest);
 // Servers without EPSV: the library falls back to PASV, once per connection.
 class InetPassiveFallbackTest : public InetTest {
  protected:
+  std::string onlyOwnServersBecause() const override {
+    return "needs pyftpdlib told to refuse EPSV";
+  }
   void SetUp() override {
     if (GetParam() != ServerKind::Pyftpdlib) GTEST_SKIP() << "only pyftpdlib can refuse EPSV";
     InetTest::SetUp();
@@ -151,6 +157,9 @@ INSTANTIATE_FOR_EVERY_SERVER(InetPassiveFallbackTest);
 // A server that dies while sending the listing: the entries that came, then the error.
 class InetBrokenListingTest : public InetTest {
  protected:
+  std::string onlyOwnServersBecause() const override {
+    return "needs a server told to die in the middle of a listing";
+  }
   void SetUp() override {
     if (GetParam() != ServerKind::Pyftpdlib) GTEST_SKIP() << "only pyftpdlib can die on cue";
     InetTest::SetUp();
@@ -179,6 +188,9 @@ INSTANTIATE_FOR_EVERY_SERVER(InetBrokenListingTest);
 // The window takes at most 32,766 entries: the library delivers all of them.
 class InetLargeListingTest : public InetTest {
  protected:
+  std::string onlyOwnServersBecause() const override {
+    return "writes 32,766 files on the served folder's disk";
+  }
   static constexpr int kEntries = 32766;
   void prepareServerFolder(const fs::path& root) override {
     for (int i = 0; i < kEntries; ++i) {

@@ -12,7 +12,7 @@ using namespace inet;
 
 class InetLoginTest : public InetTest {
  protected:
-  bool needsLocalServerFolder() const override { return false; }
+  std::string onlyOwnServersBecause() const override { return {}; }
 
   HINTERNET connectAs(const std::string& server, const std::string& user,
                       const std::string& password, INTERNET_PORT port = 0) {

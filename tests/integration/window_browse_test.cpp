@@ -2,6 +2,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "integration/remote_folder.h"
 #include "integration/window_fixture.h"
 
 namespace windowtest {
@@ -97,7 +98,24 @@ TEST_P(Browse, DisconnectThenConnectAgain) {
   EXPECT_EQ(h.boxes.texts(), QStringList{"This directory is empty!"});
 }
 
-class WrongPassword : public Browse {};
+// Runs against any server: whatever the login folder holds, it holds the mark put there
+// through the server, or the folder that leads to it.
+class WrongPassword : public Browse {
+ protected:
+  void SetUp() override {
+    Browse::SetUp();
+    if (IsSkipped()) return;
+    RemoteFolder remote(*server_);
+    ASSERT_TRUE(remote.put(kMark.toStdString(), "mark")) << remote.failure();
+  }
+  QStringList expectedAtLogin() const {
+    if (GetParam() != testsupport::ServerKind::External) {
+      return {"a b.txt:leaf", "docs:closed", kMark + ":leaf", "pictures:closed"};
+    }
+    return {testFolder().isEmpty() ? kMark + ":leaf" : testFolder().section('/', 0, 0) + ":closed"};
+  }
+  const QString kMark = "vantreo-login-mark.txt";
+};
 
 // Whatever the answer, the login panel stays with what was typed, and the right password,
 // confirmed with Enter, connects without a restart.
@@ -128,7 +146,13 @@ TEST_P(WrongPassword, IsReportedAndTheRightOneThenConnects) {
     QTest::keyClick(harness->txtPassword, Qt::Key_Return);
     EXPECT_TRUE(harness->bConnected);
     EXPECT_TRUE(harness.boxes.shown.empty()) << harness.boxes.texts().join("|").toStdString();
-    EXPECT_EQ(harness.childrenOf(server()).size(), 3);
+    const QStringList listed = sorted(harness.childrenOf(server()));
+    for (const QString& entry : expectedAtLogin()) {
+      EXPECT_TRUE(listed.contains(entry)) << entry.toStdString();
+    }
+    if (GetParam() != testsupport::ServerKind::External) {
+      EXPECT_EQ(listed, expectedAtLogin());
+    }
     EXPECT_FALSE(harness->Picture1->isVisible());
   }
 }
@@ -147,11 +171,7 @@ TEST_P(EmptyLogin, KeepsThePanelWithTheRootAlone) {
 
 class NotAtRoot : public Browse {
  protected:
-  testsupport::ServerOptions options() const override {
-    testsupport::ServerOptions o;
-    o.chroot = false;
-    return o;
-  }
+  testsupport::ServerOptions options() const override { return testsupport::loginBelowRoot(); }
 };
 
 TEST_P(NotAtRoot, BrowsesBelowTheLoginDirectory) {

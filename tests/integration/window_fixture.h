@@ -100,6 +100,20 @@ inline bool partialFileIn(const fs::path& folder, const std::set<std::string>& k
   return false;
 }
 
+// Runs `transfer` on the window's thread, and `act` from another thread once a file in `folder`
+// other than `known` has grown past its first megabyte, in the middle of the transfer. False
+// when the transfer ended before.
+inline bool actMidTransfer(const fs::path& folder, const std::set<std::string>& known,
+                           const std::function<void()>& act,
+                           const std::function<void()>& transfer) {
+  Watcher watcher([&] { return partialFileIn(folder, known, 1 << 20); }, act);
+  transfer();
+  return watcher.fired();
+}
+
+// A speed limit that keeps a transfer of a few megabytes going long enough to act in its middle.
+constexpr int kSlowBytesPerSecond = 8 << 20;
+
 inline std::set<std::string> namesIn(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
