@@ -61,14 +61,14 @@ TEST_P(InetDirectoryTest, RefusedChangeKeepsTheConnectionAndTheDirectory) {
 TEST_P(InetDirectoryTest, CurrentDirectoryBufferTooSmallTellsTheSizeNeeded) {
   ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, below("sub")));
   const std::string expected = below("sub");
-  char buffer[64];
+  std::vector<char> buffer(expected.size() + 1);
   DWORD length = static_cast<DWORD>(expected.size());  // no room for the NUL
-  EXPECT_FALSE(inet_->FtpGetCurrentDirectoryA(connection_, buffer, &length));
+  EXPECT_FALSE(inet_->FtpGetCurrentDirectoryA(connection_, buffer.data(), &length));
   EXPECT_EQ(inet_->GetLastError(), ERROR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(length, expected.size() + 1);
-  EXPECT_TRUE(inet_->FtpGetCurrentDirectoryA(connection_, buffer, &length));
+  EXPECT_TRUE(inet_->FtpGetCurrentDirectoryA(connection_, buffer.data(), &length));
   EXPECT_EQ(length, expected.size());
-  EXPECT_EQ(std::string(buffer), expected);
+  EXPECT_EQ(std::string(buffer.data()), expected);
 }
 
 TEST_P(InetDirectoryTest, RelativeChangeAfterTheServerCameBackStartsFromTheCurrentDirectory) {

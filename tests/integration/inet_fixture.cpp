@@ -2,7 +2,6 @@
 #include "inet_fixture.h"
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -102,11 +101,7 @@ void InetTest::SetUp() {
 
 // A folder of the test's own, so that what earlier runs or other tests left does not count.
 void InetTest::makeWorkDirectoryOnExternalServer() {
-  const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string("vantreo-") + test->test_suite_name() + "-" + test->name() + "-" +
-                     std::to_string(::getpid());
-  std::replace(name.begin(), name.end(), '/', '-');
-  workDirectory_ = remotePath(name);
+  workDirectory_ = remotePath(testsupport::folderNameForRunningTest());
   const std::string failure =
       testsupport::makeThroughServer(*server_, workDirectory_, serverTree());
   ASSERT_EQ(failure, "") << server_->log();

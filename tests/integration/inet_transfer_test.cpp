@@ -192,7 +192,9 @@ TEST_P(InetTransferTest, UploadSourceProblemsAreReportedBeforeAnythingIsSent) {
   EXPECT_FALSE(put(localFolder_, "x.txt"));
   EXPECT_EQ(inet_->GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_TRUE(commands_.empty());
-  if (!external()) EXPECT_FALSE(fs::exists(serverRoot_ / "x.txt"));
+  if (!external()) {
+    EXPECT_FALSE(fs::exists(serverRoot_ / "x.txt"));
+  }
 }
 
 // Only a regular file has an end: a device, a FIFO or a socket, or a link to one, is refused
@@ -214,7 +216,9 @@ TEST_P(InetTransferTest, UploadOfAnythingButARegularFileIsRefusedBeforeAnythingI
     SCOPED_TRACE(name);
     EXPECT_FALSE(put(localFolder_ / name, name));
     EXPECT_EQ(inet_->GetLastError(), ERROR_ACCESS_DENIED);
-    if (!external()) EXPECT_FALSE(fs::exists(serverRoot_ / name));
+    if (!external()) {
+      EXPECT_FALSE(fs::exists(serverRoot_ / name));
+    }
   }
   ::close(sock);
   EXPECT_TRUE(commands_.empty());

@@ -10,22 +10,24 @@ namespace {
 
 using toolkit::MsgAnswer;
 
+// On an external server the files are in a folder of the test's own, which the tests open first.
 class Browse : public ServerWindow {
  protected:
-  void prepare(const fs::path& root) override {
-    writeBytes(root / "docs/old/deep.txt", "deep");
-    writeBytes(root / "docs/plan.txt", "plan");
-    fs::create_directories(root / "docs/empty");
-    writeBytes(root / "a b.txt", "spaces");
-    fs::create_directories(root / "pictures");
+  testsupport::RemoteTree tree() const override {
+    return {{"docs", "docs/old", "docs/empty", "pictures"},
+            {{"docs/old/deep.txt", "deep"}, {"docs/plan.txt", "plan"}, {"a b.txt", "spaces"}}};
+  }
+  void connectAndOpen() {
+    connect();
+    openWorkFolder();
   }
 };
 
 TEST_P(Browse, ConnectShowsTheLoginDirectoryUnderTheRoot) {
-  connect();
+  connectAndOpen();
   WindowHarness& h = *harness_;
   EXPECT_TRUE(h.boxes.shown.empty()) << h.boxes.texts().join("|").toStdString();
-  EXPECT_EQ(sorted(h.childrenOf(server())),
+  EXPECT_EQ(sorted(h.childrenOf(workNode(""))),
             (QStringList{"a b.txt:leaf", "docs:closed", "pictures:closed"}));
   EXPECT_FALSE(h->Picture1->isVisible());
   EXPECT_FALSE(h->cmdConnect->isEnabled());
@@ -35,23 +37,23 @@ TEST_P(Browse, ConnectShowsTheLoginDirectoryUnderTheRoot) {
 }
 
 TEST_P(Browse, DoubleClickOpensAndFoldsAFolder) {
-  connect();
+  connectAndOpen();
   WindowHarness& h = *harness_;
-  h.doubleClickNode(node("docs"));
-  EXPECT_EQ(h->TreeView1->node(node("docs")).image(), "open");
-  EXPECT_EQ(sorted(h.childrenOf(node("docs"))),
+  h.doubleClickNode(workNode("docs"));
+  EXPECT_EQ(h->TreeView1->node(workNode("docs")).image(), "open");
+  EXPECT_EQ(sorted(h.childrenOf(workNode("docs"))),
             (QStringList{"empty:closed", "old:closed", "plan.txt:leaf"}));
-  h.doubleClickNode(node("docs/old"));
-  EXPECT_EQ(h.childrenOf(node("docs/old")), QStringList{"deep.txt:leaf"});
-  h.doubleClickNode(node("docs/empty"));
+  h.doubleClickNode(workNode("docs/old"));
+  EXPECT_EQ(h.childrenOf(workNode("docs/old")), QStringList{"deep.txt:leaf"});
+  h.doubleClickNode(workNode("docs/empty"));
   EXPECT_EQ(h.boxes.texts(), QStringList{"This directory is empty!"});
-  h.doubleClickNode(node("docs"));
-  EXPECT_EQ(h->TreeView1->node(node("docs")).image(), "closed");
-  EXPECT_FALSE(h->TreeView1->node(node("docs/old/deep.txt")));
-  EXPECT_FALSE(h->TreeView1->node(node("docs/old")));
+  h.doubleClickNode(workNode("docs"));
+  EXPECT_EQ(h->TreeView1->node(workNode("docs")).image(), "closed");
+  EXPECT_FALSE(h->TreeView1->node(workNode("docs/old/deep.txt")));
+  EXPECT_FALSE(h->TreeView1->node(workNode("docs/old")));
   // Opening it again lists it afresh, its subfolders closed.
-  h.doubleClickNode(node("docs"));
-  EXPECT_EQ(h->TreeView1->node(node("docs/old")).image(), "closed");
+  h.doubleClickNode(workNode("docs"));
+  EXPECT_EQ(h->TreeView1->node(workNode("docs/old")).image(), "closed");
 }
 
 // A link's kind costs nothing until it is opened: then a link to a folder opens as one, and a
@@ -87,14 +89,15 @@ TEST_P(Links, OpeningALinkTellsAFolderFromAFile) {
 }
 
 TEST_P(Browse, DisconnectThenConnectAgain) {
-  connect();
+  connectAndOpen();
   WindowHarness& h = *harness_;
   h->cmdDisconnect_Click();
   EXPECT_EQ(h->TreeView1->nodeCount(), 0);
   EXPECT_TRUE(h->cmdConnect->isEnabled());
   h->cmdConnect_Click();
-  EXPECT_EQ(h.childrenOf(server()).size(), 3);
-  h.doubleClickNode(node("pictures"));
+  openWorkFolder();
+  EXPECT_EQ(h.childrenOf(workNode("")).size(), 3);
+  h.doubleClickNode(workNode("pictures"));
   EXPECT_EQ(h.boxes.texts(), QStringList{"This directory is empty!"});
 }
 
@@ -110,7 +113,7 @@ class WrongPassword : public Browse {
   }
   QStringList expectedAtLogin() const {
     if (GetParam() != testsupport::ServerKind::External) {
-      return {"a b.txt:leaf", "docs:closed", kMark + ":leaf", "pictures:closed"};
+      return {"a b.txt:leaf", "docs:closed", "pictures:closed", kMark + ":leaf"};
     }
     return {testFolder().isEmpty() ? kMark + ":leaf" : testFolder().section('/', 0, 0) + ":closed"};
   }
@@ -207,7 +210,7 @@ TEST_P(ManyEntries, AFolderOf32766EntriesExpandsWhole) {
   EXPECT_TRUE(h->TreeView1->viewport()->rect().intersects(h->TreeView1->nodeRect(last)));
 }
 
-INSTANTIATE_FOR_LOCAL_SERVERS(Browse);
+INSTANTIATE_FOR_ANY_SERVER(Browse);
 INSTANTIATE_FOR_LOCAL_SERVERS(Links);
 INSTANTIATE_FOR_ANY_SERVER(WrongPassword);
 INSTANTIATE_FOR_LOCAL_SERVERS(EmptyLogin);

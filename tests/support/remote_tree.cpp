@@ -1,6 +1,7 @@
 // Builds and removes a test's files on a server, on disk or through FTP with the curl program.
 #include "support/remote_tree.h"
 
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,6 +64,14 @@ fs::path scratchFolder() {
 }
 
 }  // namespace
+
+std::string folderNameForRunningTest() {
+  const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string("vantreo-") + test->test_suite_name() + "-" + test->name() + "-" +
+                     std::to_string(::getpid());
+  std::replace(name.begin(), name.end(), '/', '-');
+  return name;
+}
 
 void writeTree(const fs::path& root, const RemoteTree& tree) {
   for (const std::string& folder : tree.folders) fs::create_directories(root / folder);

@@ -16,6 +16,9 @@ struct RemoteTree {
   std::vector<std::pair<std::string, std::string>> files;  // relative path, bytes
 };
 
+// "vantreo-SUITE-TEST-PID": a name of the running test's own, for its folder on a server.
+std::string folderNameForRunningTest();
+
 // Writes `tree` below the local folder `root`.
 void writeTree(const std::filesystem::path& root, const RemoteTree& tree);
 
