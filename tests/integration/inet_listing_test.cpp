@@ -40,9 +40,8 @@ TEST_P(InetListingTest, NamesAndAttributesExactlyAsOnTheServer) {
   commands_.clear();
   const Listed listed = list(connection_);
   // MLSD of the folder where FEAT offered MLST, plain LIST elsewhere; never a pattern.
-  const std::string listing = GetParam() == ServerKind::Pyftpdlib
-                                  ? "MLSD " + server_->testDirectory()
-                                  : std::string("LIST");
+  const std::string listing =
+      GetParam() == ServerKind::Pyftpdlib ? "MLSD " + workDirectory() : std::string("LIST");
   EXPECT_EQ(std::count(commands_.begin(), commands_.end(), listing), 1) << listing;
   EXPECT_EQ(std::count(commands_.begin(), commands_.end(), "FEAT"), 0);
   EXPECT_EQ(listed.firstError, ERROR_SUCCESS);
