@@ -1,9 +1,11 @@
-// The window's controls: their containers, places in twips, captions, fonts and tab order.
+// The window's controls: created on their containers at the layout table's places, with
+// their captions, fonts and tab order.
 #include <QDir>
 #include <QFont>
 
 #include "platform/toolkit/twips.h"
 #include "window/fmPellomar.h"
+#include "window/layout_table.h"
 
 using toolkit::Background;
 using toolkit::Border;
@@ -20,11 +22,12 @@ QFont sansFont(double points) {
   return font;
 }
 
-// Puts a new control at its place (twips) and records its place in the tab order.
+// Puts a new control at its place in the layout table and records its place in the tab order.
 template <typename Control>
-Control* placed(Control* control, int left, int top, int width, int height, int tab) {
-  placeTwips(control, left, top, width, height);
-  control->setProperty("tabIndex", tab);
+Control* placed(Control* control, std::string_view name) {
+  const layout::Place& place = layout::placeOf(name);
+  placeTwips(control, place.left, place.top, place.width, place.height);
+  control->setProperty("tabIndex", place.tab);
   return control;
 }
 
@@ -38,8 +41,8 @@ void fmPellomar::createControls() {
   createBrowser();
   createLoginPanel();
   createSessionPanel();
-  Check2 = placed(new toolkit::PushCheckBox(QStringLiteral("X"), this), 7800, 120, 255, 255, 12);
-  Check3 = placed(new toolkit::PushCheckBox(QStringLiteral("_"), this), 8040, 120, 255, 255, 13);
+  Check2 = placed(new toolkit::PushCheckBox(QStringLiteral("X"), this), "Check2");
+  Check3 = placed(new toolkit::PushCheckBox(QStringLiteral("_"), this), "Check3");
   for (auto* button : {Check2, Check3}) {
     button->setStyleSheet(QStringLiteral(
         "QPushButton { background: black; color: white; border: 1px outset #808080; padding: 0; }"
@@ -50,67 +53,62 @@ void fmPellomar::createControls() {
 
 void fmPellomar::createBrowser() {
   Label5 = placed(new toolkit::Label(QStringLiteral("Brackwood's"), this, Background::Transparent),
-                  720, 2760, 6135, 255, 26);
+                  "Label5");
   Label5->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Label5->setFont(sansFont(9.75));
   Label5->setStyleSheet(QStringLiteral("color: black;"));
-  Label6 = placed(new toolkit::Label(QStringLiteral("Vantreo"), this, Background::Transparent), 840,
-                  3000, 5895, 375, 27);
+  Label6 = placed(new toolkit::Label(QStringLiteral("Vantreo"), this, Background::Transparent),
+                  "Label6");
   Label6->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Label6->setFont(sansFont(13.5));
   Label8 =
       placed(new toolkit::Label(
                  QStringLiteral("More small programs from the makers of Vantreo on our web site."),
                  this, Background::Transparent),
-             1200, 3480, 6015, 255, 29);
+             "Label8");
 
   // The lists start in the user's folder, not in the working directory that holds the
   // program's own files: a Get there could replace the saved login or a tree picture.
   const QString start = services_.startFolder.isEmpty() ? QDir::homePath() : services_.startFolder;
-  Drive1 = placed(new toolkit::DriveList(services_.drives, this, start), 3840, 240, 3255, 315, 0);
-  Dir1 = placed(new toolkit::DirList(this, start), 3840, 600, 1695, 2115, 7);
-  File1 = placed(new toolkit::FileList(this, start), 5640, 600, 1575, 2040, 8);
-  TreeView1 = placed(new toolkit::TreeView(this), 360, 240, 2295, 2415, 9);
-  cmdGet = placed(new toolkit::CommandButton(QStringLiteral("--->Get--->"), this), 2760, 1200, 975,
-                  375, 10);
-  cmdPut = placed(new toolkit::CommandButton(QStringLiteral("<---Put<---"), this), 2760, 1680, 975,
-                  375, 11);
-  optBin =
-      placed(new toolkit::OptionButton(QStringLiteral("Binary"), this), 3120, 3840, 855, 255, 14);
-  optAscii =
-      placed(new toolkit::OptionButton(QStringLiteral("Ascii"), this), 2160, 3840, 855, 255, 15);
+  Drive1 = placed(new toolkit::DriveList(services_.drives, this, start), "Drive1");
+  Dir1 = placed(new toolkit::DirList(this, start), "Dir1");
+  File1 = placed(new toolkit::FileList(this, start), "File1");
+  TreeView1 = placed(new toolkit::TreeView(this), "TreeView1");
+  cmdGet = placed(new toolkit::CommandButton(QStringLiteral("--->Get--->"), this), "cmdGet");
+  cmdPut = placed(new toolkit::CommandButton(QStringLiteral("<---Put<---"), this), "cmdPut");
+  optBin = placed(new toolkit::OptionButton(QStringLiteral("Binary"), this), "optBin");
+  optAscii = placed(new toolkit::OptionButton(QStringLiteral("Ascii"), this), "optAscii");
   optBin->hide();
   optAscii->hide();
 }
 
 void fmPellomar::createLoginPanel() {
-  Picture1 = placed(new toolkit::PictureBox(this, Border::None), 0, 0, 8535, 3735, 16);
+  Picture1 = placed(new toolkit::PictureBox(this, Border::None), "Picture1");
   Picture1->setPicture(background_);
-  label4 =
-      placed(new toolkit::Label(QStringLiteral("Password:"), Picture1, Background::Transparent),
-             1080, 1320, 855, 255, 18);
+  label4 = placed(
+      new toolkit::Label(QStringLiteral("Password:"), Picture1, Background::Transparent), "label4");
   Label3 =
       placed(new toolkit::Label(QStringLiteral("User Name:"), Picture1, Background::Transparent),
-             960, 840, 975, 255, 19);
+             "Label3");
   Label2 = placed(
       new toolkit::Label(QStringLiteral("FTP Server Adress:"), Picture1, Background::Transparent),
-      480, 360, 1575, 255, 20);
+      "Label2");
   Label7 = placed(new toolkit::Label(QStringLiteral("Save User Name, Password, and FTP Server"),
                                      Picture1, Background::Transparent),
-                  3120, 2160, 3255, 255, 28);
+                  "Label7");
 
-  chkPassive = placed(new toolkit::CheckBox(Picture1), 7320, 3360, 255, 195, 17);
+  chkPassive = placed(new toolkit::CheckBox(Picture1), "chkPassive");
   chkPassive->setText(QStringLiteral("Passive FTP syntax"));
   chkPassive->hide();
-  cmdDisconnect = placed(new toolkit::CommandButton(QStringLiteral("Disconnect"), Picture1), 4320,
-                         2880, 2175, 495, 6);
-  cmdConnect = placed(new toolkit::CommandButton(QStringLiteral("Connect"), Picture1), 1080, 2880,
-                      2175, 495, 5);
-  txtPassword = placed(new toolkit::TextBox(Picture1), 1920, 1320, 5055, 375, 3);
+  cmdDisconnect =
+      placed(new toolkit::CommandButton(QStringLiteral("Disconnect"), Picture1), "cmdDisconnect");
+  cmdConnect =
+      placed(new toolkit::CommandButton(QStringLiteral("Connect"), Picture1), "cmdConnect");
+  txtPassword = placed(new toolkit::TextBox(Picture1), "txtPassword");
   txtPassword->setPasswordChar(QLatin1Char('*'));
-  txtUser = placed(new toolkit::TextBox(Picture1), 1920, 840, 5055, 375, 2);
-  txtServer = placed(new toolkit::TextBox(Picture1), 1920, 360, 5055, 375, 1);
-  Check1 = placed(new toolkit::CheckBox(Picture1), 2880, 2160, 255, 255, 4);
+  txtUser = placed(new toolkit::TextBox(Picture1), "txtUser");
+  txtServer = placed(new toolkit::TextBox(Picture1), "txtServer");
+  Check1 = placed(new toolkit::CheckBox(Picture1), "Check1");
   Check1->setAutoFillBackground(true);
   QPalette palette = Check1->palette();
   palette.setColor(QPalette::Window, QColor(128, 128, 255));
@@ -118,25 +116,25 @@ void fmPellomar::createLoginPanel() {
 }
 
 void fmPellomar::createSessionPanel() {
-  Picture2 = placed(new toolkit::PictureBox(this, Border::Single), 0, 7320, 8415, 855, 21);
+  Picture2 = placed(new toolkit::PictureBox(this, Border::Single), "Picture2");
   Picture2->setPicture(background_);
   Picture2->hide();
   Line1 = new toolkit::Line(Picture2, 0, 600, 8280, 600);
   Label1 = placed(new toolkit::Label(QStringLiteral("TIS Compatible Proxy (No CERN):"), Picture2,
                                      Background::Opaque),
-                  4200, 120, 2535, 255, 25);
+                  "Label1");
   cmdClosehOpen =
-      placed(new toolkit::CommandButton(QStringLiteral("Close Internet Session"), Picture2), 2040,
-             0, 1935, 495, 22);
-  txtProxy = placed(new toolkit::TextBox(Picture2), 6960, 0, 1095, 435, 23);
+      placed(new toolkit::CommandButton(QStringLiteral("Close Internet Session"), Picture2),
+             "cmdClosehOpen");
+  txtProxy = placed(new toolkit::TextBox(Picture2), "txtProxy");
   cmdInternetOpen =
-      placed(new toolkit::CommandButton(QStringLiteral("Start Internet Session"), Picture2), 0, 0,
-             1935, 495, 24);
+      placed(new toolkit::CommandButton(QStringLiteral("Start Internet Session"), Picture2),
+             "cmdInternetOpen");
 }
 
 // Keyboard order follows each control's tab place, whatever its container.
 void fmPellomar::setTabOrder() {
-  QList<QWidget*> ordered(30, nullptr);
+  QList<QWidget*> ordered(static_cast<qsizetype>(layout::places().size()), nullptr);
   for (QWidget* child : findChildren<QWidget*>()) {
     const QVariant tab = child->property("tabIndex");
     if (tab.isValid() && tab.toInt() >= 0 && tab.toInt() < ordered.size())

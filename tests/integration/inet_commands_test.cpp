@@ -12,6 +12,9 @@ using Commands = std::vector<std::string>;
 
 class InetCommandsTest : public InetTest {
  protected:
+  std::string onlyOwnServersBecause() const override {
+    return "makes links on the served folder's disk, restarts and freezes the server";
+  }
   void prepareServerFolder(const fs::path& root) override {
     fs::create_directories(root / "sub");
     writeFile(root / "sub" / "inner.txt", "inner");
@@ -75,9 +78,7 @@ TEST_P(InetCommandsTest, EachStepSendsOnlyWhatItNeeds) {
 class InetCommandsBelowRootTest : public InetCommandsTest {
  protected:
   testsupport::ServerOptions serverOptions() const override {
-    testsupport::ServerOptions options;
-    options.chroot = false;
-    return options;
+    return testsupport::loginBelowRoot();
   }
 };
 

@@ -10,22 +10,20 @@ using namespace inet;
 
 class InetDirectoryTest : public InetTest {
  protected:
-  void prepareServerFolder(const fs::path& root) override {
-    fs::create_directories(root / "sub" / "deeper");
-    fs::create_directories(root / "deeper");  // where a relative change from the wrong place lands
-    fs::create_directories(root / " two  spaces ");
-    fs::create_directories(root / "quote\"inside");
-    writeFile(root / "sub" / "in-sub.txt", "s");
-    writeFile(root / "top.txt", "t");
+  testsupport::RemoteTree serverTree() const override {
+    // "deeper" on top is where a relative change from the wrong place lands.
+    return {{"sub", "sub/deeper", "deeper", " two  spaces ", "quote\"inside"},
+            {{"sub/in-sub.txt", "s"}, {"top.txt", "t"}}};
   }
-  std::string login() const { return server_->loginDirectory(); }
-  std::string below(const std::string& name) const {
-    return (login().ends_with('/') ? login() : login() + "/") + name;
-  }
+  std::string onlyOwnServersBecause() const override { return {}; }
+  // Where the connection starts: the login directory, or on an external server the test's
+  // folder below it.
+  std::string start() const { return workDirectory(); }
+  std::string below(const std::string& name) const { return remotePath(name); }
 };
 
 TEST_P(InetDirectoryTest, AbsoluteRelativeAndParentChanges) {
-  EXPECT_EQ(currentDirectory(connection_), login());
+  EXPECT_EQ(currentDirectory(connection_), start());
   ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, below("sub")));
   EXPECT_EQ(inet_->GetLastError(), ERROR_SUCCESS);
   EXPECT_EQ(currentDirectory(connection_), below("sub"));
@@ -63,17 +61,18 @@ TEST_P(InetDirectoryTest, RefusedChangeKeepsTheConnectionAndTheDirectory) {
 TEST_P(InetDirectoryTest, CurrentDirectoryBufferTooSmallTellsTheSizeNeeded) {
   ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, below("sub")));
   const std::string expected = below("sub");
-  char buffer[64];
+  std::vector<char> buffer(expected.size() + 1);
   DWORD length = static_cast<DWORD>(expected.size());  // no room for the NUL
-  EXPECT_FALSE(inet_->FtpGetCurrentDirectoryA(connection_, buffer, &length));
+  EXPECT_FALSE(inet_->FtpGetCurrentDirectoryA(connection_, buffer.data(), &length));
   EXPECT_EQ(inet_->GetLastError(), ERROR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(length, expected.size() + 1);
-  EXPECT_TRUE(inet_->FtpGetCurrentDirectoryA(connection_, buffer, &length));
+  EXPECT_TRUE(inet_->FtpGetCurrentDirectoryA(connection_, buffer.data(), &length));
   EXPECT_EQ(length, expected.size());
-  EXPECT_EQ(std::string(buffer), expected);
+  EXPECT_EQ(std::string(buffer.data()), expected);
 }
 
 TEST_P(InetDirectoryTest, RelativeChangeAfterTheServerCameBackStartsFromTheCurrentDirectory) {
+  if (external()) GTEST_SKIP() << "restarts the server, which only our own servers can";
   ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, below("sub")));
   server_->kill();
   server_->restart();
@@ -89,18 +88,19 @@ INSTANTIATE_FOR_EVERY_SERVER(InetDirectoryTest);
 // vsftpd without chroot logs in to the served folder's absolute path.
 class InetLoginDirectoryTest : public InetDirectoryTest {
  protected:
+  std::string onlyOwnServersBecause() const override {
+    return "compares the login directory with the served folder's path on this machine";
+  }
   testsupport::ServerOptions serverOptions() const override {
-    testsupport::ServerOptions options;
-    options.chroot = false;
-    return options;
+    return testsupport::loginBelowRoot();
   }
 };
 
 TEST_P(InetLoginDirectoryTest, LoginDirectoryBelowTheRootIsWhereThingsHappen) {
   if (GetParam() == ServerKind::Vsftpd) {
-    EXPECT_EQ(login(), serverRoot_.string());
+    EXPECT_EQ(server_->loginDirectory(), serverRoot_.string());
   }
-  EXPECT_EQ(currentDirectory(connection_), login());
+  EXPECT_EQ(currentDirectory(connection_), server_->loginDirectory());
   writeFile(localFolder_ / "up.txt", "u");
   ASSERT_TRUE(inet_->FtpPutFileA(connection_, (localFolder_ / "up.txt").string(), "up.txt",
                                  FTP_TRANSFER_TYPE_BINARY, 0));

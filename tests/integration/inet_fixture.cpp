@@ -77,13 +77,14 @@ WhenDownloadStarts::~WhenDownloadStarts() {
 }
 
 void InetTest::SetUp() {
-  if (external() && needsLocalServerFolder()) {
-    GTEST_SKIP() << "needs the served folder on this machine";
+  if (external() && !onlyOwnServersBecause().empty()) {
+    GTEST_SKIP() << "runs on our own servers only: " << onlyOwnServersBecause();
   }
   localFolder_ = makeTemporaryFolder("local");
   if (!external()) {
     serverRoot_ = makeTemporaryFolder("served");
     prepareServerFolder(serverRoot_);
+    testsupport::writeTree(serverRoot_, serverTree());
   }
   std::string whyNot;
   server_ = testsupport::FtpServer::start(GetParam(), serverRoot_, serverOptions(), &whyNot);
@@ -94,12 +95,23 @@ void InetTest::SetUp() {
   ASSERT_NE(session_, 0u);
   connection_ = connect();
   ASSERT_NE(connection_, 0u) << "error " << inet_->GetLastError() << ": " << lastResponse();
-  if (external()) {
-    ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, server_->testDirectory()));
-  }
+  workDirectory_ = server_->testDirectory();
+  if (external()) makeWorkDirectoryOnExternalServer();
+}
+
+// A folder of the test's own, so that what earlier runs or other tests left does not count.
+void InetTest::makeWorkDirectoryOnExternalServer() {
+  workDirectory_ = remotePath(testsupport::folderNameForRunningTest());
+  const std::string failure =
+      testsupport::makeThroughServer(*server_, workDirectory_, serverTree());
+  ASSERT_EQ(failure, "") << server_->log();
+  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, workDirectory_)) << lastResponse();
 }
 
 void InetTest::TearDown() {
+  if (external() && server_ && workDirectory_ != server_->testDirectory()) {
+    testsupport::removeThroughServer(*server_, workDirectory_, serverTree());
+  }
   if (inet_ && session_ != 0) inet_->InternetCloseHandle(session_);
   inet_.reset();
   server_.reset();
@@ -151,8 +163,20 @@ std::string InetTest::currentDirectory(HINTERNET connection) {
   return std::string(buffer, length);
 }
 
+std::string InetTest::serverFile(const std::string& relative) {
+  if (!external()) return readFile(serverRoot_ / relative);
+  const fs::path local = localFolder_ / ".server-file";
+  if (!inet_->FtpGetFileA(connection_, remotePath(relative), local.string(), false, 0,
+                          inet::FTP_TRANSFER_TYPE_BINARY, 0)) {
+    return "<not fetched: " + lastResponse() + ">";
+  }
+  std::string bytes = readFile(local);
+  fs::remove(local);
+  return bytes;
+}
+
 std::string InetTest::remotePath(const std::string& name) const {
-  const std::string base = server_->testDirectory();
+  const std::string base = workDirectory_.empty() ? server_->testDirectory() : workDirectory_;
   return (base.ends_with('/') ? base : base + "/") + name;
 }
 

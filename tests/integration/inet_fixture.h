@@ -15,6 +15,7 @@
 
 #include "platform/inet/curl_wininet.h"
 #include "support/ftp_server.h"
+#include "support/remote_tree.h"
 
 namespace inettest {
 
@@ -59,11 +60,17 @@ class InetTest : public testing::TestWithParam<ServerKind> {
   void SetUp() override;
   void TearDown() override;
 
-  // Overridden by suites that need files on the server before it starts.
+  // Overridden by suites that need files on the server before it starts. Files listed in
+  // serverTree() are made on any server (through FTP on an external one, in a folder of the
+  // test's own); prepareServerFolder() writes on the served folder's disk (links, sizes).
   virtual void prepareServerFolder(const fs::path& /*root*/) {}
+  virtual testsupport::RemoteTree serverTree() const { return {}; }
   virtual testsupport::ServerOptions serverOptions() const { return {}; }
-  // Suites that look at the served folder directly cannot run against an external server.
-  virtual bool needsLocalServerFolder() const { return true; }
+  // Why the suite cannot run against an external server (it reads or writes the served
+  // folder's disk, or stops the server); empty when it can.
+  virtual std::string onlyOwnServersBecause() const {
+    return "reads or writes the served folder on this machine's disk";
+  }
 
   bool external() const { return GetParam() == ServerKind::External; }
   // A new connection in passive mode; 0 with the error in the engine otherwise.
@@ -73,6 +80,12 @@ class InetTest : public testing::TestWithParam<ServerKind> {
   std::string currentDirectory(HINTERNET connection);
   // Absolute server path of `name` below the folder the tests work in.
   std::string remotePath(const std::string& name) const;
+  // The folder the tests work in: the test folder, or on an external server a fresh folder
+  // below it that holds serverTree().
+  std::string workDirectory() const { return workDirectory_; }
+  // The bytes of `relative` below the work directory: read on the served folder's disk, or on
+  // an external server fetched through the library (binary) at the end of a test.
+  std::string serverFile(const std::string& relative);
 
   fs::path serverRoot_;   // served folder (own servers)
   fs::path localFolder_;  // the client's side
@@ -81,6 +94,10 @@ class InetTest : public testing::TestWithParam<ServerKind> {
   std::unique_ptr<inet::WinInet> inet_;
   HINTERNET session_ = 0;
   HINTERNET connection_ = 0;  // logged in and in the test folder
+
+ private:
+  void makeWorkDirectoryOnExternalServer();
+  std::string workDirectory_;
 };
 
 std::string kindName(const testing::TestParamInfo<ServerKind>& info);

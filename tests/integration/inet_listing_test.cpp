@@ -18,6 +18,9 @@ const std::string kUtf8Name =
 
 class InetListingTest : public InetTest {
  protected:
+  std::string onlyOwnServersBecause() const override {
+    return "makes links on the served folder's disk and compares listings with it";
+  }
   void prepareServerFolder(const fs::path& root) override {
     for (const std::string& name :
          {std::string("plain.txt"), std::string("with space.txt"),
@@ -37,9 +40,8 @@ TEST_P(InetListingTest, NamesAndAttributesExactlyAsOnTheServer) {
   commands_.clear();
   const Listed listed = list(connection_);
   // MLSD of the folder where FEAT offered MLST, plain LIST elsewhere; never a pattern.
-  const std::string listing = GetParam() == ServerKind::Pyftpdlib
-                                  ? "MLSD " + server_->testDirectory()
-                                  : std::string("LIST");
+  const std::string listing =
+      GetParam() == ServerKind::Pyftpdlib ? "MLSD " + workDirectory() : std::string("LIST");
   EXPECT_EQ(std::count(commands_.begin(), commands_.end(), listing), 1) << listing;
   EXPECT_EQ(std::count(commands_.begin(), commands_.end(), "FEAT"), 0);
   EXPECT_EQ(listed.firstError, ERROR_SUCCESS);
@@ -124,6 +126,9 @@ INSTANTIATE_FOR_EVERY_SERVER(InetListingTest);
 // Servers without EPSV: the library falls back to PASV, once per connection.
 class InetPassiveFallbackTest : public InetTest {
  protected:
+  std::string onlyOwnServersBecause() const override {
+    return "needs pyftpdlib told to refuse EPSV";
+  }
   void SetUp() override {
     if (GetParam() != ServerKind::Pyftpdlib) GTEST_SKIP() << "only pyftpdlib can refuse EPSV";
     InetTest::SetUp();
@@ -151,6 +156,9 @@ INSTANTIATE_FOR_EVERY_SERVER(InetPassiveFallbackTest);
 // A server that dies while sending the listing: the entries that came, then the error.
 class InetBrokenListingTest : public InetTest {
  protected:
+  std::string onlyOwnServersBecause() const override {
+    return "needs a server told to die in the middle of a listing";
+  }
   void SetUp() override {
     if (GetParam() != ServerKind::Pyftpdlib) GTEST_SKIP() << "only pyftpdlib can die on cue";
     InetTest::SetUp();
@@ -179,6 +187,9 @@ INSTANTIATE_FOR_EVERY_SERVER(InetBrokenListingTest);
 // The window takes at most 32,766 entries: the library delivers all of them.
 class InetLargeListingTest : public InetTest {
  protected:
+  std::string onlyOwnServersBecause() const override {
+    return "writes 32,766 files on the served folder's disk";
+  }
   static constexpr int kEntries = 32766;
   void prepareServerFolder(const fs::path& root) override {
     for (int i = 0; i < kEntries; ++i) {

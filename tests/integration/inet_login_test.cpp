@@ -12,7 +12,7 @@ using namespace inet;
 
 class InetLoginTest : public InetTest {
  protected:
-  bool needsLocalServerFolder() const override { return false; }
+  std::string onlyOwnServersBecause() const override { return {}; }
 
   HINTERNET connectAs(const std::string& server, const std::string& user,
                       const std::string& password, INTERNET_PORT port = 0) {
@@ -106,7 +106,7 @@ TEST_P(InetLoginTest, WithoutThePassiveFlagDataConnectionsAreActive) {
                                  FTP_TRANSFER_TYPE_BINARY, 0));
   const HINTERNET active = connect(0);
   ASSERT_NE(active, 0u);
-  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(active, server_->testDirectory()));
+  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(active, workDirectory()));
   commands_.clear();
   const Listed listed = list(active);
   EXPECT_NE(std::find(listed.entries.begin(), listed.entries.end(),

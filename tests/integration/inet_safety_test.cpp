@@ -9,13 +9,11 @@ namespace {
 
 using namespace inet;
 
+// keep.txt and sub, made through the server on any server.
 class InetSafetyTest : public InetTest {
  protected:
-  void prepareServerFolder(const fs::path& root) override {
-    writeFile(root / "keep.txt", "keep");
-    fs::create_directories(root / "sub");
-    fs::resize_file((writeFile(root / "huge.bin", ""), root / "huge.bin"), 256ull << 20);
-  }
+  testsupport::RemoteTree serverTree() const override { return {{"sub"}, {{"keep.txt", "keep"}}}; }
+  std::string onlyOwnServersBecause() const override { return {}; }
 };
 
 struct Input {
@@ -118,16 +116,35 @@ TEST_P(InputTable, CrLfOrNulInAnyTextIsRefusedBeforeAnythingIsSent) {
       EXPECT_TRUE(commands_.empty());
     }
   }
-  EXPECT_EQ(readFile(serverRoot_ / "keep.txt"), "keep");
-  EXPECT_EQ(folderNames(serverRoot_), (std::vector<std::string>{"huge.bin", "keep.txt", "sub"}));
   EXPECT_EQ(folderNames(localFolder_), std::vector<std::string>{"source"});
+  // Nothing changed on the server: seen through the server itself, and on disk where it is ours.
+  EXPECT_EQ(list(connection_).entries,
+            (std::vector<std::pair<std::string, DWORD>>{{"keep.txt", FILE_ATTRIBUTE_NORMAL},
+                                                        {"sub", FILE_ATTRIBUTE_DIRECTORY}}));
+  ASSERT_TRUE(inet_->FtpGetFileA(connection_, "keep.txt", (localFolder_ / "kept").string(), false,
+                                 0, FTP_TRANSFER_TYPE_BINARY, 0));
+  EXPECT_EQ(readFile(localFolder_ / "kept"), "keep");
+  if (!external()) {
+    EXPECT_EQ(readFile(serverRoot_ / "keep.txt"), "keep");
+    EXPECT_EQ(folderNames(serverRoot_), (std::vector<std::string>{"keep.txt", "sub"}));
+  }
 }
 
 INSTANTIATE_FOR_EVERY_SERVER(InputTable);
 
-// A server that stops answering ends each call in a timeout, with short timeouts here.
+// A server that stops answering ends each call in a timeout, with short timeouts here. Its
+// speed limit keeps a download of a few megabytes going until the server is stopped.
 class InetFrozenServerTest : public InetSafetyTest {
  protected:
+  void prepareServerFolder(const fs::path& root) override {
+    writeFile(root / "slow.bin", std::string(16 << 20, 's'));
+  }
+  testsupport::ServerOptions serverOptions() const override {
+    testsupport::ServerOptions slow;
+    slow.bytesPerSecond = 8 << 20;
+    return slow;
+  }
+  std::string onlyOwnServersBecause() const override { return "stops the server's process"; }
   void SetUp() override {
     InetSafetyTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
@@ -169,7 +186,7 @@ TEST_P(InetFrozenServerTest, DownloadThatStopsMovingTimesOutAndKeepsTheOldFile) 
   {
     WhenDownloadStarts freezer(localFolder_, [this] { server_->freeze(); });
     fetched =
-        quick_->FtpGetFileA(quickConnection_, "huge.bin", (localFolder_ / "keep.bin").string(),
+        quick_->FtpGetFileA(quickConnection_, "slow.bin", (localFolder_ / "keep.bin").string(),
                             false, FILE_FLAG_WRITE_THROUGH, FTP_TRANSFER_TYPE_BINARY, 0);
   }
   EXPECT_FALSE(fetched);

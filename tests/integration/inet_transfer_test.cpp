@@ -33,17 +33,21 @@ bool hasCommandStartingWith(const std::vector<std::string>& commands, const std:
 
 class InetTransferTest : public InetTest {
  protected:
+  // On an external server the cases that kill, restart or slow the server, or need a folder
+  // closed to uploads, skip themselves.
+  std::string onlyOwnServersBecause() const override { return {}; }
+  testsupport::RemoteTree serverTree() const override {
+    return {{"sub"}, {{"binary.bin", binaryBytes(3 << 20)}, {"text.txt", "l1\r\nl2\nl3\r\n"}}};
+  }
   void prepareServerFolder(const fs::path& root) override {
-    writeFile(root / "binary.bin", binaryBytes(3 << 20));
-    writeFile(root / "text.txt", "l1\r\nl2\nl3\r\n");
-    fs::create_directories(root / "sub");
     fs::create_directories(root / "readonly");
-    // Sparse: takes no room, and long enough to interrupt.
-    fs::resize_file((writeFile(root / "huge.bin", ""), root / "huge.bin"), 256ull << 20);
+    // Sparse: takes no room; at the speed limit, long enough to interrupt.
+    fs::resize_file((writeFile(root / "huge.bin", ""), root / "huge.bin"), 16u << 20);
   }
   testsupport::ServerOptions serverOptions() const override {
     testsupport::ServerOptions options;
     options.readOnlySubfolders = {"readonly"};
+    options.bytesPerSecond = 8 << 20;
     return options;
   }
   bool get(const std::string& remote, const fs::path& local, bool failIfExists = false,
@@ -61,7 +65,7 @@ TEST_P(InetTransferTest, BinaryDownloadIsByteForByteWithoutExtraRoundTrips) {
   commands_.clear();
   ASSERT_TRUE(get("binary.bin", localFolder_ / "binary.bin")) << inet_->GetLastError();
   EXPECT_EQ(inet_->GetLastError(), ERROR_SUCCESS);
-  EXPECT_EQ(readFile(localFolder_ / "binary.bin"), readFile(serverRoot_ / "binary.bin"));
+  EXPECT_EQ(readFile(localFolder_ / "binary.bin"), binaryBytes(3 << 20));
   EXPECT_EQ(folderNames(localFolder_), std::vector<std::string>{"binary.bin"});
   ASSERT_FALSE(commands_.empty());
   // Named in full, so no CWD, also after a reconnect.
@@ -73,7 +77,7 @@ TEST_P(InetTransferTest, BinaryDownloadIsByteForByteWithoutExtraRoundTrips) {
 // Where the server names no size when it starts sending (pyftpdlib), the listing's size checks
 // the download; a file that changed since it was listed is no short download.
 TEST_P(InetTransferTest, AFileChangedSinceItWasListedStillDownloadsWhole) {
-  if (external()) GTEST_SKIP() << "changes a file on the server";
+  if (external()) GTEST_SKIP() << "changes a file on the served folder's disk behind the server";
   ASSERT_EQ(list(connection_).firstError, 0u);
   commands_.clear();
   ASSERT_TRUE(get("text.txt", localFolder_ / "text.txt")) << inet_->GetLastError();
@@ -95,15 +99,22 @@ TEST_P(InetTransferTest, BinaryUploadIsByteForByte) {
   ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, remotePath("sub")));
   ASSERT_TRUE(put(localFolder_ / "up.bin", "up.bin"));
   EXPECT_EQ(inet_->GetLastError(), ERROR_SUCCESS);
-  EXPECT_EQ(readFile(serverRoot_ / "sub" / "up.bin"), bytes);
+  EXPECT_EQ(serverFile("sub/up.bin"), bytes);
 }
 
 TEST_P(InetTransferTest, AsciiUploadSendsCrLfWithoutDoublingCr) {
   writeFile(localFolder_ / "up.txt", "a\r\nb\nc\r\n");
   ASSERT_TRUE(put(localFolder_ / "up.txt", "up.txt", FTP_TRANSFER_TYPE_ASCII));
-  // vsftpd stores the wire bytes; pyftpdlib turns CR LF into its own LF.
-  const std::string expected = GetParam() == ServerKind::Vsftpd ? "a\r\nb\r\nc\r\n" : "a\nb\nc\n";
-  EXPECT_EQ(readFile(serverRoot_ / "up.txt"), expected);
+  // vsftpd stores the wire bytes; pyftpdlib turns CR LF into its own LF; another server may do
+  // either, but never doubles a CR.
+  const std::string wire = "a\r\nb\r\nc\r\n";
+  const std::string converted = "a\nb\nc\n";
+  const std::string stored = serverFile("up.txt");
+  if (external()) {
+    EXPECT_TRUE(stored == wire || stored == converted) << stored;
+  } else {
+    EXPECT_EQ(stored, GetParam() == ServerKind::Vsftpd ? wire : converted);
+  }
 }
 
 TEST_P(InetTransferTest, DownloadReplacesAnExistingFileWholeAndLeavesNothingElse) {
@@ -152,6 +163,7 @@ TEST_P(InetTransferTest, MissingRemoteFileLeavesTheOldFileAndNoTemporaryFile) {
 }
 
 TEST_P(InetTransferTest, ServerKilledMidDownloadLeavesTheOldFileAndNoTemporaryFile) {
+  if (external()) GTEST_SKIP() << "kills the server, and needs it slowed to do so mid-transfer";
   writeFile(localFolder_ / "keep.bin", "old");
   bool fetched = false;
   {
@@ -180,7 +192,9 @@ TEST_P(InetTransferTest, UploadSourceProblemsAreReportedBeforeAnythingIsSent) {
   EXPECT_FALSE(put(localFolder_, "x.txt"));
   EXPECT_EQ(inet_->GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_TRUE(commands_.empty());
-  EXPECT_FALSE(fs::exists(serverRoot_ / "x.txt"));
+  if (!external()) {
+    EXPECT_FALSE(fs::exists(serverRoot_ / "x.txt"));
+  }
 }
 
 // Only a regular file has an end: a device, a FIFO or a socket, or a link to one, is refused
@@ -202,7 +216,9 @@ TEST_P(InetTransferTest, UploadOfAnythingButARegularFileIsRefusedBeforeAnythingI
     SCOPED_TRACE(name);
     EXPECT_FALSE(put(localFolder_ / name, name));
     EXPECT_EQ(inet_->GetLastError(), ERROR_ACCESS_DENIED);
-    EXPECT_FALSE(fs::exists(serverRoot_ / name));
+    if (!external()) {
+      EXPECT_FALSE(fs::exists(serverRoot_ / name));
+    }
   }
   ::close(sock);
   EXPECT_TRUE(commands_.empty());
@@ -211,9 +227,10 @@ TEST_P(InetTransferTest, UploadOfAnythingButARegularFileIsRefusedBeforeAnythingI
 // An upload goes under a temporary name and replaces the file only once complete: a server
 // killed in the middle leaves the old file as it was.
 TEST_P(InetTransferTest, ServerKilledMidUploadLeavesTheOldRemoteFile) {
+  if (external()) GTEST_SKIP() << "kills the server, and watches its disk for the upload's start";
   writeFile(serverRoot_ / "sub" / "target.bin", "the old file");
   fs::resize_file((writeFile(localFolder_ / "target.bin", ""), localFolder_ / "target.bin"),
-                  512ull << 20);
+                  16u << 20);
   ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, remotePath("sub")));
   std::atomic<bool> killed{false};
   std::thread killer([&] {
@@ -239,6 +256,7 @@ TEST_P(InetTransferTest, ServerKilledMidUploadLeavesTheOldRemoteFile) {
 }
 
 TEST_P(InetTransferTest, UploadRefusedByTheServerIsAnExtendedError) {
+  if (external()) GTEST_SKIP() << "needs a folder closed to uploads, made on the server's disk";
   writeFile(localFolder_ / "up.txt", "u");
   ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, remotePath("readonly")));
   EXPECT_FALSE(put(localFolder_ / "up.txt", "up.txt"));
@@ -248,6 +266,7 @@ TEST_P(InetTransferTest, UploadRefusedByTheServerIsAnExtendedError) {
 }
 
 TEST_P(InetTransferTest, AfterTheServerCameBackAnUploadLandsInTheCurrentFolder) {
+  if (external()) GTEST_SKIP() << "restarts the server";
   ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, remotePath("sub")));
   server_->kill();
   server_->restart();
@@ -276,7 +295,7 @@ INSTANTIATE_FOR_EVERY_SERVER(InetTransferTest);
 // What works with any server, the external one too: there and back again.
 class InetRoundTripTest : public InetTest {
  protected:
-  bool needsLocalServerFolder() const override { return false; }
+  std::string onlyOwnServersBecause() const override { return {}; }
 };
 
 TEST_P(InetRoundTripTest, BinaryAndAsciiFilesComeBackAsTheyWent) {

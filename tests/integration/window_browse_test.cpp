@@ -2,6 +2,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "integration/remote_folder.h"
 #include "integration/window_fixture.h"
 
 namespace windowtest {
@@ -9,22 +10,24 @@ namespace {
 
 using toolkit::MsgAnswer;
 
+// On an external server the files are in a folder of the test's own, which the tests open first.
 class Browse : public ServerWindow {
  protected:
-  void prepare(const fs::path& root) override {
-    writeBytes(root / "docs/old/deep.txt", "deep");
-    writeBytes(root / "docs/plan.txt", "plan");
-    fs::create_directories(root / "docs/empty");
-    writeBytes(root / "a b.txt", "spaces");
-    fs::create_directories(root / "pictures");
+  testsupport::RemoteTree tree() const override {
+    return {{"docs", "docs/old", "docs/empty", "pictures"},
+            {{"docs/old/deep.txt", "deep"}, {"docs/plan.txt", "plan"}, {"a b.txt", "spaces"}}};
+  }
+  void connectAndOpen() {
+    connect();
+    openWorkFolder();
   }
 };
 
 TEST_P(Browse, ConnectShowsTheLoginDirectoryUnderTheRoot) {
-  connect();
+  connectAndOpen();
   WindowHarness& h = *harness_;
   EXPECT_TRUE(h.boxes.shown.empty()) << h.boxes.texts().join("|").toStdString();
-  EXPECT_EQ(sorted(h.childrenOf(server())),
+  EXPECT_EQ(sorted(h.childrenOf(workNode(""))),
             (QStringList{"a b.txt:leaf", "docs:closed", "pictures:closed"}));
   EXPECT_FALSE(h->Picture1->isVisible());
   EXPECT_FALSE(h->cmdConnect->isEnabled());
@@ -34,23 +37,23 @@ TEST_P(Browse, ConnectShowsTheLoginDirectoryUnderTheRoot) {
 }
 
 TEST_P(Browse, DoubleClickOpensAndFoldsAFolder) {
-  connect();
+  connectAndOpen();
   WindowHarness& h = *harness_;
-  h.doubleClickNode(node("docs"));
-  EXPECT_EQ(h->TreeView1->node(node("docs")).image(), "open");
-  EXPECT_EQ(sorted(h.childrenOf(node("docs"))),
+  h.doubleClickNode(workNode("docs"));
+  EXPECT_EQ(h->TreeView1->node(workNode("docs")).image(), "open");
+  EXPECT_EQ(sorted(h.childrenOf(workNode("docs"))),
             (QStringList{"empty:closed", "old:closed", "plan.txt:leaf"}));
-  h.doubleClickNode(node("docs/old"));
-  EXPECT_EQ(h.childrenOf(node("docs/old")), QStringList{"deep.txt:leaf"});
-  h.doubleClickNode(node("docs/empty"));
+  h.doubleClickNode(workNode("docs/old"));
+  EXPECT_EQ(h.childrenOf(workNode("docs/old")), QStringList{"deep.txt:leaf"});
+  h.doubleClickNode(workNode("docs/empty"));
   EXPECT_EQ(h.boxes.texts(), QStringList{"This directory is empty!"});
-  h.doubleClickNode(node("docs"));
-  EXPECT_EQ(h->TreeView1->node(node("docs")).image(), "closed");
-  EXPECT_FALSE(h->TreeView1->node(node("docs/old/deep.txt")));
-  EXPECT_FALSE(h->TreeView1->node(node("docs/old")));
+  h.doubleClickNode(workNode("docs"));
+  EXPECT_EQ(h->TreeView1->node(workNode("docs")).image(), "closed");
+  EXPECT_FALSE(h->TreeView1->node(workNode("docs/old/deep.txt")));
+  EXPECT_FALSE(h->TreeView1->node(workNode("docs/old")));
   // Opening it again lists it afresh, its subfolders closed.
-  h.doubleClickNode(node("docs"));
-  EXPECT_EQ(h->TreeView1->node(node("docs/old")).image(), "closed");
+  h.doubleClickNode(workNode("docs"));
+  EXPECT_EQ(h->TreeView1->node(workNode("docs/old")).image(), "closed");
 }
 
 // A link's kind costs nothing until it is opened: then a link to a folder opens as one, and a
@@ -86,18 +89,36 @@ TEST_P(Links, OpeningALinkTellsAFolderFromAFile) {
 }
 
 TEST_P(Browse, DisconnectThenConnectAgain) {
-  connect();
+  connectAndOpen();
   WindowHarness& h = *harness_;
   h->cmdDisconnect_Click();
   EXPECT_EQ(treeprobe::rowsBelow(*h->TreeView1->model()), 0);
   EXPECT_TRUE(h->cmdConnect->isEnabled());
   h->cmdConnect_Click();
-  EXPECT_EQ(h.childrenOf(server()).size(), 3);
-  h.doubleClickNode(node("pictures"));
+  openWorkFolder();
+  EXPECT_EQ(h.childrenOf(workNode("")).size(), 3);
+  h.doubleClickNode(workNode("pictures"));
   EXPECT_EQ(h.boxes.texts(), QStringList{"This directory is empty!"});
 }
 
-class WrongPassword : public Browse {};
+// Runs against any server: whatever the login folder holds, it holds the mark put there
+// through the server, or the folder that leads to it.
+class WrongPassword : public Browse {
+ protected:
+  void SetUp() override {
+    Browse::SetUp();
+    if (IsSkipped()) return;
+    RemoteFolder remote(*server_);
+    ASSERT_TRUE(remote.put(kMark.toStdString(), "mark")) << remote.failure();
+  }
+  QStringList expectedAtLogin() const {
+    if (GetParam() != testsupport::ServerKind::External) {
+      return {"a b.txt:leaf", "docs:closed", "pictures:closed", kMark + ":leaf"};
+    }
+    return {testFolder().isEmpty() ? kMark + ":leaf" : testFolder().section('/', 0, 0) + ":closed"};
+  }
+  const QString kMark = "vantreo-login-mark.txt";
+};
 
 // Whatever the answer, the login panel stays with what was typed, and the right password,
 // confirmed with Enter, connects without a restart.
@@ -128,7 +149,13 @@ TEST_P(WrongPassword, IsReportedAndTheRightOneThenConnects) {
     QTest::keyClick(harness->txtPassword, Qt::Key_Return);
     EXPECT_TRUE(harness->bConnected);
     EXPECT_TRUE(harness.boxes.shown.empty()) << harness.boxes.texts().join("|").toStdString();
-    EXPECT_EQ(harness.childrenOf(server()).size(), 3);
+    const QStringList listed = sorted(harness.childrenOf(server()));
+    for (const QString& entry : expectedAtLogin()) {
+      EXPECT_TRUE(listed.contains(entry)) << entry.toStdString();
+    }
+    if (GetParam() != testsupport::ServerKind::External) {
+      EXPECT_EQ(listed, expectedAtLogin());
+    }
     EXPECT_FALSE(harness->Picture1->isVisible());
   }
 }
@@ -147,11 +174,7 @@ TEST_P(EmptyLogin, KeepsThePanelWithTheRootAlone) {
 
 class NotAtRoot : public Browse {
  protected:
-  testsupport::ServerOptions options() const override {
-    testsupport::ServerOptions o;
-    o.chroot = false;
-    return o;
-  }
+  testsupport::ServerOptions options() const override { return testsupport::loginBelowRoot(); }
 };
 
 TEST_P(NotAtRoot, BrowsesBelowTheLoginDirectory) {
@@ -187,7 +210,7 @@ TEST_P(ManyEntries, AFolderOf32766EntriesExpandsWhole) {
   EXPECT_TRUE(h->TreeView1->viewport()->rect().intersects(last));
 }
 
-INSTANTIATE_FOR_LOCAL_SERVERS(Browse);
+INSTANTIATE_FOR_ANY_SERVER(Browse);
 INSTANTIATE_FOR_LOCAL_SERVERS(Links);
 INSTANTIATE_FOR_ANY_SERVER(WrongPassword);
 INSTANTIATE_FOR_LOCAL_SERVERS(EmptyLogin);

@@ -19,11 +19,16 @@ class Faults : public ServerWindow {
  protected:
   void prepare(const fs::path& root) override {
     writeBytes(root / "docs/plan.txt", "plan");
-    writeBytes(root / "big.bin", randomBytes(256 << 20, 7));
+    writeBytes(root / "big.bin", randomBytes(16 << 20, 7));
     fs::create_directories(root / "incoming");
     fs::create_directories(root / "locked");
   }
-  testsupport::ServerOptions options() const override { return withLockedFolder(); }
+  // Slow enough that a transfer can be cut in its middle.
+  testsupport::ServerOptions options() const override {
+    testsupport::ServerOptions options = withLockedFolder();
+    options.bytesPerSecond = kSlowBytesPerSecond;
+    return options;
+  }
   WindowHarness& h() { return *harness_; }
   QString lastBox() { return h().boxes.texts().isEmpty() ? QString() : h().boxes.texts().back(); }
   // After a fault answered No: the local lists answer, and once the server is back, a new
@@ -129,13 +134,10 @@ TEST_P(Faults, ServerKilledDuringAGetKeepsTheLocalFile) {
   selectLocalFile("big.bin");
   select("big.bin");
   const auto known = namesIn(localFolder());
-  {
-    Watcher killer([&] { return partialFileIn(localFolder(), known, 1 << 20); },
-                   [&] { server_->kill(); });
-    h().boxes.answer({toolkit::MsgAnswer::Yes});  // to replace the local file
-    h()->cmdGet_Click();
-    ASSERT_TRUE(killer.fired()) << "the transfer ended before the server could be killed";
-  }
+  h().boxes.answer({toolkit::MsgAnswer::Yes});  // to replace the local file
+  ASSERT_TRUE(actMidTransfer(
+      localFolder(), known, [this] { server_->kill(); }, [this] { h()->cmdGet_Click(); }))
+      << "the transfer ended before the server could be killed";
   EXPECT_TRUE(lastBox().startsWith("FtpGetFile Err: 1203")) << lastBox().toStdString();
   EXPECT_TRUE(readBytes(localFolder() / "big.bin") == "the old copy");
   EXPECT_EQ(namesIn(localFolder()), known) << "no temporary file is left behind";
@@ -145,17 +147,15 @@ TEST_P(Faults, ServerKilledDuringAGetKeepsTheLocalFile) {
 
 TEST_P(Faults, ServerKilledDuringAPutLeavesNothingElsewhere) {
   connect();
-  const std::string bytes = randomBytes(256 << 20, 8);
+  const std::string bytes = randomBytes(16 << 20, 8);
   writeBytes(localFolder() / "up.bin", bytes);
   selectLocalFile("up.bin");
   select("incoming");
-  {
-    Watcher killer([&] { return partialFileIn(serverFolder() / "incoming", {}, 1 << 20); },
-                   [&] { server_->kill(); });
-    h()->cmdPut_Click();
-    ASSERT_TRUE(killer.fired()) << "the transfer ended before the server could be killed: "
-                                << h().boxes.texts().join("|").toStdString();
-  }
+  ASSERT_TRUE(actMidTransfer(
+      serverFolder() / "incoming", {}, [this] { server_->kill(); },
+      [this] { h()->cmdPut_Click(); }))
+      << "the transfer ended before the server could be killed: "
+      << h().boxes.texts().join("|").toStdString();
   EXPECT_TRUE(lastBox().startsWith("FtpPutFile Err: 1203")) << lastBox().toStdString();
   EXPECT_TRUE(readBytes(localFolder() / "up.bin") == bytes);
   EXPECT_FALSE(fs::exists(serverFolder() / "up.bin"));

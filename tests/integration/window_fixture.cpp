@@ -44,14 +44,28 @@ void ServerWindow::SetUp() {
                                              std::to_string(reinterpret_cast<uintptr_t>(this)));
   fs::create_directories(serverRoot_);
   prepare(serverRoot_);
+  testsupport::writeTree(serverRoot_, tree());
   std::string whyNot;
   server_ = testsupport::FtpServer::start(GetParam(), serverRoot_, options(), &whyNot);
   if (!server_) SKIP_OR_FAIL_WITHOUT_SERVER(GetParam(), whyNot);
+  if (GetParam() == ServerKind::External) makeWorkFolderOnExternalServer();
   library_ = inet::makeCurlWinInet({10, 10, 10});
   harness_ = std::make_unique<WindowHarness>(*library_);
 }
 
+// A folder of the test's own, so that what the server's folder holds does not count.
+void ServerWindow::makeWorkFolderOnExternalServer() {
+  const testsupport::RemoteTree files = tree();
+  if (files.folders.empty() && files.files.empty()) return;
+  const QString name = QString::fromStdString(testsupport::folderNameForRunningTest());
+  workFolder_ = testFolder().isEmpty() ? name : testFolder() + "/" + name;
+  const std::string test = server_->testDirectory();
+  workPath_ = (test.ends_with('/') ? test : test + "/") + name.toStdString();
+  ASSERT_EQ(testsupport::makeThroughServer(*server_, workPath_, files), "");
+}
+
 void ServerWindow::TearDown() {
+  if (!workPath_.empty() && server_) testsupport::removeThroughServer(*server_, workPath_, tree());
   harness_.reset();
   library_.reset();
   server_.reset();
@@ -78,14 +92,29 @@ QString ServerWindow::testFolder() const {
 }
 
 QString ServerWindow::testNode(const QString& below) const {
-  const QString folder = testFolder();
+  return nodeIn(testFolder(), below);
+}
+
+QString ServerWindow::workNode(const QString& below) const {
+  return nodeIn(workFolder_, below);
+}
+
+QString ServerWindow::nodeIn(const QString& folder, const QString& below) const {
   if (folder.isEmpty() || below.isEmpty()) return node(folder.isEmpty() ? below : folder);
   return node(folder + "/" + below);
 }
 
 void ServerWindow::openTestFolder() {
+  openFolder(testFolder());
+}
+
+void ServerWindow::openWorkFolder() {
+  openFolder(workFolder_);
+}
+
+void ServerWindow::openFolder(const QString& below) {
   QString path;
-  for (const QString& part : testFolder().split('/', Qt::SkipEmptyParts)) {
+  for (const QString& part : below.split('/', Qt::SkipEmptyParts)) {
     path += (path.isEmpty() ? "" : "/") + part;
     ASSERT_TRUE(harness_->window().TreeView1->node(node(path))) << path.toStdString();
     harness_->doubleClickNode(node(path));

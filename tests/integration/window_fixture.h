@@ -14,6 +14,7 @@
 
 #include "platform/inet/curl_wininet.h"
 #include "support/ftp_server.h"
+#include "support/remote_tree.h"
 #include "support/window_harness.h"
 
 namespace windowtest {
@@ -32,6 +33,9 @@ class ServerWindow : public testing::TestWithParam<ServerKind> {
   void TearDown() override;
 
   virtual void prepare(const fs::path& /*root*/) {}
+  // What a suite needs on any server: written on the served folder's disk before our own
+  // servers start, made through the server in a folder of the test's own on an external one.
+  virtual testsupport::RemoteTree tree() const { return {}; }
   virtual testsupport::ServerOptions options() const { return {}; }
 
   // Starts the window and connects it with the server's login.
@@ -47,6 +51,12 @@ class ServerWindow : public testing::TestWithParam<ServerKind> {
   QString testNode(const QString& below) const;
   // Double-clicks from the root down to the test folder's node.
   void openTestFolder();
+  // Where tree() is, below the login directory: "" on our own servers. Its node, and the node
+  // of `below` in it.
+  QString workFolder() const { return workFolder_; }
+  QString workNode(const QString& below) const;
+  // Double-clicks from the root down to the work folder's node.
+  void openWorkFolder();
   // Makes `name` in the local folder the file list's selection.
   void selectLocalFile(const QString& name);
   fs::path localFolder() const { return harness_->workDir.path().toStdString(); }
@@ -57,7 +67,12 @@ class ServerWindow : public testing::TestWithParam<ServerKind> {
   std::unique_ptr<WindowHarness> harness_;
 
  private:
+  void makeWorkFolderOnExternalServer();
+  void openFolder(const QString& below);
+  QString nodeIn(const QString& folder, const QString& below) const;
   fs::path serverRoot_;
+  QString workFolder_;    // below the login directory
+  std::string workPath_;  // absolute on the server; empty on our own servers
 };
 
 std::string kindName(const testing::TestParamInfo<ServerKind>& info);
@@ -99,6 +114,20 @@ inline bool partialFileIn(const fs::path& folder, const std::set<std::string>& k
   }
   return false;
 }
+
+// Runs `transfer` on the window's thread, and `act` from another thread once a file in `folder`
+// other than `known` has grown past its first megabyte, in the middle of the transfer. False
+// when the transfer ended before.
+inline bool actMidTransfer(const fs::path& folder, const std::set<std::string>& known,
+                           const std::function<void()>& act,
+                           const std::function<void()>& transfer) {
+  Watcher watcher([&] { return partialFileIn(folder, known, 1 << 20); }, act);
+  transfer();
+  return watcher.fired();
+}
+
+// A speed limit that keeps a transfer of a few megabytes going long enough to act in its middle.
+constexpr int kSlowBytesPerSecond = 8 << 20;
 
 inline std::set<std::string> namesIn(const fs::path& folder) {
   std::set<std::string> names;

@@ -38,8 +38,14 @@ class Progress : public ServerWindow {
  protected:
   void prepare(const fs::path& root) override {
     writeBytes(root / "docs/plan.txt", "plan");
-    writeBytes(root / "big.bin", randomBytes(64 << 20, 3));
+    writeBytes(root / "big.bin", randomBytes(16 << 20, 3));
     fs::create_directories(root / "incoming");
+  }
+  // Slow enough that a transfer can be stalled in its middle.
+  testsupport::ServerOptions options() const override {
+    testsupport::ServerOptions slow;
+    slow.bytesPerSecond = kSlowBytesPerSecond;
+    return slow;
   }
   WindowHarness& h() { return *harness_; }
   progress::WorkerWinInet& worker() { return h()->networkWorker(); }
@@ -63,6 +69,18 @@ class Progress : public ServerWindow {
   }
   // Seconds from the cancel to the handler's end (the call back in the handler).
   double secondsSinceCancel() const { return cancelled_.elapsed() / 1000.0; }
+  // Runs the transfer that `click` starts, stalls the server once a file in `folder` other
+  // than `known` holds a megabyte, and lets it go on when the handler has returned; the
+  // seconds from the cancel to that return.
+  double stalledMidway(const fs::path& folder, const std::set<std::string>& known,
+                       const std::function<void()>& click) {
+    EXPECT_TRUE(actMidTransfer(
+        folder, known, [this] { server_->freeze(); }, click))
+        << "the transfer ended before the server could be stalled";
+    const double seconds = secondsSinceCancel();
+    server_->thaw();
+    return seconds;
+  }
 
   QStringList shown_;
   QStringList details_;  // each dialog's progress line right before the cancel
@@ -133,19 +151,12 @@ TEST_P(Progress, CancelAStalledGetKeepsTheLocalFile) {
   ticker.start(10);
   select("big.bin");
   h().boxes.answer({MsgAnswer::Yes});  // to replace the local file
-  {
-    Watcher staller([&] { return partialFileIn(localFolder(), known, 1 << 20); },
-                    [&] { server_->freeze(); });
-    h()->cmdGet_Click();
-    ASSERT_TRUE(staller.fired()) << "the transfer ended before the server could be stalled";
-  }
-  const double seconds = secondsSinceCancel();
-  server_->thaw();
+  const double seconds = stalledMidway(localFolder(), known, [this] { h()->cmdGet_Click(); });
   EXPECT_EQ(shown_, QStringList{"Downloading big.bin"});
   // The total is known whether the server's 150 reply names it (vsftpd) or only the listing
   // did (pyftpdlib).
   ASSERT_EQ(details_.size(), 1);
-  EXPECT_TRUE(details_[0].contains(" of 64.0 MB")) << details_[0].toStdString();
+  EXPECT_TRUE(details_[0].contains(" of 16.0 MB")) << details_[0].toStdString();
   EXPECT_LT(seconds, 3.0);
   EXPECT_GT(ticks, 20) << "the window's thread handled its timers meanwhile";
   EXPECT_EQ(h().boxes.texts().back(), "The download was cancelled. The local file is as it was.");
@@ -169,7 +180,7 @@ TEST_P(Progress, CancelAStalledPutLeavesTheLocalFileAndNothingOnTheServer) {
     double mostSeconds;  // from the cancel to the handler's end
   };
   connect();
-  const std::string bytes = randomBytes(64 << 20, 9);
+  const std::string bytes = randomBytes(16 << 20, 9);
   writeBytes(localFolder() / "up.bin", bytes);
   writeBytes(serverFolder() / "incoming/up.bin", "the old copy");
   for (const Case& c : {Case{"back at the cancel", true, 3.0}, Case{"stalled", false, 7.0}}) {
@@ -182,15 +193,8 @@ TEST_P(Progress, CancelAStalledPutLeavesTheLocalFileAndNothingOnTheServer) {
     cancelOnShow(CancelBy::Button, [this, c] {
       if (c.backAtCancel) server_->thaw();
     });
-    {
-      Watcher staller(
-          [&] { return partialFileIn(serverFolder() / "incoming", {"up.bin"}, 1 << 20); },
-          [&] { server_->freeze(); });
-      h()->cmdPut_Click();
-      ASSERT_TRUE(staller.fired()) << "the transfer ended before the server could be stalled";
-    }
-    const double seconds = secondsSinceCancel();
-    server_->thaw();
+    const double seconds =
+        stalledMidway(serverFolder() / "incoming", {"up.bin"}, [this] { h()->cmdPut_Click(); });
     EXPECT_EQ(shown_, QStringList{"Uploading up.bin"});
     EXPECT_LT(seconds, c.mostSeconds);
     EXPECT_TRUE(readBytes(localFolder() / "up.bin") == bytes);

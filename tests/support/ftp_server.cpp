@@ -200,6 +200,9 @@ std::vector<std::string> FtpServer::commandLine() const {
                    {"--die-after-listing-lines", std::to_string(options_.dieAfterListingLines)});
   }
   if (options_.refuseEpsv) command.push_back("--refuse-epsv");
+  if (options_.bytesPerSecond > 0) {
+    command.insert(command.end(), {"--bytes-per-second", std::to_string(options_.bytesPerSecond)});
+  }
   if (!options_.tlsCertificate.empty()) {
     command.insert(command.end(), {"--tls-certificate", options_.tlsCertificate.string(),
                                    "--tls-key", options_.tlsKey.string()});
@@ -219,7 +222,8 @@ bool FtpServer::launch(std::string* whyNot) {
                       options_.tlsCertificate,
                       options_.tlsKey,
                       options_.implicitTls,
-                      options_.anonymousUploads};
+                      options_.anonymousUploads,
+                      options_.bytesPerSecond};
     std::ofstream(privateFolder_ / "vsftpd.conf", std::ios::trunc) << vsftpdConfig(setup);
   }
   pid_ = spawnInOwnGroup(commandLine(), privateFolder_ / "server.log");

@@ -36,7 +36,17 @@ struct ServerOptions {
   bool anonymousUploads = false;
   // Scripted only: the faults it shows, named as in ftp_server_scripted.py ("short-retr", ...).
   std::vector<std::string> faults;
+  // pyftpdlib and vsftpd: each transfer's speed limit in bytes per second (0: none). Lets a
+  // test act in the middle of a transfer of a few megabytes instead of hundreds.
+  int bytesPerSecond = 0;
 };
+
+// vsftpd logs in to the served folder's absolute path, below "/"; pyftpdlib still at "/".
+inline ServerOptions loginBelowRoot() {
+  ServerOptions options;
+  options.chroot = false;
+  return options;
+}
 
 class FtpServer {
  public:

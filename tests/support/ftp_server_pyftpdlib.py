@@ -1,12 +1,13 @@
 #!/usr/bin/python3
-"""Runs pyftpdlib for the tests: one user on one folder, read-only subfolders, a dying listing."""
+"""Runs pyftpdlib for the tests: one user on one folder, read-only subfolders, a dying listing, a
+speed limit."""
 import argparse
 import logging
 import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 WRITE_PERMS = 'elradfmwMT'
@@ -59,6 +60,8 @@ def main():
     parser.add_argument('--read-only', action='append', default=[])
     parser.add_argument('--die-after-listing-lines', type=int, default=0)
     parser.add_argument('--refuse-epsv', action='store_true')
+    parser.add_argument('--bytes-per-second', type=int, default=0,
+                        help='speed limit of every transfer, both ways')
     parser.add_argument('--tls-certificate', help='offer AUTH TLS with this PEM certificate')
     parser.add_argument('--tls-key')
     args = parser.parse_args()
@@ -77,6 +80,14 @@ def main():
         handler.certfile = args.tls_certificate
         handler.keyfile = args.tls_key
     handler.authorizer = authorizer
+    if args.bytes_per_second:
+        if args.tls_certificate:
+            parser.error('no speed limit with TLS: the TLS data handler has none')
+
+        class Throttled(ThrottledDTPHandler):
+            read_limit = args.bytes_per_second
+            write_limit = args.bytes_per_second
+        handler.dtp_handler = Throttled
     first, last = (int(port) for port in args.passive_ports.split('-'))
     handler.passive_ports = list(range(first, last + 1))
     server = FTPServer(('127.0.0.1', args.port), handler)

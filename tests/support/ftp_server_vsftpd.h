@@ -42,6 +42,7 @@ struct VsftpdSetup {
   std::filesystem::path tlsKey;
   bool implicitTls = false;
   bool anonymousUploads = false;  // anonymous log-ins into root, uploads where the account may
+  int bytesPerSecond = 0;         // each transfer's speed limit; 0: none
 };
 
 std::string vsftpdConfig(const VsftpdSetup& setup);

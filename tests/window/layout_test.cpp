@@ -1,65 +1,68 @@
-// The window's layout: every control's container, place, visibility, caption and tab place.
+// The window's layout: every control of the layout table on its container at its place, in an
+// order the keyboard follows, inside what holds it and clear of its neighbours.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
+#include <QStyle>
+#include <algorithm>
 #include <set>
 
+#include "platform/toolkit/twips.h"
 #include "support/fake_wininet.h"
 #include "support/window_harness.h"
+#include "window/layout_table.h"
 
 namespace {
 
-enum class On { Window, Login, Session };
+using layout::Container;
+using toolkit::twipsToPixels;
 
-struct Placed {
+// What the table does not hold: which member a row names, whether the control shows at start
+// (on its container) and its caption.
+struct Member {
   const char* name;
   QWidget* (*control)(fmPellomar&);
-  On on;
-  int left, top, width, height;  // twips
-  int tab;
-  bool visibleAtStart;  // on its container
-  const char* caption;
+  bool visibleAtStart;
+  const char* caption;  // null: not compared
 };
 
 #define CONTROL(name) #name, [](fmPellomar & w) -> QWidget* { return w.name; }
 
-const std::vector<Placed>& table() {
-  static const std::vector<Placed> rows = {
-      {CONTROL(Check3), On::Window, 8040, 120, 255, 255, 13, true, "_"},
-      {CONTROL(Check2), On::Window, 7800, 120, 255, 255, 12, true, "X"},
-      {CONTROL(Picture2), On::Window, 0, 7320, 8415, 855, 21, false, ""},
-      {CONTROL(cmdInternetOpen), On::Session, 0, 0, 1935, 495, 24, true, "Start Internet Session"},
-      {CONTROL(txtProxy), On::Session, 6960, 0, 1095, 435, 23, true, ""},
-      {CONTROL(cmdClosehOpen), On::Session, 2040, 0, 1935, 495, 22, true, "Close Internet Session"},
-      {CONTROL(Label1), On::Session, 4200, 120, 2535, 255, 25, true,
-       "TIS Compatible Proxy (No CERN):"},
-      {CONTROL(Picture1), On::Window, 0, 0, 8535, 3735, 16, true, ""},
-      {CONTROL(Check1), On::Login, 2880, 2160, 255, 255, 4, true, ""},
-      {CONTROL(txtServer), On::Login, 1920, 360, 5055, 375, 1, true, ""},
-      {CONTROL(txtUser), On::Login, 1920, 840, 5055, 375, 2, true, ""},
-      {CONTROL(txtPassword), On::Login, 1920, 1320, 5055, 375, 3, true, ""},
-      {CONTROL(cmdConnect), On::Login, 1080, 2880, 2175, 495, 5, true, "Connect"},
-      {CONTROL(cmdDisconnect), On::Login, 4320, 2880, 2175, 495, 6, true, "Disconnect"},
-      {CONTROL(chkPassive), On::Login, 7320, 3360, 255, 195, 17, false, "Passive FTP syntax"},
-      {CONTROL(Label7), On::Login, 3120, 2160, 3255, 255, 28, true,
-       "Save User Name, Password, and FTP Server"},
-      {CONTROL(Label2), On::Login, 480, 360, 1575, 255, 20, true, "FTP Server Adress:"},
-      {CONTROL(Label3), On::Login, 960, 840, 975, 255, 19, true, "User Name:"},
-      {CONTROL(label4), On::Login, 1080, 1320, 855, 255, 18, true, "Password:"},
-      {CONTROL(optAscii), On::Window, 2160, 3840, 855, 255, 15, false, "Ascii"},
-      {CONTROL(optBin), On::Window, 3120, 3840, 855, 255, 14, false, "Binary"},
-      {CONTROL(cmdPut), On::Window, 2760, 1680, 975, 375, 11, true, "<---Put<---"},
-      {CONTROL(cmdGet), On::Window, 2760, 1200, 975, 375, 10, true, "--->Get--->"},
-      {CONTROL(TreeView1), On::Window, 360, 240, 2295, 2415, 9, true, ""},
-      {CONTROL(File1), On::Window, 5640, 600, 1575, 2040, 8, true, ""},
-      {CONTROL(Dir1), On::Window, 3840, 600, 1695, 2115, 7, true, ""},
-      {CONTROL(Drive1), On::Window, 3840, 240, 3255, 315, 0, true, ""},
-      {CONTROL(Label8), On::Window, 1200, 3480, 6015, 255, 29, true, nullptr},
-      {CONTROL(Label6), On::Window, 840, 3000, 5895, 375, 27, true, "Vantreo"},
-      {CONTROL(Label5), On::Window, 720, 2760, 6135, 255, 26, true, "Brackwood's"},
+const std::vector<Member>& members() {
+  static const std::vector<Member> rows = {
+      {CONTROL(Check3), true, "_"},
+      {CONTROL(Check2), true, "X"},
+      {CONTROL(Picture2), false, ""},
+      {CONTROL(cmdInternetOpen), true, "Start Internet Session"},
+      {CONTROL(txtProxy), true, ""},
+      {CONTROL(cmdClosehOpen), true, "Close Internet Session"},
+      {CONTROL(Label1), true, "TIS Compatible Proxy (No CERN):"},
+      {CONTROL(Picture1), true, ""},
+      {CONTROL(Check1), true, ""},
+      {CONTROL(txtServer), true, ""},
+      {CONTROL(txtUser), true, ""},
+      {CONTROL(txtPassword), true, ""},
+      {CONTROL(cmdConnect), true, "Connect"},
+      {CONTROL(cmdDisconnect), true, "Disconnect"},
+      {CONTROL(chkPassive), false, "Passive FTP syntax"},
+      {CONTROL(Label7), true, "Save User Name, Password, and FTP Server"},
+      {CONTROL(Label2), true, "FTP Server Adress:"},
+      {CONTROL(Label3), true, "User Name:"},
+      {CONTROL(label4), true, "Password:"},
+      {CONTROL(optAscii), false, "Ascii"},
+      {CONTROL(optBin), false, "Binary"},
+      {CONTROL(cmdPut), true, "<---Put<---"},
+      {CONTROL(cmdGet), true, "--->Get--->"},
+      {CONTROL(TreeView1), true, ""},
+      {CONTROL(File1), true, ""},
+      {CONTROL(Dir1), true, ""},
+      {CONTROL(Drive1), true, ""},
+      {CONTROL(Label8), true, nullptr},
+      {CONTROL(Label6), true, "Vantreo"},
+      {CONTROL(Label5), true, "Brackwood's"},
   };
   return rows;
 }
@@ -70,42 +73,134 @@ QString caption(QWidget* control) {
   return {};
 }
 
+QRect pixels(const layout::Place& place) {
+  return QRect(twipsToPixels(place.left), twipsToPixels(place.top), twipsToPixels(place.width),
+               twipsToPixels(place.height));
+}
+
+// What a control covers that must stay clear: a label's text, any other control whole.
+QRect covered(QWidget* control) {
+  auto* label = qobject_cast<QLabel*>(control);
+  if (!label) return control->geometry();
+  const QSize text = label->fontMetrics().size(0, label->text());
+  return QStyle::alignedRect(label->layoutDirection(), label->alignment(), text, label->geometry());
+}
+
 class Layout : public testing::Test {
  protected:
   void SetUp() override { harness.start(); }
-  QWidget* container(On on) {
+  QWidget* container(Container on) {
     switch (on) {
-      case On::Login:
+      case Container::LoginPanel:
         return harness->Picture1;
-      case On::Session:
+      case Container::SessionPanel:
         return harness->Picture2;
-      case On::Window:
+      case Container::Window:
         break;
     }
     return &harness.window();
+  }
+  QWidget* control(const layout::Place& place) {
+    const auto member = std::find_if(members().begin(), members().end(),
+                                     [&](const Member& m) { return place.control == m.name; });
+    return member == members().end() ? nullptr : member->control(harness.window());
+  }
+  bool isPanel(QWidget* control) {
+    return control == harness->Picture1 || control == harness->Picture2;
+  }
+  // The table's controls in their tab order.
+  std::vector<layout::Place> byTab() const {
+    std::vector<layout::Place> rows(layout::places().begin(), layout::places().end());
+    std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.tab < b.tab; });
+    return rows;
   }
   FakeWinInet library;
   WindowHarness harness{library};
 };
 
-TEST_F(Layout, EveryControlSitsWhereTheTableSays) {
-  std::set<int> tabs;
-  for (const Placed& row : table()) {
-    SCOPED_TRACE(row.name);
-    QWidget* control = row.control(harness.window());
+TEST_F(Layout, EveryControlSitsOnItsContainerAtItsPlaceInTheTable) {
+  ASSERT_EQ(layout::places().size(), members().size());
+  for (const Member& member : members()) {
+    SCOPED_TRACE(member.name);
+    const auto row = std::find_if(layout::places().begin(), layout::places().end(),
+                                  [&](const layout::Place& p) { return p.control == member.name; });
+    ASSERT_NE(row, layout::places().end()) << "the table names every control";
+    QWidget* control = member.control(harness.window());
     ASSERT_NE(control, nullptr);
-    EXPECT_EQ(control->parentWidget(), container(row.on));
-    EXPECT_EQ(control->geometry(),
-              QRect(row.left / 15, row.top / 15, row.width / 15, row.height / 15));
-    EXPECT_EQ(control->property("tabIndex").toInt(), row.tab);
-    EXPECT_EQ(control->isVisibleTo(container(row.on)), row.visibleAtStart);
-    if (row.caption) {
-      EXPECT_EQ(caption(control), QString::fromUtf8(row.caption));
+    EXPECT_EQ(control->parentWidget(), container(row->container));
+    EXPECT_EQ(control->geometry(), pixels(*row));
+    EXPECT_EQ(control->property("tabIndex").toInt(), row->tab);
+    EXPECT_EQ(control->isVisibleTo(container(row->container)), member.visibleAtStart);
+    if (member.caption) {
+      EXPECT_EQ(caption(control), QString::fromUtf8(member.caption));
     }
-    tabs.insert(row.tab);
   }
-  EXPECT_EQ(tabs.size(), 30u) << "tab places 0 to 29 are each used once";
-  EXPECT_EQ(*tabs.rbegin(), 29);
+}
+
+TEST_F(Layout, TabPlacesAreEachUsedOnceAndTheKeyboardFollowsThem) {
+  std::vector<int> tabs;
+  for (const layout::Place& row : byTab()) tabs.push_back(row.tab);
+  for (size_t i = 0; i < tabs.size(); ++i) EXPECT_EQ(tabs[i], int(i)) << "tab places 0 to N-1";
+
+  std::vector<QWidget*> expected;
+  for (const layout::Place& row : byTab()) {
+    QWidget* control = this->control(row);
+    ASSERT_NE(control, nullptr) << row.control;
+    if (control->focusPolicy() != Qt::NoFocus) expected.push_back(control);
+  }
+  ASSERT_GT(expected.size(), 10u);
+  std::vector<QWidget*> followed;
+  const std::set<QWidget*> placed(expected.begin(), expected.end());
+  QWidget* at = expected.front();
+  do {
+    if (placed.count(at)) followed.push_back(at);
+    at = at->nextInFocusChain();
+  } while (at != expected.front() && followed.size() <= expected.size());
+  EXPECT_EQ(followed, expected);
+}
+
+// The login panel is wider than the window on the form; what the window cuts off of it is
+// bare background. The controls on it must all be where they can be seen. The session panel
+// is never shown: its controls need only lie on it.
+TEST_F(Layout, EveryShownControlLiesInsideWhatCanBeSeenOfItsContainer) {
+  for (const layout::Place& row : layout::places()) {
+    SCOPED_TRACE(row.control);
+    QWidget* control = this->control(row);
+    ASSERT_NE(control, nullptr);
+    QWidget* on = container(row.container);
+    if (!control->isVisibleTo(on) || isPanel(control)) continue;
+    QRect seen = on->rect();
+    if (on != &harness.window() && on->isVisibleTo(&harness.window())) {
+      seen &= harness.window().rect().translated(-on->pos());
+    }
+    EXPECT_TRUE(seen.contains(control->geometry()))
+        << control->geometry().x() << "," << control->geometry().y() << " "
+        << control->geometry().width() << "x" << control->geometry().height();
+  }
+}
+
+// Neighbours on the form may share the pixel of their common edge; beyond that no control
+// lies over another, and no caption runs under a neighbour. The panels cover the window's
+// controls on purpose: the login panel hides the browser until a connection is made.
+TEST_F(Layout, NoShownControlLiesOverAnotherOrOverACaption) {
+  std::vector<QWidget*> shown;
+  for (const layout::Place& row : layout::places()) {
+    QWidget* control = this->control(row);
+    ASSERT_NE(control, nullptr) << row.control;
+    if (control->isVisibleTo(container(row.container)) && !isPanel(control)) {
+      shown.push_back(control);
+    }
+  }
+  for (size_t a = 0; a < shown.size(); ++a) {
+    for (size_t b = a + 1; b < shown.size(); ++b) {
+      if (shown[a]->parentWidget() != shown[b]->parentWidget()) continue;
+      const QRect both = covered(shown[a]) & covered(shown[b]);
+      EXPECT_TRUE(both.isEmpty() || both.width() <= 1 || both.height() <= 1)
+          << caption(shown[a]).toStdString() << " / " << caption(shown[b]).toStdString() << " @"
+          << shown[a]->geometry().x() << "," << shown[a]->geometry().y() << " and "
+          << shown[b]->geometry().x() << "," << shown[b]->geometry().y();
+    }
+  }
 }
 
 TEST_F(Layout, TheWindowIsBorderlessFixedAndTitled) {
