@@ -19,31 +19,39 @@ QString fromPiece(std::string_view piece) {
   return QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()));
 }
 
+// What the user reads for each fault; "%1" takes the piece of the text the fault is in.
+struct FaultText {
+  inet::AddressFault fault;
+  const char* text;
+  std::string_view inet::CheckedAddress::*piece;  // null: the text takes no piece
+};
+
+constexpr FaultText kFaultTexts[] = {
+    {inet::AddressFault::NoHost, "The server address has no host name.", nullptr},
+    {inet::AddressFault::HostCharacters,
+     "The host name \"%1\" may hold only letters, digits, \"-\", \".\" and \"_\".",
+     &inet::CheckedAddress::host},
+    {inet::AddressFault::NoIpv6InBrackets,
+     "The server address has no IPv6 address between \"[\" and \"]\".", nullptr},
+    {inet::AddressFault::JunkAfterBracket,
+     "Only \":port\" may follow the \"]\" of an IPv6 address.", nullptr},
+    {inet::AddressFault::Ipv6WithoutBrackets,
+     "An IPv6 address goes in brackets, as in [2001:db8::1]:21.", nullptr},
+    {inet::AddressFault::BadPort,
+     "The port \"%1\" in the server address is not a number from 1 to 65535.",
+     &inet::CheckedAddress::port},
+};
+
 // The problem with `host[:port]` by the library's own reading, so that what the field accepts
 // the library takes; an empty text when there is none.
 QString addressProblem(const QString& address) {
   const QByteArray bytes = address.toUtf8();
   const inet::CheckedAddress checked =
       inet::checkServerAddress(std::string_view(bytes.constData(), bytes.size()));
-  switch (checked.fault) {
-    case inet::AddressFault::None:
-      return {};
-    case inet::AddressFault::NoHost:
-      return QStringLiteral("The server address has no host name.");
-    case inet::AddressFault::HostCharacters:
-      return QStringLiteral(
-                 "The host name \"%1\" may hold only letters, digits, \"-\", \".\" and \"_\".")
-          .arg(fromPiece(checked.host));
-    case inet::AddressFault::NoIpv6InBrackets:
-      return QStringLiteral("The server address has no IPv6 address between \"[\" and \"]\".");
-    case inet::AddressFault::JunkAfterBracket:
-      return QStringLiteral("Only \":port\" may follow the \"]\" of an IPv6 address.");
-    case inet::AddressFault::Ipv6WithoutBrackets:
-      return QStringLiteral("An IPv6 address goes in brackets, as in [2001:db8::1]:21.");
-    case inet::AddressFault::BadPort:
-      return QStringLiteral(
-                 "The port \"%1\" in the server address is not a number from 1 to 65535.")
-          .arg(fromPiece(checked.port));
+  for (const FaultText& entry : kFaultTexts) {
+    if (entry.fault != checked.fault) continue;
+    const QString text = QString::fromUtf8(entry.text);
+    return entry.piece ? text.arg(fromPiece(checked.*entry.piece)) : text;
   }
   return {};
 }
