@@ -70,18 +70,18 @@ class Client {
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, 10L);
     curl_easy_setopt(easy_, CURLOPT_SERVER_RESPONSE_TIMEOUT, 10L);
     curl_easy_setopt(easy_, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(easy_, CURLOPT_DEBUGFUNCTION, &Client::onDebug);
-    curl_easy_setopt(easy_, CURLOPT_DEBUGDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Client::onHeader);
-    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Client::onWrite);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &Client::onRead);
-    curl_easy_setopt(easy_, CURLOPT_READDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_OPENSOCKETFUNCTION, &Client::onOpenSocket);
-    curl_easy_setopt(easy_, CURLOPT_OPENSOCKETDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETFUNCTION, &Client::onCloseSocket);
-    curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETDATA, this);
+    setCallback(CURLOPT_DEBUGFUNCTION, CURLOPT_DEBUGDATA, &Client::onDebug);
+    setCallback(CURLOPT_HEADERFUNCTION, CURLOPT_HEADERDATA, &Client::onHeader);
+    setCallback(CURLOPT_WRITEFUNCTION, CURLOPT_WRITEDATA, &Client::onWrite);
+    setCallback(CURLOPT_READFUNCTION, CURLOPT_READDATA, &Client::onRead);
+    setCallback(CURLOPT_OPENSOCKETFUNCTION, CURLOPT_OPENSOCKETDATA, &Client::onOpenSocket);
+    setCallback(CURLOPT_CLOSESOCKETFUNCTION, CURLOPT_CLOSESOCKETDATA, &Client::onCloseSocket);
+  }
+  // Every callback gets this client as its data.
+  template <typename Callback>
+  void setCallback(CURLoption function, CURLoption data, Callback callback) {
+    curl_easy_setopt(easy_, function, callback);
+    curl_easy_setopt(easy_, data, this);
   }
   // curl_easy_perform's loop waits for a socket or a timer, a second at the most: with neither
   // soon, it waits that whole second.

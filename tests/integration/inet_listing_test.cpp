@@ -123,16 +123,24 @@ TEST_P(InetListingTest, WhileAListingIsOpenTheConnectionTakesNoOtherCommand) {
 
 INSTANTIATE_FOR_EVERY_SERVER(InetListingTest);
 
-// Servers without EPSV: the library falls back to PASV, once per connection.
-class InetPassiveFallbackTest : public InetTest {
+// A fault only our pyftpdlib can be told to show.
+class PyftpdlibFaultTest : public InetTest {
  protected:
-  std::string onlyOwnServersBecause() const override {
-    return "needs pyftpdlib told to refuse EPSV";
-  }
+  explicit PyftpdlibFaultTest(std::string fault) : fault_(std::move(fault)) {}
+  std::string onlyOwnServersBecause() const override { return "needs pyftpdlib told to " + fault_; }
   void SetUp() override {
-    if (GetParam() != ServerKind::Pyftpdlib) GTEST_SKIP() << "only pyftpdlib can refuse EPSV";
+    if (GetParam() != ServerKind::Pyftpdlib) GTEST_SKIP() << "only pyftpdlib can " << fault_;
     InetTest::SetUp();
   }
+
+ private:
+  std::string fault_;
+};
+
+// Servers without EPSV: the library falls back to PASV, once per connection.
+class InetPassiveFallbackTest : public PyftpdlibFaultTest {
+ protected:
+  InetPassiveFallbackTest() : PyftpdlibFaultTest("refuse EPSV") {}
   void prepareServerFolder(const fs::path& root) override { writeFile(root / "f.txt", "f"); }
   testsupport::ServerOptions serverOptions() const override {
     testsupport::ServerOptions options;
@@ -154,15 +162,9 @@ TEST_P(InetPassiveFallbackTest, ListingAndDownloadUsePasv) {
 INSTANTIATE_FOR_EVERY_SERVER(InetPassiveFallbackTest);
 
 // A server that dies while sending the listing: the entries that came, then the error.
-class InetBrokenListingTest : public InetTest {
+class InetBrokenListingTest : public PyftpdlibFaultTest {
  protected:
-  std::string onlyOwnServersBecause() const override {
-    return "needs a server told to die in the middle of a listing";
-  }
-  void SetUp() override {
-    if (GetParam() != ServerKind::Pyftpdlib) GTEST_SKIP() << "only pyftpdlib can die on cue";
-    InetTest::SetUp();
-  }
+  InetBrokenListingTest() : PyftpdlibFaultTest("die in the middle of a listing") {}
   void prepareServerFolder(const fs::path& root) override {
     for (int i = 0; i < 50; ++i) writeFile(root / ("file" + std::to_string(i)), "x");
   }
