@@ -109,7 +109,9 @@ TEST_P(DailyUse, AFileNodeShowsItsSizeAndDateAsItsTooltip) {
     return h()->TreeView1->node(workNode(below)).toolTip();
   };
   EXPECT_TRUE(toolTip("small.bin").startsWith("512 bytes, ")) << toolTip("small.bin").toStdString();
-  if (!external()) EXPECT_EQ(toolTip("small.bin"), "512 bytes, " + shownDate(kModified));
+  if (!external()) {
+    EXPECT_EQ(toolTip("small.bin"), "512 bytes, " + shownDate(kModified));
+  }
   EXPECT_EQ(toolTip("docs"), "") << "a folder has no size to show";
 }
 
