@@ -28,16 +28,20 @@ QString shownDate(qint64 seconds) {
   return QDateTime::fromSecsSinceEpoch(seconds).toLocalTime().toString("yyyy-MM-dd HH:mm");
 }
 
+// On an external server the files are in a folder of the test's own, which the tests open first;
+// what stands for the login directory there is that folder. Its files carry the time they were
+// put, as no FTP command every server knows sets it.
 class DailyUse : public ServerWindow {
  protected:
-  void prepare(const fs::path& root) override {
-    writeBytes(root / "docs/plan.txt", "the plan in docs");
-    writeBytes(root / "plan.txt", "a plan in the login directory");
-    fs::create_directories(root / "drop");
-    writeBytes(root / "Menu.dat", "\"evil.example\"\r\n\"mallory\"\r\n\"plain\"\r\n");
-    writeBytes(root / "small.bin", std::string(512, 'x'));
-    setModified(root / "small.bin", kModified);
+  testsupport::RemoteTree tree() const override {
+    return {{"docs", "drop"},
+            {{"docs/plan.txt", "the plan in docs"},
+             {"plan.txt", "a plan in the login directory"},
+             {"Menu.dat", "\"evil.example\"\r\n\"mallory\"\r\n\"plain\"\r\n"},
+             {"small.bin", std::string(512, 'x')}}};
   }
+  void prepare(const fs::path& root) override { setModified(root / "small.bin", kModified); }
+
   WindowHarness& h() { return *harness_; }
   QString lastBox() { return h().boxes.texts().isEmpty() ? QString() : h().boxes.texts().back(); }
 };
@@ -45,15 +49,15 @@ class DailyUse : public ServerWindow {
 // A folder removed on the server after it was listed: entering it fails, and nothing that
 // depended on entering it happens in whatever folder was current instead.
 TEST_P(DailyUse, ARefusedFolderTransfersNothingAndStaysClosed) {
-  connect();
-  h().doubleClickNode(node("docs"));
-  ASSERT_TRUE(h()->TreeView1->node(node("docs/plan.txt")));
-  fs::remove_all(serverFolder() / "docs");
-  fs::remove_all(serverFolder() / "drop");
+  connectAndOpenWork();
+  h().doubleClickNode(workNode("docs"));
+  ASSERT_TRUE(h()->TreeView1->node(workNode("docs/plan.txt")));
+  removeRemoteFolder("docs");
+  removeRemoteFolder("drop");
   const QString refused = "rcd Err: 12003\r\nClose Connection and Session?";
 
   // The folder was entered before, so the Get asks for the file by its whole path at once.
-  select("docs/plan.txt");
+  selectWork("docs/plan.txt");
   h().boxes.clear();
   h()->cmdGet_Click();
   EXPECT_TRUE(lastBox().startsWith("FtpGetFile Err: 12003\r\n")) << lastBox().toStdString();
@@ -61,17 +65,17 @@ TEST_P(DailyUse, ARefusedFolderTransfersNothingAndStaysClosed) {
 
   writeBytes(localFolder() / "up.txt", "local bytes");
   selectLocalFile("up.txt");
-  select("drop");
+  selectWork("drop");
   h().boxes.clear();
   h()->cmdPut_Click();
   EXPECT_EQ(lastBox(), refused);
-  EXPECT_FALSE(fs::exists(serverFolder() / "up.txt")) << "stored in the login directory";
+  EXPECT_FALSE(remoteBytes("up.txt")) << "stored in the login directory";
 
   h().boxes.clear();
-  h().doubleClickNode(node("drop"));
+  h().doubleClickNode(workNode("drop"));
   EXPECT_EQ(lastBox(), refused);
-  EXPECT_EQ(h()->TreeView1->node(node("drop")).image(), "closed");
-  EXPECT_TRUE(h().childrenOf(node("drop")).isEmpty());
+  EXPECT_EQ(h()->TreeView1->node(workNode("drop")).image(), "closed");
+  EXPECT_TRUE(h().childrenOf(workNode("drop")).isEmpty());
   EXPECT_TRUE(h()->bConnected);
 }
 
@@ -89,32 +93,34 @@ TEST_P(DailyUse, AGetOfMenuDatLeavesTheSavedLoginAlone) {
   h()->txtPassword->setText("secret");
   h()->SaveLogin();
   const std::string savedLogin = readBytes(localFolder() / "Menu.dat");
-  connect();
+  connectAndOpenWork();
   EXPECT_EQ(h()->Dir1->path(), QDir::cleanPath(home.path()));
-  select("Menu.dat");
+  selectWork("Menu.dat");
   h()->cmdGet_Click();
   qputenv("HOME", previousHome);
   EXPECT_TRUE(h().boxes.shown.empty()) << h().boxes.texts().join("|").toStdString();
   EXPECT_EQ(readBytes(localFolder() / "Menu.dat"), savedLogin);
-  EXPECT_EQ(readBytes(fs::path(home.path().toStdString()) / "Menu.dat"),
-            readBytes(serverFolder() / "Menu.dat"));
+  EXPECT_EQ(readBytes(fs::path(home.path().toStdString()) / "Menu.dat"), remoteBytes("Menu.dat"));
 }
 
 TEST_P(DailyUse, AFileNodeShowsItsSizeAndDateAsItsTooltip) {
-  connect();
+  connectAndOpenWork();
   const auto toolTip = [this](const QString& below) {
-    return h()->TreeView1->node(node(below)).toolTip();
+    return h()->TreeView1->node(workNode(below)).toolTip();
   };
-  EXPECT_EQ(toolTip("small.bin"), "512 bytes, " + shownDate(kModified));
+  EXPECT_TRUE(toolTip("small.bin").startsWith("512 bytes, ")) << toolTip("small.bin").toStdString();
+  if (!external()) {
+    EXPECT_EQ(toolTip("small.bin"), "512 bytes, " + shownDate(kModified));
+  }
   EXPECT_EQ(toolTip("docs"), "") << "a folder has no size to show";
 }
 
 TEST_P(DailyUse, GetAsksBeforeReplacingALocalFile) {
-  connect();
+  connectAndOpenWork();
   const fs::path local = localFolder() / "small.bin";
   writeBytes(local, "older");
   setModified(local, kModified - 3600);
-  select("small.bin");
+  selectWork("small.bin");
   h().boxes.answer({MsgAnswer::No});
   h()->cmdGet_Click();
   EXPECT_EQ(h().boxes.texts(), QStringList{"Replace the existing small.bin (5 bytes, " +
@@ -131,7 +137,7 @@ TEST_P(DailyUse, GetAsksBeforeReplacingALocalFile) {
 // Put asks before it replaces a file on the server, as Get does locally: at once where the
 // folder was listed, after reading it where it was never opened.
 TEST_P(DailyUse, PutAsksBeforeReplacingAFileOnTheServer) {
-  connect();
+  connectAndOpenWork();
   struct Case {
     const char* folder;  // below the login directory; "" for the login directory itself
     const char* name;
@@ -139,34 +145,35 @@ TEST_P(DailyUse, PutAsksBeforeReplacingAFileOnTheServer) {
   };
   const std::vector<Case> cases = {
       {"", "small.bin",
-       "Replace small.bin on the server (512 bytes, " + shownDate(kModified) + ")?"},
+       "Replace small.bin on the server (512 bytes, " +
+           (external() ? QString() : shownDate(kModified) + ")?")},
       {"docs", "plan.txt", "Replace plan.txt on the server (16 bytes"},
       {"drop", "plan.txt", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
-    const fs::path remote = serverFolder() / c.folder / c.name;
-    const std::string before = fs::exists(remote) ? readBytes(remote) : std::string();
+    const QString remote = QString(c.folder).isEmpty() ? c.name : QString(c.folder) + "/" + c.name;
+    const std::optional<std::string> before = remoteBytes(remote);
     writeBytes(localFolder() / c.name, "new bytes");
     selectLocalFile(c.name);
-    select(c.folder);
+    selectWork(c.folder);
     h().boxes.clear();
     h().boxes.answer({MsgAnswer::No});
     h()->cmdPut_Click();
     if (c.question.isEmpty()) {
       EXPECT_TRUE(h().boxes.shown.empty()) << h().boxes.texts().join("|").toStdString();
-      EXPECT_EQ(readBytes(remote), "new bytes");
+      EXPECT_EQ(remoteBytes(remote), "new bytes");
       continue;
     }
     ASSERT_EQ(h().boxes.texts().size(), 1) << h().boxes.texts().join("|").toStdString();
     EXPECT_TRUE(h().boxes.texts()[0].startsWith(c.question)) << h().boxes.texts()[0].toStdString();
     EXPECT_EQ(h().boxes.shown[0].buttons, toolkit::MsgButtons::YesNo);
-    EXPECT_EQ(readBytes(remote), before) << "No sends nothing";
+    EXPECT_EQ(remoteBytes(remote), before) << "No sends nothing";
     h().boxes.clear();
     h().boxes.answer({MsgAnswer::Yes});
     h()->cmdPut_Click();
     EXPECT_EQ(h().boxes.texts().size(), 1) << h().boxes.texts().join("|").toStdString();
-    EXPECT_EQ(readBytes(remote), "new bytes");
+    EXPECT_EQ(remoteBytes(remote), "new bytes");
   }
 }
 
@@ -176,7 +183,8 @@ TEST_P(DailyUse, APastedAddressFillsTheLoginAndOpensItsFolder) {
   h().start();
   const QString user = QUrl::toPercentEncoding(QString::fromStdString(server_->user()));
   const QString password = QUrl::toPercentEncoding(QString::fromStdString(server_->password()));
-  h()->txtServer->setText("  ftp://" + user + ":" + password + "@" + server() + "/docs/ ");
+  const QString docs = QUrl::toPercentEncoding(workNode("docs").mid(server().size() + 1), "/");
+  h()->txtServer->setText("  ftp://" + user + ":" + password + "@" + server() + "/" + docs + "/ ");
   h()->txtUser->clear();
   h()->txtPassword->clear();
   QTest::keyClick(h()->txtServer, Qt::Key_Return);
@@ -185,9 +193,9 @@ TEST_P(DailyUse, APastedAddressFillsTheLoginAndOpensItsFolder) {
   EXPECT_EQ(h()->txtServer->text(), server());
   EXPECT_EQ(h()->txtUser->text(), QString::fromStdString(server_->user()));
   EXPECT_EQ(h()->txtPassword->text(), QString::fromStdString(server_->password()));
-  EXPECT_EQ(h()->TreeView1->node(node("docs")).image(), "open");
-  EXPECT_EQ(h().childrenOf(node("docs")), QStringList{"plan.txt:leaf"});
-  EXPECT_EQ(h()->TreeView1->selectedItem().text(), node("docs"));
+  EXPECT_EQ(h()->TreeView1->node(workNode("docs")).image(), "open");
+  EXPECT_EQ(h().childrenOf(workNode("docs")), QStringList{"plan.txt:leaf"});
+  EXPECT_EQ(h()->TreeView1->selectedItem().text(), workNode("docs"));
   EXPECT_FALSE(h()->Picture1->isVisible());
 
   h()->cmdDisconnect->click();
@@ -199,7 +207,7 @@ TEST_P(DailyUse, APastedAddressFillsTheLoginAndOpensItsFolder) {
             QStringList{"An IPv6 address goes in brackets, as in [2001:db8::1]:21."});
 }
 
-INSTANTIATE_FOR_LOCAL_SERVERS(DailyUse);
+INSTANTIATE_FOR_ANY_SERVER(DailyUse);
 
 // In a fresh process of its own (the death-test child), where libcurl is not loaded yet.
 int connectWithoutLibcurl() {

@@ -15,13 +15,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// On an external server the cases that need no fault of the server's run, in a folder of the
+// test's own, where "locked" is a folder like any other and big.bin need not be big.
 class Faults : public ServerWindow {
  protected:
-  void prepare(const fs::path& root) override {
-    writeBytes(root / "docs/plan.txt", "plan");
-    writeBytes(root / "big.bin", randomBytes(16 << 20, 7));
-    fs::create_directories(root / "incoming");
-    fs::create_directories(root / "locked");
+  testsupport::RemoteTree tree() const override {
+    return {{"docs", "incoming", "locked"},
+            {{"docs/plan.txt", "plan"},
+             {"big.bin", external() ? std::string("small") : randomBytes(16 << 20, 7)}}};
   }
   // Slow enough that a transfer can be cut in its middle.
   testsupport::ServerOptions options() const override {
@@ -39,8 +40,9 @@ class Faults : public ServerWindow {
     h()->cmdDisconnect_Click();
     h().boxes.clear();
     h()->cmdConnect_Click();
+    openWorkFolder();
     EXPECT_TRUE(h().boxes.shown.empty()) << h().boxes.texts().join("|").toStdString();
-    EXPECT_EQ(sorted(h().childrenOf(server())),
+    EXPECT_EQ(sorted(h().childrenOf(workNode(""))),
               (QStringList{"big.bin:leaf", "docs:closed", "incoming:closed", "locked:closed"}));
   }
 };
@@ -78,16 +80,16 @@ TEST_P(Faults, LoginFaultsAreReportedAndTheRightLoginThenWorks) {
     EXPECT_FALSE(harness->bConnected);
     EXPECT_NE(harness->hOpen, 0u) << "answered No: the session stays";
   }
-  connect();
-  EXPECT_EQ(h().childrenOf(server()).size(), 4);
+  connectAndOpenWork();
+  EXPECT_EQ(h().childrenOf(workNode("")).size(), 4);
 }
 
 TEST_P(Faults, MissingRemoteFileKeepsTheLocalOne) {
-  connect();
+  connectAndOpenWork();
   writeBytes(localFolder() / "gone.txt", "mine");
-  h()->TreeView1->add(server(), toolkit::Relationship::Child, node("gone.txt"), node("gone.txt"),
-                      "leaf");
-  select("gone.txt");
+  h()->TreeView1->add(workNode(""), toolkit::Relationship::Child, workNode("gone.txt"),
+                      workNode("gone.txt"), "leaf");
+  selectWork("gone.txt");
   h().boxes.answer({toolkit::MsgAnswer::Yes});  // to replace the local file
   h()->cmdGet_Click();
   EXPECT_EQ(lastBox(), "FtpGetFile Err: 12003\r\nClose Connection and Session?");
@@ -102,8 +104,8 @@ TEST_P(Faults, MissingRemoteFileKeepsTheLocalOne) {
 
 // Get on a folder does what it always did, and says what to do instead.
 TEST_P(Faults, GetOfAFolderSaysHowToFetchItWhole) {
-  connect();
-  select("locked");
+  connectAndOpenWork();
+  selectWork("locked");
   h()->cmdGet_Click();
   ASSERT_EQ(h().boxes.texts().size(), 2) << h().boxes.texts().join("|").toStdString();
   EXPECT_TRUE(h().boxes.texts()[0].startsWith("FtpGetFile Extd Err: 550 "));
@@ -116,6 +118,8 @@ TEST_P(Faults, GetOfAFolderSaysHowToFetchItWhole) {
 }
 
 TEST_P(Faults, ReadOnlyRemoteFolderRefusesThePut) {
+  if (external())
+    GTEST_SKIP() << "needs a folder closed to uploads, which only our own servers make";
   connect();
   writeBytes(localFolder() / "up.txt", "up");
   selectLocalFile("up.txt");
@@ -129,6 +133,7 @@ TEST_P(Faults, ReadOnlyRemoteFolderRefusesThePut) {
 }
 
 TEST_P(Faults, ServerKilledDuringAGetKeepsTheLocalFile) {
+  if (external()) GTEST_SKIP() << "kills the server mid-transfer, which only our own servers allow";
   connect();
   writeBytes(localFolder() / "big.bin", "the old copy");
   selectLocalFile("big.bin");
@@ -146,6 +151,7 @@ TEST_P(Faults, ServerKilledDuringAGetKeepsTheLocalFile) {
 }
 
 TEST_P(Faults, ServerKilledDuringAPutLeavesNothingElsewhere) {
+  if (external()) GTEST_SKIP() << "kills the server mid-transfer, which only our own servers allow";
   connect();
   const std::string bytes = randomBytes(16 << 20, 8);
   writeBytes(localFolder() / "up.bin", bytes);
@@ -164,6 +170,7 @@ TEST_P(Faults, ServerKilledDuringAPutLeavesNothingElsewhere) {
 }
 
 TEST_P(Faults, ConnectionDroppedWhileIdleThenAPutNeverLandsElsewhere) {
+  if (external()) GTEST_SKIP() << "restarts the server, which only our own servers allow";
   connect();
   h().doubleClickNode(node("docs"));
   server_->restart();  // every session is dropped
@@ -182,6 +189,7 @@ TEST_P(Faults, ConnectionDroppedWhileIdleThenAPutNeverLandsElsewhere) {
 }
 
 TEST_P(Faults, AFrozenServerEndsInATimeout) {
+  if (external()) GTEST_SKIP() << "stalls the server, which only our own servers can be made to do";
   connect();
   server_->freeze();
   h().doubleClickNode(node("docs"));
@@ -198,11 +206,11 @@ TEST_P(Faults, ALocalFolderThatCannotBeWrittenKeepsItsFiles) {
     fs::create_directories(localFolder() / "ro");
     fs::permissions(localFolder() / "ro", fs::perms::owner_read | fs::perms::owner_exec);
   }
-  connect();
+  connectAndOpenWork();
   ASSERT_TRUE(h()->Dir1->setPath(folder));
-  select("docs/plan.txt");
-  h().doubleClickNode(node("docs"));
-  select("docs/plan.txt");
+  selectWork("docs/plan.txt");
+  h().doubleClickNode(workNode("docs"));
+  selectWork("docs/plan.txt");
   h().boxes.clear();
   h()->cmdGet_Click();
   EXPECT_TRUE(
@@ -216,7 +224,7 @@ TEST_P(Faults, ALocalFolderThatCannotBeWrittenKeepsItsFiles) {
   expectWindowStillWorks();
 }
 
-INSTANTIATE_FOR_LOCAL_SERVERS(Faults);
+INSTANTIATE_FOR_ANY_SERVER(Faults);
 
 }  // namespace
 }  // namespace windowtest

@@ -43,8 +43,8 @@ void ServerWindow::SetUp() {
   serverRoot_ = fs::temp_directory_path() / ("vantreo-window-" + std::to_string(::getpid()) + "-" +
                                              std::to_string(reinterpret_cast<uintptr_t>(this)));
   fs::create_directories(serverRoot_);
-  prepare(serverRoot_);
   testsupport::writeTree(serverRoot_, tree());
+  prepare(serverRoot_);
   std::string whyNot;
   server_ = testsupport::FtpServer::start(GetParam(), serverRoot_, options(), &whyNot);
   if (!server_) SKIP_OR_FAIL_WITHOUT_SERVER(GetParam(), whyNot);
@@ -119,6 +119,32 @@ void ServerWindow::openFolder(const QString& below) {
     ASSERT_TRUE(harness_->window().TreeView1->node(node(path))) << path.toStdString();
     harness_->doubleClickNode(node(path));
   }
+}
+
+std::string ServerWindow::remotePath(const QString& below) const {
+  return workPath_ + "/" + below.toStdString();
+}
+
+std::optional<std::string> ServerWindow::remoteBytes(const QString& below) const {
+  if (external()) return testsupport::getThroughServer(*server_, remotePath(below));
+  const fs::path path = serverFolder() / below.toStdString();
+  if (!fs::is_regular_file(path)) return std::nullopt;
+  return readBytes(path);
+}
+
+void ServerWindow::putRemote(const QString& below, const std::string& bytes) {
+  if (!external()) return writeBytes(serverFolder() / below.toStdString(), bytes);
+  ASSERT_EQ(testsupport::putThroughServer(*server_, remotePath(below), bytes), "");
+}
+
+void ServerWindow::removeRemoteFolder(const QString& below) {
+  if (!external()) {
+    fs::remove_all(serverFolder() / below.toStdString());
+    return;
+  }
+  testsupport::removeThroughServer(*server_, remotePath(below), {});
+  ASSERT_FALSE(testsupport::getThroughServer(*server_, remotePath(below) + "/"))
+      << below.toStdString() << " is still there";
 }
 
 void ServerWindow::selectLocalFile(const QString& name) {

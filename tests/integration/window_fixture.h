@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -32,6 +33,7 @@ class ServerWindow : public testing::TestWithParam<ServerKind> {
   void SetUp() override;
   void TearDown() override;
 
+  // Runs after tree() is written on our own servers' disk, so it may also touch those files.
   virtual void prepare(const fs::path& /*root*/) {}
   // What a suite needs on any server: written on the served folder's disk before our own
   // servers start, made through the server in a folder of the test's own on an external one.
@@ -57,6 +59,20 @@ class ServerWindow : public testing::TestWithParam<ServerKind> {
   QString workNode(const QString& below) const;
   // Double-clicks from the root down to the work folder's node.
   void openWorkFolder();
+  void connectAndOpenWork() {
+    connect();
+    openWorkFolder();
+  }
+  void selectWork(const QString& below) {
+    harness_->window().TreeView1->select(harness_->window().TreeView1->node(workNode(below)));
+  }
+  bool external() const { return GetParam() == ServerKind::External; }
+  // A file at `below` in the work folder: on the served folder's disk on our own servers,
+  // through the server on an external one. remoteBytes is nullopt where there is no such file.
+  std::optional<std::string> remoteBytes(const QString& below) const;
+  void putRemote(const QString& below, const std::string& bytes);
+  // Removes the folder `below` in the work folder and the files in it, behind the window.
+  void removeRemoteFolder(const QString& below);
   // Makes `name` in the local folder the file list's selection.
   void selectLocalFile(const QString& name);
   fs::path localFolder() const { return harness_->workDir.path().toStdString(); }
@@ -70,6 +86,7 @@ class ServerWindow : public testing::TestWithParam<ServerKind> {
   void makeWorkFolderOnExternalServer();
   void openFolder(const QString& below);
   QString nodeIn(const QString& folder, const QString& below) const;
+  std::string remotePath(const QString& below) const;
   fs::path serverRoot_;
   QString workFolder_;    // below the login directory
   std::string workPath_;  // absolute on the server; empty on our own servers

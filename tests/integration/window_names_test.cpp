@@ -18,6 +18,8 @@ class Names : public ServerWindow {
 };
 
 TEST_P(Names, LatinOneNamesStayTwoNodesAndComeBackByteForByte) {
+  if (external())
+    GTEST_SKIP() << "needs names that are no UTF-8, which a server may refuse or alter";
   connect();
   WindowHarness& h = *harness_;
   const QString e9 = fromAnsi(kCafeE9);
@@ -59,8 +61,10 @@ TEST_P(Names, LatinOneNamesStayTwoNodesAndComeBackByteForByte) {
 }
 
 // vsftpd lists and serves names as the bytes on disk; pyftpdlib lists a Latin-1 name in other
-// bytes than it then accepts, so it can't serve such a name to any client.
-INSTANTIATE_TEST_SUITE_P(Servers, Names, testing::Values(ServerKind::Vsftpd), kindName);
+// bytes than it then accepts, so it can't serve such a name to any client. Another server is
+// listed for the reason it is skipped.
+INSTANTIATE_TEST_SUITE_P(Servers, Names, testing::Values(ServerKind::Vsftpd, ServerKind::External),
+                         kindName);
 
 }  // namespace
 }  // namespace windowtest

@@ -17,6 +17,8 @@ namespace {
 using progress::ProgressDialog;
 using toolkit::MsgAnswer;
 
+const char* const kStalls = "stalls the server, which only our own servers can be made to do";
+
 // The ways a user cancels; each case below takes another.
 enum class CancelBy { Button, Escape, Closing };
 
@@ -34,12 +36,14 @@ void cancelDialog(ProgressDialog& dialog, CancelBy by) {
   }
 }
 
+// On an external server only the cases that stall nothing run, in a folder of the test's own.
 class Progress : public ServerWindow {
  protected:
+  testsupport::RemoteTree tree() const override {
+    return {{"docs", "incoming"}, {{"docs/plan.txt", "plan"}}};
+  }
   void prepare(const fs::path& root) override {
-    writeBytes(root / "docs/plan.txt", "plan");
     writeBytes(root / "big.bin", randomBytes(16 << 20, 3));
-    fs::create_directories(root / "incoming");
   }
   // Slow enough that a transfer can be stalled in its middle.
   testsupport::ServerOptions options() const override {
@@ -88,16 +92,17 @@ class Progress : public ServerWindow {
 };
 
 TEST_P(Progress, QuickWorkShowsNoDialog) {
-  connect();
+  connectAndOpenWork();
   countDialogs();
-  h().doubleClickNode(node("docs"));
-  select("docs/plan.txt");
+  h().doubleClickNode(workNode("docs"));
+  selectWork("docs/plan.txt");
   h()->cmdGet_Click();
   EXPECT_EQ(readBytes(localFolder() / "plan.txt"), "plan");
   EXPECT_TRUE(shown_.isEmpty()) << shown_.join("|").toStdString();
 }
 
 TEST_P(Progress, CancelWhileConnectingToAStalledServer) {
+  if (external()) GTEST_SKIP() << kStalls;
   harness_->start();
   cancelOnShow(CancelBy::Button);
   server_->freeze();  // takes the connection, never greets
@@ -117,6 +122,7 @@ TEST_P(Progress, CancelWhileConnectingToAStalledServer) {
 }
 
 TEST_P(Progress, CancelWhileOpeningAFolderOfAStalledServer) {
+  if (external()) GTEST_SKIP() << kStalls;
   connect();
   cancelOnShow(CancelBy::Escape);
   server_->freeze();
@@ -141,6 +147,7 @@ TEST_P(Progress, CancelWhileOpeningAFolderOfAStalledServer) {
 // The server stalls mid-transfer; the window goes on handling events, the dialog names the
 // file, and Cancel keeps the old local file and leaves no temporary file behind.
 TEST_P(Progress, CancelAStalledGetKeepsTheLocalFile) {
+  if (external()) GTEST_SKIP() << kStalls;
   connect();
   writeBytes(localFolder() / "big.bin", "the old copy");
   const auto known = namesIn(localFolder());
@@ -174,6 +181,7 @@ TEST_P(Progress, CancelAStalledGetKeepsTheLocalFile) {
 // and leaves the file that was there as it was. A server still stalled gets a few seconds for
 // that; what it keeps is then named.
 TEST_P(Progress, CancelAStalledPutLeavesTheLocalFileAndNothingOnTheServer) {
+  if (external()) GTEST_SKIP() << kStalls;
   struct Case {
     const char* name;
     bool backAtCancel;   // false: the server stays stalled until the Put returned
@@ -221,6 +229,7 @@ TEST_P(Progress, CancelAStalledPutLeavesTheLocalFileAndNothingOnTheServer) {
 // A close request from the desktop while a call runs cancels it; the window then closes as
 // before, without asking anything.
 TEST_P(Progress, ACloseRequestDuringAStalledCallCancelsThenCloses) {
+  if (external()) GTEST_SKIP() << kStalls;
   connect();
   worker().onDialogShown = [this](ProgressDialog&) {
     QTimer::singleShot(100, &h().window(), [this] { h()->close(); });
@@ -246,8 +255,9 @@ TEST_P(Progress, ALeftoverTemporaryFileGoesWithTheNextDownload) {
   writeBytes(inUse, "being written");
   const int lock = ::open(inUse.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-  h().doubleClickNode(node("docs"));
-  select("docs/plan.txt");
+  openWorkFolder();
+  h().doubleClickNode(workNode("docs"));
+  selectWork("docs/plan.txt");
   h()->cmdGet_Click();
   ::close(lock);
   EXPECT_EQ(readBytes(localFolder() / "plan.txt"), "plan");
@@ -255,7 +265,7 @@ TEST_P(Progress, ALeftoverTemporaryFileGoesWithTheNextDownload) {
   EXPECT_TRUE(fs::exists(inUse));
 }
 
-INSTANTIATE_FOR_LOCAL_SERVERS(Progress);
+INSTANTIATE_FOR_ANY_SERVER(Progress);
 
 }  // namespace
 }  // namespace windowtest

@@ -4,44 +4,45 @@
 namespace windowtest {
 namespace {
 
+// On an external server the files are in a folder of the test's own, which the tests open first;
+// what stands for the login directory there is that folder.
 class Transfer : public ServerWindow {
  protected:
-  void prepare(const fs::path& root) override {
-    writeBytes(root / "docs/old/deep.bin", randomBytes(300000, 1));
-    writeBytes(root / "top.txt", "top\r\n");
-    fs::create_directories(root / "incoming");
-    fs::create_directories(root / "locked");
+  testsupport::RemoteTree tree() const override {
+    return {{"docs", "docs/old", "incoming", "locked"},
+            {{"docs/old/deep.bin", randomBytes(300000, 1)}, {"top.txt", "top\r\n"}}};
   }
   testsupport::ServerOptions options() const override { return withLockedFolder(); }
   void openDocsOld() {
-    harness_->doubleClickNode(node("docs"));
-    harness_->doubleClickNode(node("docs/old"));
+    harness_->doubleClickNode(workNode("docs"));
+    harness_->doubleClickNode(workNode("docs/old"));
   }
 };
 
 TEST_P(Transfer, GetOfAFileTwoFoldersDown) {
-  connect();
+  connectAndOpenWork();
   openDocsOld();
   WindowHarness& h = *harness_;
   writeBytes(localFolder() / "deep.bin", "an older local file");
-  select("docs/old/deep.bin");
+  selectWork("docs/old/deep.bin");
   h.boxes.answer({toolkit::MsgAnswer::Yes});
   h->cmdGet_Click();
   EXPECT_EQ(h.boxes.texts().size(), 1) << "only the question to replace the older file";
-  EXPECT_EQ(readBytes(localFolder() / "deep.bin"), readBytes(serverFolder() / "docs/old/deep.bin"));
+  EXPECT_TRUE(readBytes(localFolder() / "deep.bin") == remoteBytes("docs/old/deep.bin"));
   EXPECT_EQ(h->File1->findItems("deep.bin", Qt::MatchExactly).size(), 1);
 }
 
 TEST_P(Transfer, AFailedGetLeavesTheLocalFileAndRefreshesFirst) {
-  connect();
+  connectAndOpenWork();
   WindowHarness& h = *harness_;
   for (const char* below : {"docs", "missing.txt"}) {
     SCOPED_TRACE(below);
     const QString name = QString(below);
     writeBytes(localFolder() / below, "keep me");
     if (std::string(below) == "missing.txt")
-      h->TreeView1->add(server(), toolkit::Relationship::Child, node(name), node(name), "leaf");
-    select(name);
+      h->TreeView1->add(workNode(""), toolkit::Relationship::Child, workNode(name), workNode(name),
+                        "leaf");
+    selectWork(name);
     writeBytes(localFolder() / "appeared.txt", "x");
     bool listedBeforeDialog = false;
     h.boxes.onShow = [&](const QString&) {
@@ -74,37 +75,40 @@ TEST_P(Transfer, GetOfTheRootAsksForADirectoryAndFetchesNothing) {
   EXPECT_FALSE(fs::exists(localFolder() / server().toStdString()));
 }
 
+// On an external server the work folder, an open folder, stands in for the root.
 TEST_P(Transfer, PutIntoTheRootAClosedAndAnOpenFolder) {
-  connect();
+  connectAndOpenWork();
   WindowHarness& h = *harness_;
   const std::string bytes = randomBytes(200000, 2);
   writeBytes(localFolder() / "up.bin", bytes);
   selectLocalFile("up.bin");
 
-  select("");
+  selectWork("");
   h->cmdPut_Click();
-  EXPECT_EQ(readBytes(serverFolder() / "up.bin"), bytes);
-  EXPECT_TRUE(sorted(h.childrenOf(server())).contains("up.bin:leaf"));
-  EXPECT_EQ(h->TreeView1->node(server()).image(), "root");
+  EXPECT_TRUE(remoteBytes("up.bin") == bytes);
+  EXPECT_TRUE(sorted(h.childrenOf(workNode(""))).contains("up.bin:leaf"));
+  EXPECT_EQ(h->TreeView1->node(workNode("")).image(), external() ? "open" : "root");
 
-  select("incoming");
+  selectWork("incoming");
   h->cmdPut_Click();
-  EXPECT_EQ(readBytes(serverFolder() / "incoming/up.bin"), bytes);
-  EXPECT_EQ(h->TreeView1->node(node("incoming")).image(), "open");
-  EXPECT_EQ(h.childrenOf(node("incoming")), QStringList{"up.bin:leaf"});
+  EXPECT_TRUE(remoteBytes("incoming/up.bin") == bytes);
+  EXPECT_EQ(h->TreeView1->node(workNode("incoming")).image(), "open");
+  EXPECT_EQ(h.childrenOf(workNode("incoming")), QStringList{"up.bin:leaf"});
 
   EXPECT_TRUE(h.boxes.shown.empty()) << h.boxes.texts().join("|").toStdString();
 
-  select("incoming");
+  selectWork("incoming");
   h.boxes.answer({toolkit::MsgAnswer::Yes});  // to replace the file just put
   h->cmdPut_Click();                          // already open: rebuilt, nothing twice
-  EXPECT_EQ(h.childrenOf(node("incoming")), QStringList{"up.bin:leaf"});
+  EXPECT_EQ(h.childrenOf(workNode("incoming")), QStringList{"up.bin:leaf"});
   ASSERT_EQ(h.boxes.texts().size(), 1);
   EXPECT_TRUE(h.boxes.texts()[0].startsWith("Replace up.bin on the server (195.3 kB, "))
       << h.boxes.texts()[0].toStdString();
 }
 
 TEST_P(Transfer, AFailedPutLeavesTheNodeUnchanged) {
+  if (external())
+    GTEST_SKIP() << "needs a folder closed to uploads, which only our own servers make";
   connect();
   WindowHarness& h = *harness_;
   writeBytes(localFolder() / "up.txt", "up");
@@ -121,21 +125,21 @@ TEST_P(Transfer, AFailedPutLeavesTheNodeUnchanged) {
 
 TEST_P(Transfer, AHundredMebibytesGoDownAndUpByteForByte) {
   const std::string bytes = randomBytes(100 << 20, 3);
-  writeBytes(serverFolder() / "big.bin", bytes);
-  connect();
+  putRemote("big.bin", bytes);
+  connectAndOpenWork();
   WindowHarness& h = *harness_;
-  select("big.bin");
+  selectWork("big.bin");
   h->cmdGet_Click();
   ASSERT_TRUE(h.boxes.shown.empty()) << h.boxes.texts().join("|").toStdString();
   EXPECT_TRUE(readBytes(localFolder() / "big.bin") == bytes);
   fs::rename(localFolder() / "big.bin", localFolder() / "big2.bin");
   selectLocalFile("big2.bin");
-  select("incoming");
+  selectWork("incoming");
   h->cmdPut_Click();
-  EXPECT_TRUE(readBytes(serverFolder() / "incoming/big2.bin") == bytes);
+  EXPECT_TRUE(remoteBytes("incoming/big2.bin") == bytes);
 }
 
-INSTANTIATE_FOR_LOCAL_SERVERS(Transfer);
+INSTANTIATE_FOR_ANY_SERVER(Transfer);
 
 }  // namespace
 }  // namespace windowtest

@@ -11,12 +11,13 @@
 namespace windowtest {
 namespace {
 
+// On an external server the files are in a folder of the test's own, which the tests open first;
+// stepping out of it ends on its node instead of the root's.
 class TreeKeys : public ServerWindow {
  protected:
-  void prepare(const fs::path& root) override {
-    writeBytes(root / "docs/plan.txt", "plan");
-    writeBytes(root / "docs/notes.txt", "notes");
-    writeBytes(root / "small.bin", "bytes");
+  testsupport::RemoteTree tree() const override {
+    return {{"docs"},
+            {{"docs/plan.txt", "plan"}, {"docs/notes.txt", "notes"}, {"small.bin", "bytes"}}};
   }
   WindowHarness& h() { return *harness_; }
   QString selected() { return h()->TreeView1->selectedItem().text(); }
@@ -33,41 +34,42 @@ class TreeKeys : public ServerWindow {
 };
 
 TEST_P(TreeKeys, EnterOpensAndFoldsAFolderAsADoubleClickDoes) {
-  connect();
-  select("docs");
+  connectAndOpenWork();
+  selectWork("docs");
   press(Qt::Key_Return);
-  EXPECT_EQ(h()->TreeView1->node(node("docs")).image(), "open");
-  EXPECT_EQ(sorted(h().childrenOf(node("docs"))), (QStringList{"notes.txt:leaf", "plan.txt:leaf"}));
+  EXPECT_EQ(h()->TreeView1->node(workNode("docs")).image(), "open");
+  EXPECT_EQ(sorted(h().childrenOf(workNode("docs"))),
+            (QStringList{"notes.txt:leaf", "plan.txt:leaf"}));
   press(Qt::Key_Enter);
-  EXPECT_EQ(h()->TreeView1->node(node("docs")).image(), "closed");
-  EXPECT_TRUE(h().childrenOf(node("docs")).isEmpty());
-  select("small.bin");
+  EXPECT_EQ(h()->TreeView1->node(workNode("docs")).image(), "closed");
+  EXPECT_TRUE(h().childrenOf(workNode("docs")).isEmpty());
+  selectWork("small.bin");
   press(Qt::Key_Return);
-  EXPECT_EQ(selected(), node("small.bin")) << "Enter on a file does nothing";
+  EXPECT_EQ(selected(), workNode("small.bin")) << "Enter on a file does nothing";
   EXPECT_TRUE(h().boxes.shown.empty()) << h().boxes.texts().join("|").toStdString();
 }
 
 TEST_P(TreeKeys, RightOpensAndStepsInLeftFoldsAndStepsOut) {
-  connect();
-  select("docs");
+  connectAndOpenWork();
+  selectWork("docs");
   press(Qt::Key_Right);
-  EXPECT_EQ(h()->TreeView1->node(node("docs")).image(), "open");
-  ASSERT_EQ(h().childrenOf(node("docs")).size(), 2);
+  EXPECT_EQ(h()->TreeView1->node(workNode("docs")).image(), "open");
+  ASSERT_EQ(h().childrenOf(workNode("docs")).size(), 2);
   press(Qt::Key_Right);
-  const QString firstChild = h()->TreeView1->node(node("docs")).child().text();
+  const QString firstChild = h()->TreeView1->node(workNode("docs")).child().text();
   EXPECT_EQ(selected(), firstChild);
   const int scrolled = h()->TreeView1->horizontalScrollBar()->value();
   press(Qt::Key_Right);
   EXPECT_EQ(selected(), firstChild) << "Right on a file stays";
   EXPECT_EQ(h()->TreeView1->horizontalScrollBar()->value(), scrolled) << "and scrolls nothing";
   press(Qt::Key_Left);
-  EXPECT_EQ(selected(), node("docs"));
-  EXPECT_EQ(h()->TreeView1->node(node("docs")).image(), "open");
+  EXPECT_EQ(selected(), workNode("docs"));
+  EXPECT_EQ(h()->TreeView1->node(workNode("docs")).image(), "open");
   press(Qt::Key_Left);
-  EXPECT_EQ(h()->TreeView1->node(node("docs")).image(), "closed");
-  EXPECT_TRUE(h().childrenOf(node("docs")).isEmpty());
+  EXPECT_EQ(h()->TreeView1->node(workNode("docs")).image(), "closed");
+  EXPECT_TRUE(h().childrenOf(workNode("docs")).isEmpty());
   press(Qt::Key_Left);
-  EXPECT_EQ(selected(), server());
+  EXPECT_EQ(selected(), workNode(""));
   EXPECT_TRUE(h().boxes.shown.empty()) << h().boxes.texts().join("|").toStdString();
 }
 
@@ -85,9 +87,10 @@ TEST_P(TreeKeys, DisconnectFromTheServerNodesMenuOrWithCtrlW) {
     }
     ASSERT_TRUE(h()->bConnected);
     ASSERT_FALSE(h()->Picture1->isVisible());
+    openWorkFolder();
     if (by == DisconnectBy::ServerNodeMenu) {
-      EXPECT_EQ(contextMenuOn(node("docs")), nullptr) << "a folder has no menu of its own yet";
-      EXPECT_EQ(selected(), node("docs")) << "a right-click selects";
+      EXPECT_EQ(contextMenuOn(workNode("docs")), nullptr) << "a folder has no menu of its own yet";
+      EXPECT_EQ(selected(), workNode("docs")) << "a right-click selects";
       QMenu* menu = contextMenuOn(server());
       ASSERT_NE(menu, nullptr);
       ASSERT_EQ(menu->actions().size(), 1);
@@ -112,11 +115,12 @@ TEST_P(TreeKeys, DisconnectFromTheServerNodesMenuOrWithCtrlW) {
   }
   h()->cmdConnect->click();
   EXPECT_TRUE(h()->bConnected);
-  EXPECT_EQ(h().childrenOf(server()).size(), 2);
+  openWorkFolder();
+  EXPECT_EQ(h().childrenOf(workNode("")).size(), 2);
   EXPECT_TRUE(h().boxes.shown.empty()) << h().boxes.texts().join("|").toStdString();
 }
 
-INSTANTIATE_FOR_LOCAL_SERVERS(TreeKeys);
+INSTANTIATE_FOR_ANY_SERVER(TreeKeys);
 
 }  // namespace
 }  // namespace windowtest

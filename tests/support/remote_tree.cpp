@@ -63,6 +63,20 @@ fs::path scratchFolder() {
   return ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
 }
 
+// Stores each of `files` below the absolute server folder `base` in one curl run.
+bool upload(const FtpServer& server, const std::string& base,
+            const std::vector<std::pair<std::string, std::string>>& files,
+            const fs::path& scratch) {
+  std::vector<std::string> uploads{"--ftp-create-dirs"};
+  for (size_t i = 0; i < files.size(); ++i) {
+    const fs::path local = scratch / std::to_string(i);
+    std::ofstream(local, std::ios::binary) << files[i].second;
+    uploads.insert(uploads.end(),
+                   {"-T", local.string(), url(server, joined(base, files[i].first))});
+  }
+  return runCurl(server, uploads, scratch / "out");
+}
+
 }  // namespace
 
 std::string folderNameForRunningTest() {
@@ -92,19 +106,34 @@ std::string makeThroughServer(const FtpServer& server, const std::string& base,
   folders.push_back(url(server, base) + "/");
   std::string failure;
   if (!runCurl(server, folders, scratch / "listing")) failure = "MKD below " + base;
-  std::vector<std::string> uploads{"--ftp-create-dirs"};
-  for (size_t i = 0; i < tree.files.size() && failure.empty(); ++i) {
-    const fs::path local = scratch / std::to_string(i);
-    std::ofstream(local, std::ios::binary) << tree.files[i].second;
-    uploads.insert(uploads.end(),
-                   {"-T", local.string(), url(server, joined(base, tree.files[i].first))});
-  }
-  if (failure.empty() && !tree.files.empty() && !runCurl(server, uploads, scratch / "out")) {
+  if (failure.empty() && !tree.files.empty() && !upload(server, base, tree.files, scratch)) {
     failure = "STOR below " + base;
   }
   std::error_code ignored;
   fs::remove_all(scratch, ignored);
   return failure;
+}
+
+std::string putThroughServer(const FtpServer& server, const std::string& file,
+                             const std::string& bytes) {
+  const fs::path scratch = scratchFolder();
+  if (scratch.empty()) return "no scratch folder";
+  const size_t slash = file.rfind('/');
+  const bool stored =
+      upload(server, file.substr(0, slash + 1), {{file.substr(slash + 1), bytes}}, scratch);
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
+  return stored ? std::string() : "STOR " + file;
+}
+
+std::optional<std::string> getThroughServer(const FtpServer& server, const std::string& file) {
+  const fs::path scratch = scratchFolder();
+  if (scratch.empty()) return std::nullopt;
+  std::optional<std::string> bytes;
+  if (runCurl(server, {url(server, file)}, scratch / "in")) bytes = readTextFile(scratch / "in");
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
+  return bytes;
 }
 
 void removeThroughServer(const FtpServer& server, const std::string& base, const RemoteTree& tree) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,14 @@ void writeTree(const std::filesystem::path& root, const RemoteTree& tree);
 // success, else what failed.
 std::string makeThroughServer(const FtpServer& server, const std::string& base,
                               const RemoteTree& tree);
+
+// Stores `bytes` as the absolute server path `file`, its folder already there. Empty on
+// success, else what failed.
+std::string putThroughServer(const FtpServer& server, const std::string& file,
+                             const std::string& bytes);
+
+// The bytes of the absolute server path `file`; nullopt when the server would not send them.
+std::optional<std::string> getThroughServer(const FtpServer& server, const std::string& file);
 
 // Best effort: deletes the files in `tree`'s folders and in `base`, then the folders, deepest
 // first, then `base`. A folder that a test filled with folders of its own stays.
