@@ -47,7 +47,7 @@ void fmPellomar::AddListingToTree(const QString& parentPath) {
   }
   toolkit::PreparedChildren children;
   worker_.runOffWindow(QStringLiteral("Reading %1").arg(parentPath),
-                       [&] { children = listing_.nodes(colNames, colAttrs); });
+                       [&] { children = remote_.listing.nodes(colNames, colAttrs); });
   toolkit::TreeNode last = TreeView1->addChildren(parentPath, std::move(children));
   if (last) last.ensureVisible();
 }
@@ -67,7 +67,7 @@ void fmPellomar::TreeView1_DblClick() {
     return;
   }
   if (treeImage::isClosedFolder(node.image())) {
-    remoteFolders_.open(node);
+    remote_.folders.open(node);
   } else if (node.image() == kOpen) {
     node.setImage(kClosed);
     RemoveChildNodes(node);

@@ -32,22 +32,22 @@ void fmPellomar::cmdConnect_Click() {
   const std::string user = toAnsi(txtUser->text());
   const std::string password = toAnsi(txtPassword->text());
   inet::DWORD error = 0;
-  hConnect = trust_.connect(hOpen, server, user, password, flags, error);
+  hConnect = session_.trust.connect(hOpen, server, user, password, flags, error);
   if (hConnect == 0) {
     bConnected = false;
     ErrorOut(error, QStringLiteral("InternetConnect"));
     return;
   }
   bConnected = true;
-  remoteFolders_.readLoginDirectory();
+  remote_.folders.readLoginDirectory();
   SetSessionControls(hOpen != 0);
   AddListingToTree(txtServer->text());
-  trust_.showProtection(TreeView1->node(txtServer->text()), hConnect);
+  session_.trust.showProtection(TreeView1->node(txtServer->text()), hConnect);
   ListRemoteDir(QString());
   if (colNames.isEmpty()) return;
   AddListingToTree(txtServer->text());
   Picture1->hide();
-  if (!field.folder.isEmpty()) remoteFolders_.openPath(field.folder);
+  if (!field.folder.isEmpty()) remote_.folders.openPath(field.folder);
 }
 
 void fmPellomar::cmdDisconnect_Click() {
@@ -56,7 +56,7 @@ void fmPellomar::cmdDisconnect_Click() {
   ClearListing();
   TreeView1->remove(txtServer->text());
   bConnected = false;
-  remoteFolders_.forgetLoginDirectory();
+  remote_.folders.forgetLoginDirectory();
   SetSessionControls(true);
-  loginPanel_.bringToFront();
+  session_.loginPanel.bringToFront();
 }

@@ -1,9 +1,8 @@
 // ErrorOut: the one report of a failed library call, and starting over when the user asks.
 #include "window/fmPellomar.h"
 
-void fmPellomar::ErrorOut(const inet::DWORD& dError, const QString& szCallFunction,
-                          const QString& sentence) {
-  if (errorReport_.show(dError, szCallFunction, sentence) !=
+void fmPellomar::ErrorOut(const inet::DWORD& dError, const QString& szCallFunction) {
+  if (session_.errorReport.show(dError, szCallFunction) !=
       session::ErrorReport::Answer::CloseSession) {
     return;
   }
@@ -12,5 +11,5 @@ void fmPellomar::ErrorOut(const inet::DWORD& dError, const QString& szCallFuncti
   // panel comes back, so Connect works without restarting. A session that could not be opened
   // is not retried here, or a lasting fault would ask again and again.
   if (szCallFunction != QLatin1String("InternetOpen")) OpenInternetSession();
-  loginPanel_.bringToFront();
+  session_.loginPanel.bringToFront();
 }

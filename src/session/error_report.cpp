@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <utility>
 #include <vector>
 
 #include "platform/inet/error_sentences.h"
@@ -61,8 +62,8 @@ QString ErrorReport::lastResponseText(inet::DWORD& replyCode) {
   return fromAnsi(buffer.data());
 }
 
-ErrorReport::Answer ErrorReport::show(inet::DWORD error, const QString& callFunction,
-                                      const QString& sentence) {
+ErrorReport::Answer ErrorReport::show(inet::DWORD error, const QString& callFunction) {
+  const QString sentence = std::exchange(advice_, QString());
   if (error == inet::ERROR_INTERNET_OPERATION_CANCELLED) {
     msgBox_(cancelledText(callFunction), toolkit::MsgButtons::Ok);
     return Answer::KeepSession;

@@ -15,14 +15,16 @@ class ErrorReport {
   ErrorReport(inet::WinInet& inet, toolkit::MsgBoxFunction msgBox);
 
   enum class Answer { KeepSession, CloseSession };
-  // `sentence`, when given, tells the user what to do instead of what the code means.
-  Answer show(inet::DWORD error, const QString& callFunction, const QString& sentence);
+  Answer show(inet::DWORD error, const QString& callFunction);
+  // The next report tells the user what to do instead of what its code means.
+  void adviseNext(const QString& advice) { advice_ = advice; }
 
  private:
   QString lastResponseText(inet::DWORD& replyCode);
 
   inet::WinInet& inet_;
   toolkit::MsgBoxFunction msgBox_;
+  QString advice_;  // for the next report only
 };
 
 }  // namespace session

@@ -28,7 +28,7 @@ void fmPellomar::CloseInternetSession() {
   hOpen = 0;
   if (bConnected) TreeView1->remove(txtServer->text());
   bConnected = false;
-  remoteFolders_.forgetLoginDirectory();
+  remote_.folders.forgetLoginDirectory();
   ResetSessionFields();
   SetSessionControls(false);
 }

@@ -28,5 +28,5 @@ void fmPellomar::ResetSessionFields() {
 void fmPellomar::ClearListing() {
   colNames.clear();
   colAttrs.clear();
-  listing_.clear();
+  remote_.listing.clear();
 }

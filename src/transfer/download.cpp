@@ -29,9 +29,9 @@ void fmPellomar::cmdGet_Click() {
   File1->refresh();
   if (copied) return;
   // A folder's RETR is refused as it always was; the user learns what to do instead.
-  const bool refusedFolder = folder && error == inet::ERROR_INTERNET_EXTENDED_ERROR;
-  ErrorOut(error, QStringLiteral("FtpGetFile"),
-           refusedFolder ? QStringLiteral("This is a folder. To fetch it whole, use Download in "
-                                          "its context menu.")
-                         : QString());
+  if (folder && error == inet::ERROR_INTERNET_EXTENDED_ERROR) {
+    session_.errorReport.adviseNext(
+        QStringLiteral("This is a folder. To fetch it whole, use Download in its context menu."));
+  }
+  ErrorOut(error, QStringLiteral("FtpGetFile"));
 }

@@ -31,11 +31,8 @@ fmPellomar::fmPellomar(WindowServices services)
       services_(std::move(services)),
       worker_(*services_.inet),
       inet_(worker_),
-      trust_(worker_, std::bind_front(&fmPellomar::MsgBox, this)),
-      errorReport_(worker_, std::bind_front(&fmPellomar::MsgBox, this)),
-      loginPanel_(*this),
-      listing_(worker_),
-      remoteFolders_(*this),
+      session_(worker_, std::bind_front(&fmPellomar::MsgBox, this), *this),
+      remote_(worker_, *this),
       transferChecks_(std::bind_front(&fmPellomar::MsgBox, this)),
       loginStore_(services_.keyring) {
   worker_.setOwner(this);
@@ -103,7 +100,7 @@ void fmPellomar::Form_Load() {
   SetSessionControls(false);
   OpenInternetSession();
   RestoreLogin();
-  loginPanel_.bringToFront();
+  session_.loginPanel.bringToFront();
 }
 
 void fmPellomar::Form_Unload(int& /*cancel*/) {

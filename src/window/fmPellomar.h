@@ -16,11 +16,8 @@
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/tree_view.h"
 #include "progress/worker_wininet.h"
-#include "remote/folders.h"
-#include "remote/listing.h"
-#include "session/error_report.h"
-#include "session/login_panel.h"
-#include "session/trust.h"
+#include "remote/subsystem.h"
+#include "session/subsystem.h"
 #include "settings/login_store.h"
 #include "transfer/checks.h"
 
@@ -48,9 +45,7 @@ class fmPellomar : public QWidget {
   void Form_Load();
   void Form_Unload(int& cancel);
 
-  // `sentence`, when given, tells the user what to do instead of what the code means.
-  void ErrorOut(const inet::DWORD& dError, const QString& szCallFunction,
-                const QString& sentence = QString());
+  void ErrorOut(const inet::DWORD& dError, const QString& szCallFunction);
 
   // Session members.
   bool bConnected = false;
@@ -155,11 +150,8 @@ class fmPellomar : public QWidget {
   QPixmap background_;
   QSystemTrayIcon* trayIcon_ = nullptr;
   // What the handlers and routines leave to their subsystems, one object each.
-  session::Trust trust_;
-  session::ErrorReport errorReport_;
-  session::LoginPanel loginPanel_;
-  remote::Listing listing_;
-  remote::Folders remoteFolders_;
+  session::Subsystem session_;
+  remote::Subsystem remote_;
   transfer::Checks transferChecks_;
   settings::LoginStore loginStore_;
 };

@@ -1,0 +1,23 @@
+// The session folder's objects that the window's routines call, held by the window as one.
+#pragma once
+
+#include "platform/inet/wininet.h"
+#include "platform/toolkit/message_box.h"
+#include "session/error_report.h"
+#include "session/login_panel.h"
+#include "session/trust.h"
+
+class fmPellomar;
+
+namespace session {
+
+struct Subsystem {
+  Subsystem(inet::WinInet& inet, const toolkit::MsgBoxFunction& msgBox, fmPellomar& window)
+      : trust(inet, msgBox), errorReport(inet, msgBox), loginPanel(window) {}
+
+  Trust trust;
+  ErrorReport errorReport;
+  LoginPanel loginPanel;
+};
+
+}  // namespace session
