@@ -244,4 +244,30 @@ BOOL WorkerWinInet::FtpGetUploadLeftoverA(HINTERNET hConnect, std::string* tempo
   return left;
 }
 
+BOOL WorkerWinInet::FtpCreateDirectoryA(HINTERNET hConnect, const std::string& directory) {
+  return onWorker<BOOL>(QStringLiteral("Creating %1").arg(fromAnsi(directory)), Measure::Nothing,
+                        [&] { return library_.FtpCreateDirectoryA(hConnect, directory); });
+}
+
+BOOL WorkerWinInet::FtpRemoveDirectoryA(HINTERNET hConnect, const std::string& directory) {
+  return onWorker<BOOL>(QStringLiteral("Deleting %1").arg(fromAnsi(directory)), Measure::Nothing,
+                        [&] { return library_.FtpRemoveDirectoryA(hConnect, directory); });
+}
+
+BOOL WorkerWinInet::FtpDeleteFileA(HINTERNET hConnect, const std::string& fileName) {
+  return onWorker<BOOL>(QStringLiteral("Deleting %1").arg(fromAnsi(fileName)), Measure::Nothing,
+                        [&] { return library_.FtpDeleteFileA(hConnect, fileName); });
+}
+
+BOOL WorkerWinInet::FtpRenameFileA(HINTERNET hConnect, const std::string& existing,
+                                   const std::string& newName) {
+  return onWorker<BOOL>(QStringLiteral("Renaming %1").arg(fromAnsi(existing)), Measure::Nothing,
+                        [&] { return library_.FtpRenameFileA(hConnect, existing, newName); });
+}
+
+BOOL WorkerWinInet::FtpSetPermissionsA(HINTERNET hConnect, const std::string& path, DWORD mode) {
+  return onWorker<BOOL>(QStringLiteral("Changing %1").arg(fromAnsi(path)), Measure::Nothing,
+                        [&] { return library_.FtpSetPermissionsA(hConnect, path, mode); });
+}
+
 }  // namespace progress

@@ -66,6 +66,12 @@ class WorkerWinInet final : public inet::WinInet {
   BOOL InternetGetConnectionSecurityA(HINTERNET hConnect,
                                       inet::ConnectionSecurity* security) override;
   BOOL FtpGetUploadLeftoverA(HINTERNET hConnect, std::string* temporaryFile) override;
+  BOOL FtpCreateDirectoryA(HINTERNET hConnect, const std::string& directory) override;
+  BOOL FtpRemoveDirectoryA(HINTERNET hConnect, const std::string& directory) override;
+  BOOL FtpDeleteFileA(HINTERNET hConnect, const std::string& fileName) override;
+  BOOL FtpRenameFileA(HINTERNET hConnect, const std::string& existing,
+                      const std::string& newName) override;
+  BOOL FtpSetPermissionsA(HINTERNET hConnect, const std::string& path, DWORD mode) override;
   DWORD GetLastError() override { return lastError_; }
   void SetCallMonitor(inet::CallMonitor*) override {}
 

@@ -165,3 +165,28 @@ BOOL FakeWinInet::FtpGetUploadLeftoverA(HINTERNET hConnect, std::string* tempora
   lastError_ = 0;
   return true;
 }
+
+// The managing calls only record themselves: tests of what they do run against real servers.
+BOOL FakeWinInet::FtpCreateDirectoryA(HINTERNET hConnect, const std::string& directory) {
+  return recordOnly(hConnect, "FtpCreateDirectoryA " + directory);
+}
+BOOL FakeWinInet::FtpRemoveDirectoryA(HINTERNET hConnect, const std::string& directory) {
+  return recordOnly(hConnect, "FtpRemoveDirectoryA " + directory);
+}
+BOOL FakeWinInet::FtpDeleteFileA(HINTERNET hConnect, const std::string& fileName) {
+  return recordOnly(hConnect, "FtpDeleteFileA " + fileName);
+}
+BOOL FakeWinInet::FtpRenameFileA(HINTERNET hConnect, const std::string& existing,
+                                 const std::string& newName) {
+  return recordOnly(hConnect, "FtpRenameFileA " + existing + " " + newName);
+}
+BOOL FakeWinInet::FtpSetPermissionsA(HINTERNET hConnect, const std::string& path, DWORD mode) {
+  return recordOnly(hConnect, "FtpSetPermissionsA " + path + " " + std::to_string(mode));
+}
+
+BOOL FakeWinInet::recordOnly(HINTERNET hConnect, const std::string& call) {
+  calls.push_back(call);
+  if (!connections_.count(hConnect)) return fail(ERROR_INVALID_HANDLE);
+  lastError_ = 0;
+  return true;
+}

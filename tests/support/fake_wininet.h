@@ -78,12 +78,20 @@ class FakeWinInet : public inet::WinInet {
   inet::BOOL InternetGetConnectionSecurityA(inet::HINTERNET hConnect,
                                             inet::ConnectionSecurity* security) override;
   inet::BOOL FtpGetUploadLeftoverA(inet::HINTERNET hConnect, std::string* temporaryFile) override;
+  inet::BOOL FtpCreateDirectoryA(inet::HINTERNET hConnect, const std::string& directory) override;
+  inet::BOOL FtpRemoveDirectoryA(inet::HINTERNET hConnect, const std::string& directory) override;
+  inet::BOOL FtpDeleteFileA(inet::HINTERNET hConnect, const std::string& fileName) override;
+  inet::BOOL FtpRenameFileA(inet::HINTERNET hConnect, const std::string& existing,
+                            const std::string& newName) override;
+  inet::BOOL FtpSetPermissionsA(inet::HINTERNET hConnect, const std::string& path,
+                                inet::DWORD mode) override;
   inet::DWORD GetLastError() override { return lastError_; }
   // Calls made while the monitor is cancelled fail with 12017.
   void SetCallMonitor(inet::CallMonitor* monitor) override { monitor_ = monitor; }
 
  private:
   bool fail(inet::DWORD error);
+  inet::BOOL recordOnly(inet::HINTERNET hConnect, const std::string& call);
   void fill(inet::WIN32_FIND_DATA* findData, const Entry& entry);
 
   bool cancelled() { return monitor_ != nullptr && monitor_->cancelled && !fail(12017); }

@@ -116,6 +116,12 @@ class CurlWinInet final : public WinInet {
   BOOL InternetGetServerCertificateA(ServerCertificate* certificate) override;
   BOOL InternetGetConnectionSecurityA(HINTERNET hConnect, ConnectionSecurity* security) override;
   BOOL FtpGetUploadLeftoverA(HINTERNET hConnect, std::string* temporaryFile) override;
+  BOOL FtpCreateDirectoryA(HINTERNET hConnect, const std::string& directory) override;
+  BOOL FtpRemoveDirectoryA(HINTERNET hConnect, const std::string& directory) override;
+  BOOL FtpDeleteFileA(HINTERNET hConnect, const std::string& fileName) override;
+  BOOL FtpRenameFileA(HINTERNET hConnect, const std::string& existing,
+                      const std::string& newName) override;
+  BOOL FtpSetPermissionsA(HINTERNET hConnect, const std::string& path, DWORD mode) override;
   DWORD GetLastError() override { return t_lastError; }
   void SetCallMonitor(CallMonitor* monitor) override { FtpConnection::threadMonitor() = monitor; }
 
@@ -411,6 +417,23 @@ std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, Command
 std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer,
                                          const EngineLimits& limits) {
   return std::make_unique<CurlWinInet>(timeouts, std::move(observer), limits);
+}
+
+// Not yet built; the calls exist so callers can be written against them.
+BOOL CurlWinInet::FtpCreateDirectoryA(HINTERNET, const std::string&) {
+  return fail(ERROR_CALL_NOT_IMPLEMENTED);
+}
+BOOL CurlWinInet::FtpRemoveDirectoryA(HINTERNET, const std::string&) {
+  return fail(ERROR_CALL_NOT_IMPLEMENTED);
+}
+BOOL CurlWinInet::FtpDeleteFileA(HINTERNET, const std::string&) {
+  return fail(ERROR_CALL_NOT_IMPLEMENTED);
+}
+BOOL CurlWinInet::FtpRenameFileA(HINTERNET, const std::string&, const std::string&) {
+  return fail(ERROR_CALL_NOT_IMPLEMENTED);
+}
+BOOL CurlWinInet::FtpSetPermissionsA(HINTERNET, const std::string&, DWORD) {
+  return fail(ERROR_CALL_NOT_IMPLEMENTED);
 }
 
 }  // namespace inet

@@ -48,6 +48,7 @@ constexpr DWORD ERROR_READ_FAULT = 30;
 constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_DISK_FULL = 112;
+constexpr DWORD ERROR_CALL_NOT_IMPLEMENTED = 120;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_INVALID_NAME = 123;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
@@ -201,6 +202,14 @@ class WinInet {
   // ERROR_FILE_NOT_FOUND when that upload left none. A Put that succeeded can leave one, on a
   // server that takes uploads but neither renames nor deletes.
   virtual BOOL FtpGetUploadLeftoverA(HINTERNET hConnect, std::string* temporaryFile) = 0;
+  // Paths are relative to the connection's current folder or absolute, sent byte for byte.
+  virtual BOOL FtpCreateDirectoryA(HINTERNET hConnect, const std::string& directory) = 0;
+  virtual BOOL FtpRemoveDirectoryA(HINTERNET hConnect, const std::string& directory) = 0;
+  virtual BOOL FtpDeleteFileA(HINTERNET hConnect, const std::string& fileName) = 0;
+  virtual BOOL FtpRenameFileA(HINTERNET hConnect, const std::string& existing,
+                              const std::string& newName) = 0;
+  // Ours: SITE CHMOD with `mode` (0-07777) written in octal.
+  virtual BOOL FtpSetPermissionsA(HINTERNET hConnect, const std::string& path, DWORD mode) = 0;
   // The last error of the calling thread's previous call.
   virtual DWORD GetLastError() = 0;
   // Follows the calling thread's next calls with `monitor` (null: none); it must outlive them.
