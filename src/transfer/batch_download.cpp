@@ -67,8 +67,9 @@ std::optional<std::string> downloadTarget(JobContext& context, FileJob& job, boo
 
 }  // namespace
 
-// A new file needs no write-through: if it is lost in a crash, nothing was. A replaced one
-// goes to the disk before it takes the old one's place, as a single Get does.
+// A file that replaces one is written through to the disk as a single Get's is; a new one, most
+// of a batch's small files, goes through the page cache (the library syncs both before the
+// rename all the same).
 void downloadFile(JobContext& context, FileJob& job) {
   bool replaces = false;
   const std::optional<std::string> target = downloadTarget(context, job, replaces);
@@ -76,19 +77,17 @@ void downloadFile(JobContext& context, FileJob& job) {
   inet::WinInet& library = context.run.library();
   const inet::DWORD durability = replaces ? inet::FILE_FLAG_WRITE_THROUGH : 0;
   inet::DWORD error = 0;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    context.monitor.bytesDone = 0;
-    if (library.FtpGetFileA(context.connection, job.sourcePath(), *target, false, durability,
-                            context.run.request().transferType, 0)) {
-      keepServerTime(*target, job.modified);
-      struct stat info {};
-      const bool measured = ::stat(target->c_str(), &info) == 0;
-      context.run.fileDone(measured ? static_cast<std::uint64_t>(info.st_size) : 0);
-      context.run.changedFolder(job.place->target, false);
-      return;
-    }
-    error = library.GetLastError();
-    if (isCancelled(context) || !isConnectionLoss(error)) break;
+  const bool fetched = triedAgainAfterLoss(context, error, [&] {
+    return library.FtpGetFileA(context.connection, job.sourcePath(), *target, false, durability,
+                               context.run.request().transferType, 0);
+  });
+  if (fetched) {
+    keepServerTime(*target, job.modified);
+    struct stat info {};
+    const bool measured = ::stat(target->c_str(), &info) == 0;
+    context.run.fileDone(measured ? static_cast<std::uint64_t>(info.st_size) : 0);
+    context.run.changedFolder(job.place->target, false);
+    return;
   }
   if (isCancelled(context)) return;
   context.run.problem(ProblemKind::Failed, job.asSource(), reasonFor(library, error), error);

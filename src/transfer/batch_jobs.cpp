@@ -44,6 +44,10 @@ BatchSource FileJob::asSource() const {
   return BatchSource{sourcePath(), false, size, modified, place->target};
 }
 
+std::uint64_t localIdentity(const struct stat& info) {
+  return (static_cast<std::uint64_t>(info.st_dev) << 40) ^ info.st_ino;
+}
+
 bool isCancelled(const JobContext& context) {
   return context.run.queue().cancelled() || context.monitor.cancelled;
 }
@@ -67,6 +71,19 @@ bool isConnectionLoss(inet::DWORD error) {
     default:
       return false;
   }
+}
+
+// libcurl makes a new connection at the next call after the old one was lost, so trying again
+// on the same handle re-establishes it.
+bool triedAgainAfterLoss(JobContext& context, inet::DWORD& error,
+                         const std::function<bool()>& transfer) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    context.monitor.bytesDone = 0;
+    if (transfer()) return true;
+    error = context.run.library().GetLastError();
+    if (isCancelled(context) || !isConnectionLoss(error)) return false;
+  }
+  return false;
 }
 
 std::optional<std::int64_t> secondsOf(const inet::FILETIME& time) {

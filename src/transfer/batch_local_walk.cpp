@@ -13,17 +13,11 @@ namespace transfer {
 
 namespace {
 
-constexpr int kDeepestLocalLevel = 64;
-
 struct LocalChildren {
   std::shared_ptr<const FolderPlace> place;
   std::vector<FileJob> files;
   std::vector<FolderJob> folders;
 };
-
-std::uint64_t identityOf(const struct stat& info) {
-  return (static_cast<std::uint64_t>(info.st_dev) << 40) ^ info.st_ino;
-}
 
 // Inside the chosen folder, or the folder itself.
 bool isWithin(const std::string& path, const std::string& root) {
@@ -44,14 +38,13 @@ void takeLocalFolder(JobContext& context, const FolderJob& job, const std::strin
                      const struct stat& info, LocalChildren& children) {
   const std::string path = joinPath(job.source.path, name);
   const BatchSource source{path, true, std::nullopt, info.st_mtime, job.target};
-  if (job.depth + 1 >= kDeepestLocalLevel) {
-    context.run.problem(ProblemKind::Skipped, source, "It lies deeper than 64 levels.");
+  if (job.depth + 1 >= kDeepestLevel) {
+    context.run.skipped(source, kTooDeepReason);
     return;
   }
-  const FolderMark mark{{}, identityOf(info)};
+  const FolderMark mark{{}, localIdentity(info)};
   if (job.ancestry->holds(mark)) {
-    context.run.problem(ProblemKind::Skipped, source,
-                        "It is a link to a folder that holds it (a loop); not followed.");
+    context.run.skipped(source, kLoopReason);
     return;
   }
   auto ancestry = std::make_shared<const Ancestry>(Ancestry{mark, job.ancestry});
@@ -63,7 +56,7 @@ void takeLocalEntry(JobContext& context, const FolderJob& job, const std::string
                     LocalChildren& children) {
   const std::string path = joinPath(job.source.path, name);
   const auto skip = [&](const std::string& why) {
-    context.run.problem(ProblemKind::Skipped, BatchSource{path, false, {}, {}, job.target}, why);
+    context.run.skipped(BatchSource{path, false, {}, {}, job.target}, why);
   };
   if (const std::string problem = commandNameProblem(name); !problem.empty()) return skip(problem);
   struct stat info {};

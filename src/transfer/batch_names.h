@@ -7,6 +7,13 @@
 
 namespace transfer {
 
+// One walk rule for both sides: at most this many levels below the chosen folder, and never a
+// link into a folder already on the path.
+constexpr int kDeepestLevel = 64;
+constexpr const char* kTooDeepReason = "It lies deeper than 64 levels.";
+constexpr const char* kLoopReason =
+    "It is a link to a folder that holds it (a loop); not followed.";
+
 // "/a" + "b" -> "/a/b"; "/" + "b" -> "/b"; "" + "b" -> "b".
 std::string joinPath(std::string_view folder, std::string_view name);
 // The last part of a path: "/a/b" -> "b", "/a/b/" -> "b".

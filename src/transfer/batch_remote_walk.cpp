@@ -12,8 +12,6 @@ namespace transfer {
 
 namespace {
 
-constexpr int kDeepestLevel = 64;
-
 struct RemoteChildren {
   std::shared_ptr<const FolderPlace> place;
   std::vector<FileJob> files;
@@ -49,7 +47,7 @@ void takeFolderEntry(JobContext& context, const FolderJob& job, const inet::WIN3
   const std::string path = joinPath(job.source.path, name);
   const BatchSource source{path, true, std::nullopt, secondsOf(entry.ftLastWriteTime), job.target};
   if (job.depth + 1 >= kDeepestLevel) {
-    context.run.problem(ProblemKind::Skipped, source, "It lies deeper than 64 levels.");
+    context.run.skipped(source, kTooDeepReason);
     return;
   }
   FolderMark mark{joinPath(job.ancestry->mark.physicalPath, name), entry.identity};
@@ -60,8 +58,7 @@ void takeFolderEntry(JobContext& context, const FolderJob& job, const inet::WIN3
                                   .value_or(std::string());
   }
   if (job.ancestry->holds(mark)) {
-    context.run.problem(ProblemKind::Skipped, source,
-                        "It is a link to a folder that holds it (a loop); not followed.");
+    context.run.skipped(source, kLoopReason);
     return;
   }
   auto ancestry = std::make_shared<const Ancestry>(Ancestry{mark, job.ancestry});
@@ -78,8 +75,7 @@ void takeEntry(JobContext& context, const FolderJob& job, const inet::WIN32_FIND
   const std::string name = entry.fullName.empty() ? std::string(entry.cFileName) : entry.fullName;
   if (const std::string problem = localNameProblem(name); !problem.empty()) {
     const bool folder = isListedFolder(entry) && !isListedLink(entry);
-    context.run.problem(ProblemKind::Skipped,
-                        BatchSource{joinPath(job.source.path, name), folder, {}, {}, job.target},
+    context.run.skipped(BatchSource{joinPath(job.source.path, name), folder, {}, {}, job.target},
                         problem);
     return;
   }

@@ -87,7 +87,7 @@ void BatchRun::seedQueue() {
     const std::string name = lastPart(source.path);
     const std::string problemText = download ? localNameProblem(name) : commandNameProblem(name);
     if (!problemText.empty()) {
-      problem(ProblemKind::Skipped, source, problemText);
+      skipped(source, problemText);
       continue;
     }
     const std::string& folder =
@@ -103,7 +103,7 @@ void BatchRun::seedQueue() {
     if (download) {
       mark.physicalPath = resolvedPath("/", source.path).value_or(std::string());
     } else if (struct stat info{}; ::stat(source.path.c_str(), &info) == 0) {
-      mark.identity = (static_cast<std::uint64_t>(info.st_dev) << 40) ^ info.st_ino;
+      mark.identity = localIdentity(info);
     }
     auto ancestry = std::make_shared<const Ancestry>(Ancestry{mark, nullptr});
     std::error_code ignored;
@@ -126,6 +126,7 @@ void BatchRun::work(Worker& worker) {
     return;
   }
   ++connected_;
+  everConnected_ = true;
   WorkQueue::Next job;
   while (queue_.next(job)) {
     runJob(worker, job);
@@ -152,7 +153,7 @@ bool BatchRun::connectWorker(Worker& worker) {
 
 void BatchRun::runJob(Worker& worker, WorkQueue::Next& job) {
   JobContext context{*this, worker.connection, worker.monitor};
-  const std::string& path = job.file ? job.file->source.path : job.folder->source.path;
+  const std::string path = job.file ? job.file->sourcePath() : job.folder->source.path;
   {
     std::lock_guard lock(worker.currentMutex);
     worker.current = path;
@@ -177,6 +178,12 @@ void BatchRun::restoreSessionFolder() {
 
 void BatchRun::workerEnded() {
   if (--workersLeft_ != 0) return;
+  if (!everConnected_ && !queue_.cancelled()) {
+    for (const BatchSource& source : request_.sources) {
+      problem(ProblemKind::Failed, source, "The server took no connection for the batch.",
+              inet::ERROR_INTERNET_CANNOT_CONNECT);
+    }
+  }
   QMetaObject::invokeMethod(
       &owner_, [owner = &owner_] { owner->onRunEnded(); }, Qt::QueuedConnection);
 }
@@ -202,6 +209,11 @@ void BatchRun::problem(ProblemKind kind, const BatchSource& source, const std::s
   if (!source.isFolder) ++filesDone_;
   std::lock_guard lock(summaryMutex_);
   summary_.problems.push_back(BatchProblem{kind, source.path, reason, error, source});
+}
+
+void BatchRun::skipped(const BatchSource& source, const std::string& reason) {
+  if (!source.isFolder) fileFound(source);
+  problem(ProblemKind::Skipped, source, reason);
 }
 
 void BatchRun::folderCreated() {

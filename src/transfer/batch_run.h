@@ -2,6 +2,8 @@
 // the counts the progress reads, and what the summary gathers.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -131,11 +133,16 @@ std::shared_ptr<const RemoteFolderContents> chosenFolderContents(JobContext& con
                                                                  const std::string& folder);
 
 // Shared by the jobs (batch_jobs.cpp).
+std::uint64_t localIdentity(const struct stat& info);  // device and inode in one number
 bool isCancelled(const JobContext& context);
 // The error in a sentence, with the server's reply where it gave one.
 std::string reasonFor(inet::WinInet& library, inet::DWORD error);
 // A dropped or silent connection: worth the file's second and third try.
 bool isConnectionLoss(inet::DWORD error);
+// Runs `transfer` until it succeeds, at most three times while the connection is what failed;
+// `error` is the last failure's.
+bool triedAgainAfterLoss(JobContext& context, inet::DWORD& error,
+                         const std::function<bool()>& transfer);
 std::optional<std::int64_t> secondsOf(const inet::FILETIME& time);
 
 // What to do about a target that exists.
@@ -172,6 +179,8 @@ class BatchRun {
   // `source.targetFolder` names where it was bound for, so that a retry takes it there.
   void problem(ProblemKind kind, const BatchSource& source, const std::string& reason,
                inet::DWORD error = 0);
+  // Left out by the walk (a name no command or file can carry, a link, a device...).
+  void skipped(const BatchSource& source, const std::string& reason);
   void folderCreated();
   void changedFolder(const std::string& folder, bool remote);
   // The user's answer to a conflict (Skip after a cancel).
@@ -201,6 +210,7 @@ class BatchRun {
   std::vector<std::unique_ptr<Worker>> workers_;
   std::atomic<int> workersLeft_{0};
   std::atomic<int> connected_{0};
+  std::atomic<bool> everConnected_{false};
   std::atomic<std::int64_t> filesDone_{0};
   std::atomic<std::int64_t> filesKnown_{0};
   std::atomic<std::int64_t> bytesFinished_{0};

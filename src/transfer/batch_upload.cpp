@@ -62,15 +62,13 @@ void uploadFile(JobContext& context, FileJob& job) {
   const inet::DWORD flags =
       context.run.request().transferType | (target->isNew ? inet::FTP_FLAG_TARGET_IS_NEW : 0);
   inet::DWORD error = 0;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    context.monitor.bytesDone = 0;
-    if (library.FtpPutFileA(context.connection, job.sourcePath(), target->path, flags, 0)) {
-      context.run.fileDone(job.size.value_or(0));
-      context.run.changedFolder(job.place->target, true);
-      return;
-    }
-    error = library.GetLastError();
-    if (isCancelled(context) || !isConnectionLoss(error)) break;
+  const bool sent = triedAgainAfterLoss(context, error, [&] {
+    return library.FtpPutFileA(context.connection, job.sourcePath(), target->path, flags, 0);
+  });
+  if (sent) {
+    context.run.fileDone(job.size.value_or(0));
+    context.run.changedFolder(job.place->target, true);
+    return;
   }
   if (isCancelled(context)) return;
   context.run.problem(ProblemKind::Failed, job.asSource(), reasonFor(library, error), error);
