@@ -29,10 +29,18 @@ class BatchTreeTest : public BatchTest {
     fs::create_directories(root / "up");
     inettest::writeFile(tree / "a.txt", "alpha");
     inettest::writeFile(tree / "big.bin", bytesOfSize(300 * 1024, 'b'));
-    inettest::writeFile(tree / "caf\xe9 latin-1.txt", "not UTF-8");
+    // pyftpdlib lists a name that is no UTF-8 with "?" in place of the byte: vsftpd alone.
+    if (GetParam() == ServerKind::Vsftpd) {
+      inettest::writeFile(tree / "caf\xe9 latin-1.txt", "not UTF-8");
+    }
     inettest::writeFile(tree / "sub" / "name with  spaces.txt", "spaces");
     inettest::writeFile(tree / "sub" / "deeper" / "c.txt", "");
     fs::create_directory_symlink("..", tree / "sub" / "loop");
+  }
+
+  static std::int64_t filesIn(const TreeContents& tree) {
+    return std::count_if(tree.begin(), tree.end(),
+                         [](const auto& item) { return item.second != "<folder>"; });
   }
 
   std::vector<std::string> problemPaths(const transfer::BatchSummary& summary) const {
@@ -52,7 +60,7 @@ TEST_P(BatchTreeTest, ATreeGoesDownAndBackUpNameForNameAndByteForByte) {
   EXPECT_EQ(treeContents(localFolder_ / "down" / "tree"), served);
   EXPECT_FALSE(fs::exists(localFolder_ / "down" / "tree" / "sub" / "loop"));
   EXPECT_EQ(problemPaths(fetched), std::vector<std::string>{remotePath("tree/sub/loop")});
-  EXPECT_EQ(fetched.filesTransferred, 5);
+  EXPECT_EQ(fetched.filesTransferred, filesIn(served));
   EXPECT_FALSE(fetched.cancelled);
   EXPECT_TRUE(leftovers(localFolder_).empty());
 
@@ -68,7 +76,7 @@ TEST_P(BatchTreeTest, ATreeGoesDownAndBackUpNameForNameAndByteForByte) {
             (std::vector<std::string>{(local / "pipe").string(), (local / "root link").string(),
                                       (local / "sub" / "loop").string()}));
   for (const auto& problem : sent.problems) EXPECT_EQ(problem.kind, ProblemKind::Skipped);
-  EXPECT_EQ(sent.filesTransferred, 5);
+  EXPECT_EQ(sent.filesTransferred, filesIn(served));
   EXPECT_EQ(sent.foldersCreated, 5);
   // Every file went to a folder the batch made: straight to its name, with no rename.
   EXPECT_EQ(commandsSent("RNFR"), 0);
@@ -81,8 +89,9 @@ TEST_P(BatchTreeTest, OneConnectionDoesTheSame) {
   const auto fetched = run(
       {Direction::Download, {remoteFolder(remotePath("tree"))}, (localFolder_ / "down").string()},
       1);
-  EXPECT_EQ(treeContents(localFolder_ / "down" / "tree"), treeContents(serverRoot_ / "tree"));
-  EXPECT_EQ(fetched.filesTransferred, 5);
+  const TreeContents served = treeContents(serverRoot_ / "tree");
+  EXPECT_EQ(treeContents(localFolder_ / "down" / "tree"), served);
+  EXPECT_EQ(fetched.filesTransferred, filesIn(served));
 }
 
 TEST_P(BatchTreeTest, DownloadedFilesKeepTheServersTime) {

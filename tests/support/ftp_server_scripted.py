@@ -166,8 +166,8 @@ class Session(socketserver.StreamRequestHandler):
         if self.fault('quiet-150'):  # as pyftpdlib: no size
             self.reply('150 File status okay. About to open data connection.')
         else:
-            self.reply('150 Opening BINARY mode data connection for %s (%d bytes).'
-                       % (os.fsdecode(argument), len(content)))
+            self.reply(b'150 Opening BINARY mode data connection for %s (%d bytes).'
+                       % (argument, len(content)))
         name = argument.rpartition(b'/')[2]
         broken = self.fault('short-retr-broken') and name.startswith(b'broken')
         if self.fault('short-retr') or broken:
