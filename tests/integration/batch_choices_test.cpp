@@ -126,8 +126,9 @@ class BatchCancelTest : public BatchTest {
     fs::create_directories(root / "many");
     fs::create_directories(root / "up");
     for (int i = 0; i < kFiles; ++i) {
+      // Larger than a second's allowance: pyftpdlib throttles only past it, per transfer.
       inettest::writeFile(root / "many" / ("f" + std::to_string(i)),
-                          std::string(200 * 1024, static_cast<char>('a' + i)));
+                          std::string(600 * 1024, static_cast<char>('a' + i)));
     }
   }
   // Cancels once the first file is done, and checks that no file is left half-written.
