@@ -13,12 +13,6 @@ namespace transfer {
 
 namespace {
 
-struct LocalChildren {
-  std::shared_ptr<const FolderPlace> place;
-  std::vector<FileJob> files;
-  std::vector<FolderJob> folders;
-};
-
 // Inside the chosen folder, or the folder itself.
 bool isWithin(const std::string& path, const std::string& root) {
   return path == root || path.starts_with(joinPath(root, ""));
@@ -35,7 +29,7 @@ std::string linkProblem(const std::string& path, const std::string& root) {
 }
 
 void takeLocalFolder(JobContext& context, const FolderJob& job, const std::string& name,
-                     const struct stat& info, LocalChildren& children) {
+                     const struct stat& info, FolderChildren& children) {
   const std::string path = joinPath(job.source.path, name);
   const BatchSource source{path, true, std::nullopt, info.st_mtime, job.target};
   if (job.depth + 1 >= kDeepestLevel) {
@@ -53,7 +47,7 @@ void takeLocalFolder(JobContext& context, const FolderJob& job, const std::strin
 }
 
 void takeLocalEntry(JobContext& context, const FolderJob& job, const std::string& name,
-                    LocalChildren& children) {
+                    FolderChildren& children) {
   const std::string path = joinPath(job.source.path, name);
   const auto skip = [&](const std::string& why) {
     context.run.skipped(BatchSource{path, false, {}, {}, job.target}, why);
@@ -110,7 +104,7 @@ void walkLocalFolder(JobContext& context, const FolderJob& job) {
     run.problem(ProblemKind::Failed, job.source, "The local folder can't be read.");
     return;
   }
-  LocalChildren children;
+  FolderChildren children;
   children.place = std::make_shared<const FolderPlace>(
       FolderPlace{job.source.path, job.target, std::move(contents)});
   while (const dirent* entry = ::readdir(folder)) {

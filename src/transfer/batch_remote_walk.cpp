@@ -12,12 +12,6 @@ namespace transfer {
 
 namespace {
 
-struct RemoteChildren {
-  std::shared_ptr<const FolderPlace> place;
-  std::vector<FileJob> files;
-  std::vector<FolderJob> folders;
-};
-
 // A real folder, not a link to one: nothing is written outside the chosen local folder.
 std::string madeLocalFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return {};
@@ -43,7 +37,7 @@ std::uint64_t listedSizeOf(const inet::WIN32_FIND_DATA& entry) {
 // A link is followed unless it leads to a folder on the path (as its target names it, or as
 // the server's identity of files says), which would loop.
 void takeFolderEntry(JobContext& context, const FolderJob& job, const inet::WIN32_FIND_DATA& entry,
-                     const std::string& name, RemoteChildren& children) {
+                     const std::string& name, FolderChildren& children) {
   const std::string path = joinPath(job.source.path, name);
   const BatchSource source{path, true, std::nullopt, secondsOf(entry.ftLastWriteTime), job.target};
   if (job.depth + 1 >= kDeepestLevel) {
@@ -71,7 +65,7 @@ void takeFolderEntry(JobContext& context, const FolderJob& job, const inet::WIN3
 }
 
 void takeEntry(JobContext& context, const FolderJob& job, const inet::WIN32_FIND_DATA& entry,
-               RemoteChildren& children) {
+               FolderChildren& children) {
   const std::string name = entry.fullName.empty() ? std::string(entry.cFileName) : entry.fullName;
   if (const std::string problem = localNameProblem(name); !problem.empty()) {
     const bool folder = isListedFolder(entry) && !isListedLink(entry);
@@ -159,7 +153,7 @@ void walkRemoteFolder(JobContext& context, const FolderJob& chosen) {
   inet::WIN32_FIND_DATA entry;
   const inet::HINTERNET find = openListing(context, job, entry);
   inet::DWORD end = find == 0 ? library.GetLastError() : inet::ERROR_NO_MORE_FILES;
-  RemoteChildren children;
+  FolderChildren children;
   children.place =
       std::make_shared<const FolderPlace>(FolderPlace{job.source.path, job.target, nullptr});
   if (find != 0) {

@@ -76,6 +76,13 @@ struct FileJob {
   BatchSource asSource() const;  // as a retry names it
 };
 
+// What a walk found in one folder, queued together once the folder is read.
+struct FolderChildren {
+  std::shared_ptr<const FolderPlace> place;
+  std::vector<FileJob> files;
+  std::vector<FolderJob> folders;
+};
+
 // The queue: files first, so that folders are listed only when the workers run short of files
 // and memory holds about one folder's files rather than the whole tree.
 class WorkQueue {
