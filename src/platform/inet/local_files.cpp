@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -105,14 +106,20 @@ Outcome DownloadTarget::open(const std::string& path, ExistingTarget existing,
   const bool exists = ::stat(path.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode)) return fail(EISDIR);
   if (exists && existing == ExistingTarget::Keep) return fail(EEXIST);
-  removeAbandonedDownloads(folder_);
   std::string pattern = folder_ + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd_ < 0) return fail(errno);
+  {
+    // Between its creation and its lock a new temporary file looks abandoned: another thread's
+    // download into the same folder (a batch) must not take it away meanwhile.
+    static std::mutex creating;
+    std::lock_guard lock(creating);
+    removeAbandonedDownloads(folder_);
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) return fail(errno);
+    ::flock(fd_, LOCK_EX);  // ours: not abandoned while it lives
+  }
   temporary_ = name.data();
-  ::flock(fd_, LOCK_EX);  // ours: not abandoned while it lives
   ::fchmod(fd_, exists ? (info.st_mode & 07777) : newFileMode());
   if (durability == Durability::WriteThrough) direct_ = DirectWriter::start(fd_);
   return Outcome::success();
