@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -105,14 +106,20 @@ Outcome DownloadTarget::open(const std::string& path, ExistingTarget existing,
   const bool exists = ::stat(path.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode)) return fail(EISDIR);
   if (exists && existing == ExistingTarget::Keep) return fail(EEXIST);
-  removeAbandonedDownloads(folder_);
   std::string pattern = folder_ + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd_ < 0) return fail(errno);
+  {
+    // Between its creation and its lock a new temporary file looks abandoned: another thread's
+    // download into the same folder (a batch) must not take it away meanwhile.
+    static std::mutex creating;
+    std::lock_guard lock(creating);
+    removeAbandonedDownloads(folder_);
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) return fail(errno);
+    ::flock(fd_, LOCK_EX);  // ours: not abandoned while it lives
+  }
   temporary_ = name.data();
-  ::flock(fd_, LOCK_EX);  // ours: not abandoned while it lives
   ::fchmod(fd_, exists ? (info.st_mode & 07777) : newFileMode());
   if (durability == Durability::WriteThrough) direct_ = DirectWriter::start(fd_);
   return Outcome::success();
@@ -142,6 +149,10 @@ Outcome DownloadTarget::commit() {
     const int error = direct_->finish();
     direct_.reset();
     if (error != 0) return fail(error);
+  }
+  if (modified_) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(*modified_), 0}};
+    ::futimens(fd_, times);  // a file system without times still gets the file
   }
   if (::fdatasync(fd_) != 0) return fail(errno);
   // Closed only after the rename: until then the lock says the file is in use.
@@ -187,6 +198,7 @@ Outcome UploadSource::open(const std::string& path, TransferType type) {
   if (!S_ISREG(info.st_mode)) return Outcome::failure(ERROR_ACCESS_DENIED);
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   size_ = static_cast<std::uint64_t>(info.st_size);
+  modified_ = info.st_mtime;
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   return Outcome::success();
 }
