@@ -1,4 +1,5 @@
-// The remote tree's keys: folders open and fold from the keyboard as they do on double-click.
+// The remote tree's keys: folders open and fold from the keyboard as they do on double-click;
+// F2 renames and F5 refreshes.
 #include "remote/tree_keys.h"
 
 #include <QKeyEvent>
@@ -7,8 +8,8 @@
 
 namespace remote {
 
-TreeKeys::TreeKeys(toolkit::TreeView* tree, std::function<void()> toggleFolder)
-    : QObject(tree), tree_(tree), toggleFolder_(std::move(toggleFolder)) {
+TreeKeys::TreeKeys(toolkit::TreeView* tree, TreeKeyActions actions)
+    : QObject(tree), tree_(tree), actions_(std::move(actions)) {
   tree_->installEventFilter(this);
 }
 
@@ -28,21 +29,27 @@ bool TreeKeys::handleKey(int key) {
   switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (closed || open) toggleFolder_();
+      if (closed || open) actions_.toggleFolder();
       return true;
     case Qt::Key_Right:
       if (closed) {
-        toggleFolder_();
+        actions_.toggleFolder();
       } else if (node.child()) {
         tree_->select(node.child());
       }
       return true;
     case Qt::Key_Left:
       if (open) {
-        toggleFolder_();
+        actions_.toggleFolder();
       } else if (node.parent()) {
         tree_->select(node.parent());
       }
+      return true;
+    case Qt::Key_F2:
+      actions_.rename();
+      return true;
+    case Qt::Key_F5:
+      actions_.refresh();
       return true;
     default:
       return false;

@@ -31,6 +31,11 @@ class TreeKeys : public ServerWindow {
     QMenu* menu = tree->findChild<QMenu*>();
     return menu && menu->isVisible() ? menu : nullptr;
   }
+  static QAction* disconnectItem(const QMenu& menu) {
+    for (QAction* action : menu.actions())
+      if (action->text() == "Dis&connect") return action;
+    return nullptr;
+  }
 };
 
 TEST_P(TreeKeys, EnterOpensAndFoldsAFolderAsADoubleClickDoes) {
@@ -89,14 +94,16 @@ TEST_P(TreeKeys, DisconnectFromTheServerNodesMenuOrWithCtrlW) {
     ASSERT_FALSE(h()->Picture1->isVisible());
     openWorkFolder();
     if (by == DisconnectBy::ServerNodeMenu) {
-      EXPECT_EQ(contextMenuOn(workNode("docs")), nullptr) << "a folder has no menu of its own yet";
+      QMenu* folderMenu = contextMenuOn(workNode("docs"));
+      ASSERT_NE(folderMenu, nullptr);
+      EXPECT_EQ(disconnectItem(*folderMenu), nullptr) << "only the server's node disconnects";
+      folderMenu->hide();
       EXPECT_EQ(selected(), workNode("docs")) << "a right-click selects";
       QMenu* menu = contextMenuOn(server());
       ASSERT_NE(menu, nullptr);
-      ASSERT_EQ(menu->actions().size(), 1);
-      EXPECT_EQ(menu->actions()[0]->text(), "Dis&connect");
-      QTest::mouseClick(menu, Qt::LeftButton, {},
-                        menu->actionGeometry(menu->actions()[0]).center());
+      QAction* disconnect = disconnectItem(*menu);
+      ASSERT_NE(disconnect, nullptr);
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(disconnect).center());
       EXPECT_FALSE(menu->isVisible());
       QTest::qWait(0);  // the chosen item's work follows the click
     } else {

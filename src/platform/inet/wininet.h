@@ -81,6 +81,8 @@ struct FILETIME {
   DWORD dwHighDateTime = 0;
 };
 
+constexpr DWORD kNoUnixMode = 0xFFFFFFFF;
+
 struct WIN32_FIND_DATA {
   DWORD dwFileAttributes = 0;
   FILETIME ftCreationTime;
@@ -95,6 +97,10 @@ struct WIN32_FIND_DATA {
   // The name byte for byte as the server listed it, of any length and with any byte in it;
   // cFileName holds it cut to MAX_PATH - 1 bytes, as Windows would.
   std::string fullName;
+  // Ours: what a Unix-style listing tells besides; empty, or kNoUnixMode, where it did not.
+  std::string owner;
+  std::string group;
+  DWORD unixMode = kNoUnixMode;  // permission bits, 0 to 07777
 };
 
 // What the caller trusts for one server, as InternetConnectA names it ("host:port", "[v6]:port").
