@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QStandardPaths>
 #include <QUrl>
 #include <cerrno>
 #include <cstdio>
@@ -136,6 +138,14 @@ void ListMenus::moveToTrash(const QString& path) {
     tell(QStringLiteral("%1 was not moved to the trash: its name is no UTF-8, which the trash "
                         "can't record. Nothing was deleted.")
              .arg(shown(path)));
+    return;
+  }
+  // Without a trash Qt would take the folder it runs in for one.
+  const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (!QDir().mkpath(dataFolder)) {
+    tell(QStringLiteral("%1 could not be moved to the trash: there is none, and %2 can't hold "
+                        "one. Nothing was deleted.")
+             .arg(shown(path), withReplacementMarks(dataFolder)));
     return;
   }
   QFile entry(path);

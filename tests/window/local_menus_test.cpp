@@ -163,6 +163,7 @@ TEST_F(LocalMenus, WithoutATrashNothingIsDeleted) {
   EXPECT_TRUE(harness.boxes.shown[0].text.startsWith("a.txt could not be moved to the trash"))
       << harness.boxes.shown[0].text.toStdString();
   EXPECT_TRUE(harness.boxes.shown[0].text.endsWith("Nothing was deleted."));
+  EXPECT_FALSE(QFile::exists(root() + "/files")) << "the working folder is no trash";
 }
 
 TEST_F(LocalMenus, RenameInPlaceNeverReplacesAnotherEntry) {
@@ -233,6 +234,7 @@ TEST_F(LocalMenus, OpenHandsTheEntryToTheDesktop) {
   ASSERT_TRUE(choose(harness->Dir1, "sub", "&Open"));
   EXPECT_EQ(opened.urls, (QList<QUrl>{QUrl::fromLocalFile(root() + "/a.txt"),
                                       QUrl::fromLocalFile(root() + "/sub")}));
+  QDesktopServices::unsetUrlHandler("file");
   EXPECT_TRUE(harness.boxes.shown.empty());
 }
 

@@ -42,11 +42,14 @@ void InPlaceEditor::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-// A popup (the editor's own context menu, an input method's) takes the focus for a moment
-// without ending the edit.
+// A popup (the editor's own context menu, an input method's) takes the focus for a moment, and
+// another window may be looked at meanwhile, without ending the edit; a click or Tab elsewhere
+// in the window ends it.
 void InPlaceEditor::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
-  if (event->reason() != Qt::PopupFocusReason) finish(Outcome::Leave);
+  const Qt::FocusReason reason = event->reason();
+  if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+    finish(Outcome::Leave);
 }
 
 void InPlaceEditor::finish(Outcome outcome) {
