@@ -1,4 +1,5 @@
-// The remote tree's context menu: the server's own node offers to disconnect.
+// The remote tree's context menu: every node offers a new folder, every node but the server's
+// own to be deleted, and the server's node to disconnect.
 #include "remote/tree_menu.h"
 
 #include <QMenu>
@@ -15,21 +16,34 @@ void TreeMenu::showAt(const QPoint& point) {
   const toolkit::TreeNode node = tree_->nodeAtPoint(point);
   if (!node) return;
   tree_->select(node);
-  // Only the server's node has items so far; files and folders get theirs with their actions.
-  if (node.parent()) return;
   menu_->clear();
-  // "D" is kept for Download, which files and folders will offer.
-  QAction* disconnect = menu_->addAction(QStringLiteral("Dis&connect"));
-  // Shown beside the item; the window's own Ctrl+W does the work, so the menu's copy must not
+  // Each item's letter is its own; "D" is kept for Download, which files and folders offer.
+  addItem(QStringLiteral("&New folder"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
+          actions_.newFolder);
+  // The server's node is the login folder, which is never deleted from here.
+  if (node.parent()) {
+    addItem(QStringLiteral("De&lete"), QKeySequence(Qt::Key_Delete), actions_.deleteItem);
+  } else {
+    addItem(QStringLiteral("Dis&connect"), QKeySequence(Qt::CTRL | Qt::Key_W), actions_.disconnect);
+  }
+  menu_->popup(tree_->viewport()->mapToGlobal(point));
+}
+
+void TreeMenu::addItem(const QString& text, const QKeySequence& key,
+                       const std::function<void()>& action) {
+  QAction* item = menu_->addAction(text);
+  // Shown beside the item; the window's own key does the work, so the menu's copy must not
   // compete with it.
-  disconnect->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-  disconnect->setShortcutContext(Qt::WidgetShortcut);
+  item->setShortcut(key);
+  item->setShortcutContext(Qt::WidgetShortcut);
   // Queued: the action's work waits on the network in an event loop of its own, which must not
   // run inside the menu's own handling of the click.
   connect(
-      disconnect, &QAction::triggered, this, [this] { actions_.disconnect(); },
+      item, &QAction::triggered, this,
+      [action] {
+        if (action) action();
+      },
       Qt::QueuedConnection);
-  menu_->popup(tree_->viewport()->mapToGlobal(point));
 }
 
 }  // namespace remote

@@ -12,6 +12,8 @@ namespace remote {
 // What the menu's items do; the window supplies its own handlers.
 struct TreeMenuActions {
   std::function<void()> disconnect;
+  std::function<void()> deleteItem;
+  std::function<void()> newFolder;
 };
 
 // A right-click selects the node under the pointer, as a left click would, and offers what can
@@ -24,6 +26,8 @@ class TreeMenu : public QObject {
 
  private:
   void showAt(const QPoint& point);
+  // An item that runs `action` once the menu has closed; `key` is shown beside it.
+  void addItem(const QString& text, const QKeySequence& key, const std::function<void()>& action);
 
   toolkit::TreeView* tree_;
   TreeMenuActions actions_;

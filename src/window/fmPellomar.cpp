@@ -32,7 +32,11 @@ fmPellomar::fmPellomar(WindowServices services)
       worker_(*services_.inet),
       inet_(worker_),
       session_(worker_, std::bind_front(&fmPellomar::MsgBox, this), *this),
-      remote_(worker_, *this),
+      remote_(worker_, *this, std::bind_front(&fmPellomar::MsgBox, this),
+              [this](const QString& prompt, const QString& initial) {
+                if (services_.inputBox) return services_.inputBox(prompt, initial);
+                return toolkit::showInputBox(this, prompt, initial);
+              }),
       transferChecks_(std::bind_front(&fmPellomar::MsgBox, this)),
       loginStore_(services_.keyring) {
   worker_.setOwner(this);
@@ -66,12 +70,16 @@ void fmPellomar::connectHandlers() {
   connect(Check1, &QCheckBox::toggled, this, &fmPellomar::Check1_Click);
   connect(Check2, &QPushButton::toggled, this, &fmPellomar::Check2_Click);
   connect(Check3, &QPushButton::toggled, this, &fmPellomar::Check3_Click);
-  new remote::TreeKeys(TreeView1, [this] { TreeView1_DblClick(); });
+  auto* treeKeys = new remote::TreeKeys(TreeView1, [this] { TreeView1_DblClick(); });
+  const auto deleteItem = [this] { remote_.serverFiles.deleteSelected(); };
+  const auto newFolder = [this] { remote_.serverFiles.newFolder(); };
+  treeKeys->bind(QKeySequence(Qt::Key_Delete), deleteItem);
+  treeKeys->bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), newFolder);
   // While connected the login panel, and its Disconnect, are hidden: these reach it.
   const auto disconnectWhileConnected = [this] {
     if (bConnected) cmdDisconnect_Click();
   };
-  new remote::TreeMenu(TreeView1, {disconnectWhileConnected});
+  new remote::TreeMenu(TreeView1, {disconnectWhileConnected, deleteItem, newFolder});
   auto* closeConnection = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
   connect(closeConnection, &QShortcut::activated, this, disconnectWhileConnected);
   // Enter in any login field is a press of Connect, as in every login form.
