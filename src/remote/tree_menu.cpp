@@ -1,5 +1,6 @@
-// The remote tree's context menu: what can be done with a node, and disconnecting at the
-// server's own node.
+// The remote tree's context menu: every node offers a new folder and its address, folders a
+// refresh, every node but the server's own to be renamed, deleted or looked at, and the
+// server's node to disconnect.
 #include "remote/tree_menu.h"
 
 #include <QMenu>
@@ -14,35 +15,36 @@ TreeMenu::TreeMenu(toolkit::TreeView* tree, TreeMenuActions actions)
   connect(tree_, &QWidget::customContextMenuRequested, this, &TreeMenu::showAt);
 }
 
-// Mnemonics are unique in the menu: "D" stays for Download, "l" for Delete and "N" for New
-// folder, which files and folders offer too.
 void TreeMenu::showAt(const QPoint& point) {
   const toolkit::TreeNode node = tree_->nodeAtPoint(point);
   if (!node) return;
   tree_->select(node);
   menu_->clear();
+  // Each item's letter is its own; "D" is kept for Download, which files and folders offer.
   const bool root = !node.parent();
+  addItem(QStringLiteral("&New folder"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
+          actions_.newFolder);
   if (root || node.image() != treeImage::kLeaf)
-    addItem(QStringLiteral("Re&fresh"), actions_.refresh, QKeySequence(Qt::Key_F5));
-  // The login folder is where the server put us: it has no name of ours to change.
+    addItem(QStringLiteral("Re&fresh"), QKeySequence(Qt::Key_F5), actions_.refresh);
+  // The server's node is the login folder, which is never renamed or deleted from here.
   if (!root) {
-    addItem(QStringLiteral("&Rename"), actions_.rename, QKeySequence(Qt::Key_F2));
-    addItem(QStringLiteral("&Properties"), actions_.properties);
+    addItem(QStringLiteral("&Rename"), QKeySequence(Qt::Key_F2), actions_.rename);
+    addItem(QStringLiteral("De&lete"), QKeySequence(Qt::Key_Delete), actions_.deleteItem);
+    addItem(QStringLiteral("&Properties"), {}, actions_.properties);
   }
-  addItem(QStringLiteral("Copy &address"), actions_.copyAddress);
+  addItem(QStringLiteral("Copy &address"), {}, actions_.copyAddress);
   if (root) {
-    menu_->addSeparator();
-    addItem(QStringLiteral("Dis&connect"), actions_.disconnect, QKeySequence(Qt::CTRL | Qt::Key_W));
+    addItem(QStringLiteral("Dis&connect"), QKeySequence(Qt::CTRL | Qt::Key_W), actions_.disconnect);
   }
   menu_->popup(tree_->viewport()->mapToGlobal(point));
 }
 
-QAction* TreeMenu::addItem(const QString& text, const std::function<void()>& action,
-                           const QKeySequence& shortcut) {
+void TreeMenu::addItem(const QString& text, const QKeySequence& key,
+                       const std::function<void()>& action) {
   QAction* item = menu_->addAction(text);
-  // Shown beside the item; the window's own keys do the work, so the menu's copy must not
-  // compete with them.
-  item->setShortcut(shortcut);
+  // Shown beside the item; the window's own key does the work, so the menu's copy must not
+  // compete with it.
+  item->setShortcut(key);
   item->setShortcutContext(Qt::WidgetShortcut);
   // Queued: the action's work waits on the network in an event loop of its own, which must not
   // run inside the menu's own handling of the click.
@@ -52,7 +54,6 @@ QAction* TreeMenu::addItem(const QString& text, const std::function<void()>& act
         if (action) action();
       },
       Qt::QueuedConnection);
-  return item;
 }
 
 }  // namespace remote

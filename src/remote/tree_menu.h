@@ -12,6 +12,8 @@ namespace remote {
 // What the menu's items do, each to the selected node; the window supplies its own handlers.
 struct TreeMenuActions {
   std::function<void()> disconnect;
+  std::function<void()> deleteItem;
+  std::function<void()> newFolder;
   std::function<void()> refresh;
   std::function<void()> rename;
   std::function<void()> properties;
@@ -28,8 +30,8 @@ class TreeMenu : public QObject {
 
  private:
   void showAt(const QPoint& point);
-  QAction* addItem(const QString& text, const std::function<void()>& action,
-                   const QKeySequence& shortcut = {});
+  // An item that runs `action` once the menu has closed; `key` is shown beside it.
+  void addItem(const QString& text, const QKeySequence& key, const std::function<void()>& action);
 
   toolkit::TreeView* tree_;
   TreeMenuActions actions_;

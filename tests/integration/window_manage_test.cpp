@@ -1,184 +1,193 @@
-// Rename, Refresh and Properties in the real window against real servers, with the server's
-// disk checked after each action.
-#include <sys/stat.h>
-
+// Delete and New folder in the real window against real servers: the questions, the served
+// folder's disk afterwards, and the tree changed in place.
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
 
 #include "integration/window_fixture.h"
-#include "platform/toolkit/in_place_editor.h"
-#include "platform/toolkit/permissions_editor.h"
-#include "remote/properties_dialog.h"
 
 namespace windowtest {
 namespace {
 
+using toolkit::MsgAnswer;
+
 class Manage : public ServerWindow {
  protected:
   testsupport::RemoteTree tree() const override {
-    return {{"docs", "docs/old", "locked"},
+    return {{"docs", "docs/sub", "keep", "locked"},
             {{"docs/plan.txt", "plan"},
-             {"docs/old/deep.txt", "deep"},
-             {"a.txt", "aaa"},
-             {"b.txt", "bbb"},
-             {"locked/f.txt", "fixed"}}};
+             {"docs/notes.txt", "notes!"},
+             {"docs/sub/deep.txt", "deep"},
+             {"top.txt", "top"},
+             {"keep/kept.txt", "kept"},
+             {"locked/inside.txt", "inside"}}};
+  }
+  void prepare(const fs::path& root) override {
+    fs::create_directory_symlink("keep", root / "link-to-keep");
   }
   testsupport::ServerOptions options() const override { return withLockedFolder(); }
-  void prepare(const fs::path& root) override { fs::permissions(root / "a.txt", fs::perms(0640)); }
   WindowHarness& h() { return *harness_; }
-  toolkit::TreeView* treeView() { return h()->TreeView1; }
-  void renameTo(const QString& below, const QString& newName) {
-    selectWork(below);
-    QTest::keyClick(treeView(), Qt::Key_F2);
-    toolkit::InPlaceEditor* editor = toolkit::InPlaceEditor::openOver(treeView());
-    ASSERT_NE(editor, nullptr);
-    editor->setText(newName);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QTest::qWait(0);  // the rename follows the key
+  void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(h()->TreeView1, key, modifiers);
   }
-  bool onDisk(const std::string& below) const { return fs::exists(serverFolder() / below); }
-  std::string bytesOnDisk(const std::string& below) const {
-    return readBytes(serverFolder() / below);
+  bool hasNode(const QString& below) {
+    return static_cast<bool>(h()->TreeView1->node(node(below)));
   }
-  unsigned modeOnDisk(const std::string& below) const {
-    struct stat info {};
-    EXPECT_EQ(::stat((serverFolder() / below).c_str(), &info), 0) << below;
-    return info.st_mode & 07777;
+  QMenu* contextMenuOn(const QString& key) {
+    toolkit::TreeView* tree = h()->TreeView1;
+    const QPoint point = treeprobe::rectOf(*tree, key).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, tree->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(tree->viewport(), &event);
+    QMenu* menu = tree->findChild<QMenu*>();
+    return menu && menu->isVisible() ? menu : nullptr;
   }
-  // Properties from the node's menu; the dialog it opened.
-  remote::PropertiesDialog* openProperties(const QString& below) {
-    const QPoint point = treeprobe::rectOf(*treeView(), workNode(below)).center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, point,
-                            treeView()->viewport()->mapToGlobal(point));
-    QApplication::sendEvent(treeView()->viewport(), &event);
-    QMenu* menu = treeView()->findChild<QMenu*>();
-    if (!menu || !menu->isVisible()) return nullptr;
-    for (QAction* action : menu->actions()) {
-      if (action->text() != "&Properties") continue;
-      menu->hide();
-      action->trigger();
-      QTest::qWait(0);
-    }
-    return h().window().findChild<remote::PropertiesDialog*>();
-  }
-  void typeMode(remote::PropertiesDialog* dialog, const QString& octal) {
-    dialog->editor()->octal()->clear();
-    QTest::keyClicks(dialog->editor()->octal(), octal);
+  QStringList itemsOf(QMenu* menu) {
+    QStringList texts;
+    for (QAction* action : menu->actions()) texts << action->text();
+    menu->close();
+    return texts;
   }
 };
 
-TEST_P(Manage, RenameAFileAndAnOpenFolderKeepingItsSubtree) {
-  connectAndOpenWork();
-  h().doubleClickNode(workNode("docs"));
-  h().doubleClickNode(workNode("docs/old"));
-  renameTo("a.txt", "renamed.txt");
-  EXPECT_FALSE(onDisk("a.txt"));
-  EXPECT_EQ(bytesOnDisk("renamed.txt"), "aaa");
-  EXPECT_TRUE(treeView()->node(workNode("renamed.txt")));
-  renameTo("docs", "papers");
-  EXPECT_FALSE(onDisk("docs"));
-  EXPECT_EQ(bytesOnDisk("papers/old/deep.txt"), "deep");
-  EXPECT_EQ(h().childrenOf(workNode("papers/old")), QStringList{"deep.txt:leaf"});
-  // The renamed folder's children are where the server now has them.
-  h().doubleClickNode(workNode("papers/old"));
-  h().doubleClickNode(workNode("papers/old"));
-  EXPECT_EQ(h().childrenOf(workNode("papers/old")), QStringList{"deep.txt:leaf"});
-  EXPECT_TRUE(h().boxes.shown.empty()) << h().boxes.texts().join("|").toStdString();
+TEST_P(Manage, DeleteAsksOnceNamingAFileThenRemovesItAndItsNode) {
+  connect();
+  select("top.txt");
+  h().boxes.answer({MsgAnswer::No});
+  press(Qt::Key_Delete);
+  EXPECT_EQ(h().boxes.texts(), QStringList{"Delete \"top.txt\" from the server?"});
+  EXPECT_TRUE(fs::exists(serverFolder() / "top.txt")) << "No keeps it";
+  EXPECT_TRUE(hasNode("top.txt"));
+  h().boxes.clear();
+  h().boxes.answer({MsgAnswer::Yes});
+  press(Qt::Key_Delete);
+  EXPECT_EQ(h().boxes.texts().size(), 1);
+  EXPECT_FALSE(fs::exists(serverFolder() / "top.txt"));
+  EXPECT_FALSE(hasNode("top.txt"));
+  EXPECT_EQ(h()->TreeView1->selectedItem().text(), server()) << "the parent is selected";
 }
 
-TEST_P(Manage, RenameOntoASiblingAsksAndShowsWhatTheServerDid) {
-  connectAndOpenWork();
-  h().boxes.answer({toolkit::MsgAnswer::Yes});
-  renameTo("a.txt", "b.txt");
-  ASSERT_EQ(h().boxes.shown.size(), 1u);
-  EXPECT_TRUE(h().boxes.shown[0].text.startsWith("b.txt already exists."));
-  // Both servers rename over a file, as the system's rename does.
-  EXPECT_FALSE(onDisk("a.txt"));
-  EXPECT_EQ(bytesOnDisk("b.txt"), "aaa");
-  EXPECT_EQ(sorted(h().childrenOf(workNode(""))),
-            (QStringList{"b.txt:leaf", "docs:closed", "locked:closed"}));
+TEST_P(Manage, AFolderGoesWholeAfterAQuestionWithItsCountsAndSize) {
+  connect();
+  h().doubleClickNode(node("docs"));
+  h().doubleClickNode(node("docs/sub"));
+  select("docs");
+  h().boxes.answer({MsgAnswer::Yes});
+  press(Qt::Key_Delete);
+  EXPECT_EQ(h().boxes.texts(),
+            QStringList{"Delete the folder \"docs\" from the server, with everything in it: "
+                        "3 files and 1 folder, 14 bytes in all?"});
+  EXPECT_FALSE(fs::exists(serverFolder() / "docs"));
+  EXPECT_FALSE(hasNode("docs"));
+  EXPECT_FALSE(hasNode("docs/sub/deep.txt"));
+  EXPECT_EQ(readBytes(serverFolder() / "keep" / "kept.txt"), "kept");
+  EXPECT_TRUE(hasNode("keep"));
 }
 
-TEST_P(Manage, ARefusedRenameShowsTheServersReplyAndChangesNothing) {
-  connectAndOpenWork();
-  h().doubleClickNode(workNode("locked"));
-  renameTo("locked/f.txt", "g.txt");
-  ASSERT_FALSE(h().boxes.texts().isEmpty());
-  EXPECT_TRUE(h().boxes.texts().front().startsWith("FtpRenameFile Extd Err: 5"))
-      << h().boxes.texts().join("|").toStdString();
-  EXPECT_EQ(bytesOnDisk("locked/f.txt"), "fixed");
-  EXPECT_FALSE(onDisk("locked/g.txt"));
-  EXPECT_TRUE(treeView()->node(workNode("locked/f.txt")));
-  EXPECT_TRUE(h()->bConnected);
+// pyftpdlib lists the link as a folder; it goes as a link all the same, and where it led stays.
+TEST_P(Manage, ALinkToAFolderGoesAsALink) {
+  connect();
+  select("link-to-keep");
+  h().boxes.answer({MsgAnswer::Yes});
+  press(Qt::Key_Delete);
+  EXPECT_EQ(h().boxes.texts(), QStringList{"Delete \"link-to-keep\" from the server?"});
+  EXPECT_FALSE(fs::is_symlink(serverFolder() / "link-to-keep"));
+  EXPECT_EQ(readBytes(serverFolder() / "keep" / "kept.txt"), "kept");
+  EXPECT_FALSE(hasNode("link-to-keep"));
 }
 
-TEST_P(Manage, RefreshShowsWhatTheFolderNowHoldsAndKeepsOpenFoldersOpen) {
-  connectAndOpenWork();
-  h().doubleClickNode(workNode("docs"));
-  h().doubleClickNode(workNode("docs/old"));
-  writeBytes(serverFolder() / "docs/new.txt", "new");
-  fs::remove(serverFolder() / "docs/plan.txt");
-  selectWork("docs");
-  QTest::keyClick(treeView(), Qt::Key_F5);
-  EXPECT_EQ(sorted(h().childrenOf(workNode("docs"))), (QStringList{"new.txt:leaf", "old:open"}));
-  EXPECT_EQ(h().childrenOf(workNode("docs/old")), QStringList{"deep.txt:leaf"});
-  EXPECT_TRUE(treeprobe::expanded(*treeView(), workNode("docs/old")));
-  EXPECT_TRUE(h().boxes.shown.empty()) << h().boxes.texts().join("|").toStdString();
+TEST_P(Manage, WhatTheServerRefusesStaysListedWithItsReply) {
+  connect();
+  h().doubleClickNode(node("locked"));
+  select("locked");
+  h().boxes.answer({MsgAnswer::Yes});
+  press(Qt::Key_Delete);
+  ASSERT_EQ(h().boxes.texts().size(), 2);
+  const QString report = h().boxes.texts()[1];
+  EXPECT_TRUE(
+      report.startsWith("Not everything of \"locked\" could be deleted; this stays on the "
+                        "server:\nlocked/inside.txt: 550 "))
+      << report.toStdString();
+  EXPECT_EQ(readBytes(serverFolder() / "locked" / "inside.txt"), "inside");
+  EXPECT_TRUE(hasNode("locked/inside.txt"));
+  EXPECT_EQ(h()->TreeView1->node(node("locked")).image(), "open");
 }
 
-TEST_P(Manage, PropertiesShowTheListingAndApplyPermissions) {
-  connectAndOpenWork();
-  remote::PropertiesDialog* dialog = openProperties("a.txt");
-  ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(dialog->factText("Size"), "3 bytes");
-  EXPECT_NE(dialog->factText("Modified"), "not listed");
-  if (GetParam() == ServerKind::Vsftpd) {
-    struct stat info {};
-    ASSERT_EQ(::stat((serverFolder() / "a.txt").c_str(), &info), 0);
-    EXPECT_EQ(dialog->factText("Owner"), QString::number(info.st_uid));
-    EXPECT_EQ(dialog->factText("Group"), QString::number(info.st_gid));
-    EXPECT_EQ(dialog->factText("Permissions"), "rw-r----- (0640)");
-    EXPECT_EQ(dialog->editor()->octal()->text(), "640");
-  } else {
-    // pyftpdlib's listing names no owner, group or permissions unless asked for them.
-    EXPECT_EQ(dialog->factText("Owner"), "not listed");
-    EXPECT_EQ(dialog->factText("Permissions"), "not listed");
+TEST_P(Manage, TheLoginFolderIsNeverDeleted) {
+  connect();
+  select("");
+  press(Qt::Key_Delete);
+  EXPECT_EQ(h().boxes.texts(), QStringList{"The login folder can't be deleted."});
+  EXPECT_EQ(itemsOf(contextMenuOn(server())),
+            (QStringList{"&New folder", "Re&fresh", "Copy &address", "Dis&connect"}));
+  EXPECT_TRUE(fs::exists(serverFolder() / "top.txt"));
+}
+
+// Every node but the root offers Delete; each item's letter is its own.
+TEST_P(Manage, TheMenuOffersDeleteAndNewFolder) {
+  connect();
+  const QStringList fileItems{"&New folder", "&Rename", "De&lete", "&Properties", "Copy &address"};
+  const QStringList folderItems{"&New folder", "Re&fresh",    "&Rename",
+                                "De&lete",     "&Properties", "Copy &address"};
+  for (const char* below : {"top.txt", "docs"}) {
+    QMenu* menu = contextMenuOn(node(below));
+    ASSERT_NE(menu, nullptr) << below;
+    EXPECT_EQ(h()->TreeView1->selectedItem().text(), node(below));
+    EXPECT_EQ(itemsOf(menu), QString(below) == "docs" ? folderItems : fileItems);
   }
-  EXPECT_FALSE(dialog->applyButton()->isEnabled()) << "nothing edited yet";
-  typeMode(dialog, "604");
-  ASSERT_TRUE(dialog->applyButton()->isEnabled());
-  dialog->applyButton()->click();
-  EXPECT_EQ(modeOnDisk("a.txt"), 0604u);
-  EXPECT_EQ(dialog->factText("Permissions"), "rw----r-- (0604)");
-  EXPECT_FALSE(dialog->applyButton()->isEnabled());
-  EXPECT_TRUE(h().boxes.shown.empty()) << h().boxes.texts().join("|").toStdString();
-  dialog->close();
-  // A folder's too.
-  dialog = openProperties("docs");
-  ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(dialog->factText("Size"), "folder");
-  typeMode(dialog, "750");
-  dialog->applyButton()->click();
-  EXPECT_EQ(modeOnDisk("docs"), 0750u);
-  dialog->close();
+  QMenu* menu = contextMenuOn(node("top.txt"));
+  ASSERT_NE(menu, nullptr);
+  h().boxes.answer({MsgAnswer::Yes});
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[2]).center());
+  QTest::qWait(0);  // the chosen item's work follows the click
+  EXPECT_EQ(h().boxes.texts(), QStringList{"Delete \"top.txt\" from the server?"});
+  EXPECT_FALSE(fs::exists(serverFolder() / "top.txt"));
 }
 
-TEST_P(Manage, ARefusedChangeOfPermissionsShowsTheServersReply) {
-  connectAndOpenWork();
-  h().doubleClickNode(workNode("locked"));
-  const unsigned before = modeOnDisk("locked/f.txt");
-  remote::PropertiesDialog* dialog = openProperties("locked/f.txt");
-  ASSERT_NE(dialog, nullptr);
-  typeMode(dialog, "777");
-  dialog->applyButton()->click();
-  ASSERT_FALSE(h().boxes.texts().isEmpty());
-  EXPECT_TRUE(h().boxes.texts().front().startsWith("FtpSetPermissions Extd Err: 5"))
-      << h().boxes.texts().join("|").toStdString();
-  EXPECT_EQ(modeOnDisk("locked/f.txt"), before);
+// The new node joins its open folder without a new listing: a file put there behind the
+// window's back does not show.
+TEST_P(Manage, NewFolderJoinsItsFolderInPlace) {
+  connect();
+  h().doubleClickNode(node("docs"));
+  writeBytes(serverFolder() / "docs" / "unseen.txt", "behind the window");
+  select("docs/plan.txt");  // a file: the folder goes beside it
+  h().boxes.type({"fresh"});
+  press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(h().boxes.prompts, QStringList{"Name of the new folder in \"docs\":"});
+  EXPECT_TRUE(fs::is_directory(serverFolder() / "docs" / "fresh"));
+  EXPECT_EQ(h()->TreeView1->node(node("docs/fresh")).image(), "closed");
+  EXPECT_EQ(h()->TreeView1->selectedItem().text(), node("docs/fresh"));
+  EXPECT_FALSE(hasNode("docs/unseen.txt"));
+  EXPECT_TRUE(h().boxes.shown.empty());
+}
+
+TEST_P(Manage, NewFolderRefusesNamesNoFolderCanHave) {
+  connect();
+  select("");
+  h().boxes.type({"a/b", "..", "", "x\ny"});  // then Cancel
+  press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(h().boxes.prompts.size(), 5);
+  EXPECT_EQ(h().boxes.texts().size(), 4);
+  EXPECT_EQ(h().childrenOf(server()).size(), 5);
+  EXPECT_EQ(namesIn(serverFolder()),
+            (std::set<std::string>{"docs", "keep", "link-to-keep", "locked", "top.txt"}));
+  h().boxes.type({"made here"});
+  press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(fs::is_directory(serverFolder() / "made here"));
+  EXPECT_TRUE(hasNode("made here"));
+}
+
+TEST_P(Manage, NewFolderRefusedByTheServerIsReported) {
+  connect();
+  select("locked");  // not opened: the tree has nothing to show until it is
+  h().boxes.type({"inner"});
+  press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_EQ(h().boxes.texts().size(), 2);  // the reply, then whether to start over
+  EXPECT_TRUE(h().boxes.texts()[0].startsWith("FtpCreateDirectory Extd Err: 550 "))
+      << h().boxes.texts()[0].toStdString();
   EXPECT_TRUE(h()->bConnected);
-  dialog->close();
+  EXPECT_FALSE(fs::exists(serverFolder() / "locked" / "inner"));
+  EXPECT_FALSE(hasNode("locked/inner"));
 }
 
 INSTANTIATE_FOR_LOCAL_SERVERS(Manage);

@@ -31,11 +31,6 @@ class TreeKeys : public ServerWindow {
     QMenu* menu = tree->findChild<QMenu*>();
     return menu && menu->isVisible() ? menu : nullptr;
   }
-  static QAction* disconnectItem(const QMenu& menu) {
-    for (QAction* action : menu.actions())
-      if (action->text() == "Dis&connect") return action;
-    return nullptr;
-  }
 };
 
 TEST_P(TreeKeys, EnterOpensAndFoldsAFolderAsADoubleClickDoes) {
@@ -96,12 +91,16 @@ TEST_P(TreeKeys, DisconnectFromTheServerNodesMenuOrWithCtrlW) {
     if (by == DisconnectBy::ServerNodeMenu) {
       QMenu* folderMenu = contextMenuOn(workNode("docs"));
       ASSERT_NE(folderMenu, nullptr);
-      EXPECT_EQ(disconnectItem(*folderMenu), nullptr) << "only the server's node disconnects";
-      folderMenu->hide();
       EXPECT_EQ(selected(), workNode("docs")) << "a right-click selects";
+      for (QAction* item : folderMenu->actions())
+        EXPECT_NE(item->text(), "Dis&connect") << "only the server's node disconnects";
+      folderMenu->close();
       QMenu* menu = contextMenuOn(server());
       ASSERT_NE(menu, nullptr);
-      QAction* disconnect = disconnectItem(*menu);
+      QAction* disconnect = nullptr;
+      for (QAction* item : menu->actions()) {
+        if (item->text() == "Dis&connect") disconnect = item;
+      }
       ASSERT_NE(disconnect, nullptr);
       QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(disconnect).center());
       EXPECT_FALSE(menu->isVisible());

@@ -177,9 +177,10 @@ TEST_F(TreeManage, EachNodeOffersWhatCanBeDoneWithIt) {
     QStringList items;
   };
   const Row rows[] = {
-      {"srv", {"Re&fresh", "Copy &address", "Dis&connect"}},
-      {"srv/docs", {"Re&fresh", "&Rename", "&Properties", "Copy &address"}},
-      {"srv/a.txt", {"&Rename", "&Properties", "Copy &address"}},
+      {"srv", {"&New folder", "Re&fresh", "Copy &address", "Dis&connect"}},
+      {"srv/docs",
+       {"&New folder", "Re&fresh", "&Rename", "De&lete", "&Properties", "Copy &address"}},
+      {"srv/a.txt", {"&New folder", "&Rename", "De&lete", "&Properties", "Copy &address"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.key.toStdString());
@@ -197,7 +198,7 @@ TEST_F(TreeManage, EachNodeOffersWhatCanBeDoneWithIt) {
 TEST_F(TreeManage, TheMenusRenameOpensTheEditor) {
   QMenu* menu = contextMenuOn("srv/b.txt");
   ASSERT_NE(menu, nullptr);
-  menu->actions()[0]->trigger();
+  menu->actions()[1]->trigger();  // after New folder
   QTest::qWait(0);
   ASSERT_NE(editor(), nullptr);
   EXPECT_EQ(editor()->text(), "b.txt");
