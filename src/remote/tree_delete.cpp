@@ -149,10 +149,11 @@ bool TreeDelete::listFolder(WinInet& library, HINTERNET connection, const Folder
   if (library.FtpSetCurrentDirectoryA(connection, serverPath(folder.path)))
     find = library.FtpFindFirstFileA(connection, "*.*", &data, FTP_FIND_LINKS_AS_LINKS, 0);
   if (find == 0) {
-    if (library.GetLastError() == ERROR_NO_MORE_FILES) return true;  // empty
+    const DWORD error = library.GetLastError();     // before the reply is asked for
+    if (error == ERROR_NO_MORE_FILES) return true;  // empty
     fail(library, folder.path);
     kept_.insert(folder.path);  // what it holds is unknown
-    return library.GetLastError() != ERROR_INTERNET_OPERATION_CANCELLED;
+    return error != ERROR_INTERNET_OPERATION_CANCELLED;
   }
   do take(data, folder);
   while (library.InternetFindNextFileA(find, &data));
@@ -238,8 +239,8 @@ bool TreeDelete::deleteOne(WinInet& library, HINTERNET connection, const std::st
     deleted_.push_back(path);
     return true;
   }
+  const DWORD error = library.GetLastError();  // before the reply is asked for
   fail(library, path);
-  const DWORD error = library.GetLastError();
   if (error == ERROR_INTERNET_EXTENDED_ERROR || error == ERROR_INVALID_PARAMETER) return true;
   stopped_ = true;
   return false;

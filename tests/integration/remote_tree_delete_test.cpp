@@ -154,7 +154,10 @@ TEST_P(TreeDeleteOnServers, RefusalsAreReportedAndTheRestGoes) {
   ASSERT_NE(connection_, 0u);
   TreeDelete deletion(victim(), DeleteItem::Folder);
   deleteVictim(deletion);
-  ASSERT_EQ(deletion.failures().size(), 2u);
+  std::string went;
+  for (const std::string& path : deletion.deleted()) went += path + ", ";
+  ASSERT_EQ(deletion.failures().size(), 2u)
+      << "deleted: " << went << " of " << deletion.counts().files << " files";
   for (const remote::DeleteFailure& failure : deletion.failures()) {
     EXPECT_TRUE(failure.path == "sub/deeper/d.txt" || failure.path == "sub/deeper/e.txt")
         << failure.path;
