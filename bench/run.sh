@@ -9,6 +9,8 @@
 #   bench/run.sh batch         only the batches: 1,000 small files down and up through the
 #                              delaying proxy beside lftp mirror, and a 100,000-file tree's
 #                              peak memory (batch.py)
+#   bench/run.sh delete        only deleting a folder of 1,000 files through the delaying
+#                              proxy, beside lftp's rm -r
 #
 # Installs what is missing (apt), builds the programs in Release into build-bench/ (or
 # $VANTREO_BENCH_BUILD_DIR), prepares a served folder under /tmp (a 1 GiB file of random bytes,
@@ -214,11 +216,24 @@ measure_batch() {
   stop_servers
 }
 
+# A folder of 1,000 small files, written afresh before each run, deleted through the proxy.
+measure_delete() {
+  local base="$work/delete" server user password login _
+  mkdir -p "$base/served"
+  start_server "$base/served" "$base/login"
+  read -r server user password login _ <"$base/login"
+  wait_for_low_load
+  run_python "$top/bench/delete_tree.py" --build "$build" --work "$base" --root "$base/served" \
+    --server "$server" --user "$user" --password "$password" --login "$login" --runs "$runs" \
+    --delay-ms "${VANTREO_BENCH_DELAY_MS:-25}"
+  stop_servers
+}
+
 main() {
   local part="${1:-all}"
   case "$part" in
-    all | round-trips | tls | window | batch) ;;
-    *) echo "usage: bench/run.sh [round-trips|tls|window|batch]" >&2; exit 2 ;;
+    all | round-trips | tls | window | batch | delete) ;;
+    *) echo "usage: bench/run.sh [round-trips|tls|window|batch|delete]" >&2; exit 2 ;;
   esac
   [ "$(id -u)" -eq 0 ] || { echo "bench/run.sh needs root (vsftpd's test user)" >&2; exit 1; }
   # Nothing in the window part moves the big file.
@@ -230,6 +245,7 @@ main() {
     tls) build_programs bench_serve bench_transfer bench_login_commands ;;
     window) build_programs vantreo bench_serve bench_expand bench_bare_window ;;
     batch) build_programs bench_serve bench_batch ;;
+    delete) build_programs bench_serve bench_delete_tree ;;
   esac
   trap cleanup EXIT
   trap 'exit 130' INT TERM
@@ -242,8 +258,13 @@ main() {
     all | tls | window) measure_throughput "$part" ;;
   esac
   [ "$part" = window ] && return
+  if [ "$part" = delete ]; then
+    measure_delete
+    return
+  fi
   [ "$part" = tls ] || measure_round_trips
   measure_login_commands
+  [ "$part" = all ] && measure_delete
   [ "$part" = all ] && measure_batch
   return 0
 }

@@ -61,6 +61,10 @@ void ProgressDialog::refresh() {
         QStringLiteral("%1 entries read").arg(QLocale().toString(qint64{monitor_.entriesRead})));
     return;
   }
+  if (measure_ == Measure::Items) {
+    showItems();
+    return;
+  }
   if (measure_ != Measure::Bytes) return;
   const qint64 done = monitor_.bytesDone;
   const qint64 total = monitor_.bytesTotal;
@@ -69,6 +73,16 @@ void ProgressDialog::refresh() {
     setValue(static_cast<int>(std::min<qint64>(1000, done * 1000 / total)));
   }
   setDetail(bytesLine(done, total, seconds));
+}
+
+void ProgressDialog::showItems() {
+  const qint64 done = monitor_.itemsDone;
+  const qint64 total = monitor_.itemsTotal;
+  if (total <= 0) return;
+  setRange(0, 1000);
+  setValue(static_cast<int>(std::min<qint64>(1000, done * 1000 / total)));
+  const QLocale locale;
+  setDetail(QStringLiteral("%1 of %2 done").arg(locale.toString(done), locale.toString(total)));
 }
 
 QString ProgressDialog::bytesLine(qint64 done, qint64 total, double seconds) const {

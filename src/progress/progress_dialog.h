@@ -11,7 +11,8 @@ class QProgressBar;
 namespace progress {
 
 // What the progress line counts.
-enum class Measure { Nothing, Bytes, Entries };
+// Items: the monitor's items done of its items in all, for work made of many calls.
+enum class Measure { Nothing, Bytes, Entries, Items };
 
 // Made when a call starts, it shows itself once the call has taken `showAfterMs` even when no
 // progress comes (a stalled server). Cancel, Escape and closing the dialog all cancel the call,
@@ -32,6 +33,7 @@ class ProgressDialog : public QProgressDialog {
  private:
   void cancelCall();
   void setDetail(const QString& detail);
+  void showItems();
   QString bytesLine(qint64 done, qint64 total, double seconds) const;
 
   inet::CallMonitor& monitor_;

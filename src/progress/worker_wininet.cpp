@@ -79,6 +79,16 @@ void WorkerWinInet::runOffWindow(const QString& text, const std::function<void()
   whileWaiting(text, Measure::Nothing, monitor, work);
 }
 
+void WorkerWinInet::runLibraryWork(
+    const QString& text, Measure measure,
+    const std::function<void(inet::WinInet&, inet::CallMonitor&)>& work) {
+  CallMonitor monitor;
+  whileWaiting(text, measure, monitor, [&] {
+    work(library_, monitor);
+    library_.SetCallMonitor(nullptr);  // the work may have followed some calls with it
+  });
+}
+
 void WorkerWinInet::whileWaiting(const QString& text, Measure measure, CallMonitor& monitor,
                                  const std::function<void()>& work) {
   std::atomic<bool> done{false};

@@ -38,6 +38,12 @@ class WorkerWinInet final : public inet::WinInet {
   // work may make library calls through this object but must not touch any widget. Cancel
   // does not cut it short.
   void runOffWindow(const QString& text, const std::function<void()>& work);
+  // Runs `work` on the worker with the library itself, while the window's thread waits as it
+  // does for a call, for work made of many calls (a folder deleted item by item). Cancel only
+  // sets the monitor's flag: the work reads it between its calls and ends. The work must not
+  // touch any widget.
+  void runLibraryWork(const QString& text, Measure measure,
+                      const std::function<void(inet::WinInet&, inet::CallMonitor&)>& work);
   // Called with each dialog once shown; for tests.
   std::function<void(ProgressDialog&)> onDialogShown;
 

@@ -45,4 +45,9 @@ toolkit::NodeDetails detailsOf(const inet::WIN32_FIND_DATA& record) {
   return {size, secondsSince1970(record.ftLastWriteTime)};
 }
 
+QDateTime listedDate(const inet::WIN32_FIND_DATA& record) {
+  const qint64 seconds = secondsSince1970(record.ftLastWriteTime);
+  return seconds == kNoDate ? QDateTime() : QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+}
+
 }  // namespace remote

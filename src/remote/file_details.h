@@ -18,5 +18,7 @@ QString sizeText(qint64 size);
 
 // A listed file's size and date; folders and links to folders have nothing to tell.
 toolkit::NodeDetails detailsOf(const inet::WIN32_FIND_DATA& record);
+// The date listed for any entry, folders too; invalid where the listing gave none.
+QDateTime listedDate(const inet::WIN32_FIND_DATA& record);
 
 }  // namespace remote

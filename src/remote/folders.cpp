@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/text/escaped_utf8.h"
+#include "remote/listing.h"
 #include "remote/remote_path.h"
 #include "remote/tree_images.h"
 #include "window/fmPellomar.h"
@@ -75,6 +76,23 @@ void Folders::openPath(const QString& folder) {
     node.ensureVisible();
     if (treeImage::isClosedFolder(node.image()) && !open(node)) return;
   }
+}
+
+void Folders::refresh(toolkit::TreeNode node) {
+  if (!window_.bConnected) return;
+  if (node && node.image() == treeImage::kLeaf) node = node.parent();
+  if (!node) return;
+  if (treeImage::isClosedFolder(node.image())) {
+    open(node);
+    return;
+  }
+  const QString path = node.text();
+  if (!window_.ListRemoteDir(path)) return;
+  toolkit::PreparedChildren children;
+  window_.networkWorker().runOffWindow(QStringLiteral("Reading %1").arg(path), [&] {
+    children = listing_.nodes(window_.colNames, window_.colAttrs);
+  });
+  window_.TreeView1->refreshChildren(path, std::move(children));
 }
 
 }  // namespace remote

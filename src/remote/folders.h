@@ -9,11 +9,13 @@ class fmPellomar;
 
 namespace remote {
 
+class Listing;
+
 // Opens folder nodes and links as a double-click does, and maps tree paths to the server's
 // directories below the login directory.
 class Folders {
  public:
-  explicit Folders(fmPellomar& window) : window_(window) {}
+  Folders(fmPellomar& window, const Listing& listing) : window_(window), listing_(listing) {}
 
   // Asks the server where the log-in put us; empty when the library can't say.
   void readLoginDirectory();
@@ -25,11 +27,16 @@ class Folders {
   bool open(toolkit::TreeNode node);
   // Opens the folders of `folder` (below the login directory) one by one from the root down.
   void openPath(const QString& folder);
+  // Lists the node's folder again (a file's: its parent's) and makes its children what the
+  // server now holds: children still listed keep their subtrees and folding. A folder never
+  // opened is opened.
+  void refresh(toolkit::TreeNode node);
 
  private:
   bool enterLink(toolkit::TreeNode node);
 
   fmPellomar& window_;
+  const Listing& listing_;
   QString loginDirectory_;
 };
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/text/escaped_utf8.h"
+
 namespace remote {
 
 namespace {
@@ -36,6 +38,23 @@ QString readableName(const QString& text) {
     if (c.unicode() < 0x20) c = QChar::ReplacementCharacter;
   }
   return shown;
+}
+
+bool isPlainName(const QString& name) {
+  return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+         !name.contains(QLatin1Char('/')) && !holdsControlCharacter(name);
+}
+
+QString plainNameRule(const QString& name) {
+  return QStringLiteral(
+             "\"%1\" can't be a name: a name is not empty, \".\" or \"..\", and holds no "
+             "\"/\", line end or other control character.")
+      .arg(withReplacementMarks(readableName(name)));
+}
+
+QString nameOf(const toolkit::TreeNode& node) {
+  const toolkit::TreeNode parent = node.parent();
+  return parent ? node.text().mid(parent.text().size() + 1) : node.text();
 }
 
 }  // namespace remote

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include "platform/toolkit/tree_view.h"
+
 namespace remote {
 
 // A path that starts with the server text loses it, and the rest is taken below the login
@@ -16,5 +18,15 @@ QString serverDirectory(const QString& path, const QString& serverText,
 bool holdsControlCharacter(const QString& text);
 // The text with each control character shown as U+FFFD, for messages.
 QString readableName(const QString& text);
+
+// A name a user may give a file or folder: not empty, "." or "..", and without "/" or any
+// control character (a line end or NUL would end the command that carries it).
+bool isPlainName(const QString& name);
+// What refuses a name that isPlainName refuses, for a message.
+QString plainNameRule(const QString& name);
+
+// A node's name in its folder: its path without its parent's path and "/" (a listed name may
+// itself hold a "/"). The whole text at the top level.
+QString nameOf(const toolkit::TreeNode& node);
 
 }  // namespace remote

@@ -2,18 +2,31 @@
 #pragma once
 
 #include "platform/inet/wininet.h"
+#include "platform/toolkit/message_box.h"
 #include "remote/folders.h"
 #include "remote/listing.h"
+#include "remote/properties.h"
+#include "remote/rename.h"
+#include "remote/server_files.h"
 
 class fmPellomar;
 
 namespace remote {
 
 struct Subsystem {
-  Subsystem(inet::WinInet& inet, fmPellomar& window) : listing(inet), folders(window) {}
+  Subsystem(inet::WinInet& inet, fmPellomar& window, const toolkit::MsgBoxFunction& msgBox,
+            const toolkit::InputBoxFunction& inputBox)
+      : listing(inet),
+        folders(window, listing),
+        serverFiles(window, folders, msgBox, inputBox),
+        rename(window, folders, msgBox),
+        properties(window, folders, msgBox) {}
 
   Listing listing;
   Folders folders;
+  ServerFiles serverFiles;
+  Rename rename;
+  Properties properties;
 };
 
 }  // namespace remote

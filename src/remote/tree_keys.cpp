@@ -1,4 +1,5 @@
-// The remote tree's keys: folders open and fold from the keyboard as they do on double-click.
+// The remote tree's keys: folders open and fold from the keyboard as they do on double-click,
+// and the actions bound to keys run.
 #include "remote/tree_keys.h"
 
 #include <QKeyEvent>
@@ -15,8 +16,23 @@ TreeKeys::TreeKeys(toolkit::TreeView* tree, std::function<void()> toggleFolder)
 bool TreeKeys::eventFilter(QObject* watched, QEvent* event) {
   if (watched != tree_ || event->type() != QEvent::KeyPress) return false;
   const auto* key = static_cast<QKeyEvent*>(event);
+  if (runBound(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()))))
+    return true;
   if (key->modifiers() & ~Qt::KeypadModifier) return false;
   return handleKey(key->key());
+}
+
+void TreeKeys::bind(const QKeySequence& key, std::function<void()> action) {
+  if (key.count() == 1) bound_.append({key[0], std::move(action)});
+}
+
+bool TreeKeys::runBound(const QKeyCombination& pressed) {
+  for (const auto& [key, action] : bound_) {
+    if (key != pressed) continue;
+    action();
+    return true;
+  }
+  return false;
 }
 
 bool TreeKeys::handleKey(int key) {

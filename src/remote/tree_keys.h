@@ -1,8 +1,11 @@
-// The remote tree's keys for folders: Enter, Right and Left.
+// The remote tree's keys: Enter, Right and Left for folders, and the keys of its actions.
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QObject>
 #include <functional>
+#include <utility>
 
 #include "platform/toolkit/tree_view.h"
 
@@ -17,15 +20,19 @@ class TreeKeys : public QObject {
  public:
   // `toggleFolder` opens or folds the selected folder node (the tree's double-click handler).
   TreeKeys(toolkit::TreeView* tree, std::function<void()> toggleFolder);
+  // `action` runs when `key` (one key with its modifiers) is pressed while the tree has focus.
+  void bind(const QKeySequence& key, std::function<void()> action);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool handleKey(int key);
+  bool runBound(const QKeyCombination& pressed);
 
   toolkit::TreeView* tree_;
   std::function<void()> toggleFolder_;
+  QList<std::pair<QKeyCombination, std::function<void()>>> bound_;
 };
 
 }  // namespace remote

@@ -1,7 +1,11 @@
-// The remote tree's context menu: the server's own node offers to disconnect.
+// The remote tree's context menu: every node offers a new folder and its address, folders a
+// refresh, every node but the server's own to be renamed, deleted or looked at, and the
+// server's node to disconnect.
 #include "remote/tree_menu.h"
 
 #include <QMenu>
+
+#include "remote/tree_images.h"
 
 namespace remote {
 
@@ -15,21 +19,41 @@ void TreeMenu::showAt(const QPoint& point) {
   const toolkit::TreeNode node = tree_->nodeAtPoint(point);
   if (!node) return;
   tree_->select(node);
-  // Only the server's node has items so far; files and folders get theirs with their actions.
-  if (node.parent()) return;
   menu_->clear();
-  // "D" is kept for Download, which files and folders will offer.
-  QAction* disconnect = menu_->addAction(QStringLiteral("Dis&connect"));
-  // Shown beside the item; the window's own Ctrl+W does the work, so the menu's copy must not
+  // Each item's letter is its own; "D" is kept for Download, which files and folders offer.
+  const bool root = !node.parent();
+  addItem(QStringLiteral("&New folder"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
+          actions_.newFolder);
+  if (root || node.image() != treeImage::kLeaf)
+    addItem(QStringLiteral("Re&fresh"), QKeySequence(Qt::Key_F5), actions_.refresh);
+  // The server's node is the login folder, which is never renamed or deleted from here.
+  if (!root) {
+    addItem(QStringLiteral("&Rename"), QKeySequence(Qt::Key_F2), actions_.rename);
+    addItem(QStringLiteral("De&lete"), QKeySequence(Qt::Key_Delete), actions_.deleteItem);
+    addItem(QStringLiteral("&Properties"), {}, actions_.properties);
+  }
+  addItem(QStringLiteral("Copy &address"), {}, actions_.copyAddress);
+  if (root) {
+    addItem(QStringLiteral("Dis&connect"), QKeySequence(Qt::CTRL | Qt::Key_W), actions_.disconnect);
+  }
+  menu_->popup(tree_->viewport()->mapToGlobal(point));
+}
+
+void TreeMenu::addItem(const QString& text, const QKeySequence& key,
+                       const std::function<void()>& action) {
+  QAction* item = menu_->addAction(text);
+  // Shown beside the item; the window's own key does the work, so the menu's copy must not
   // compete with it.
-  disconnect->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-  disconnect->setShortcutContext(Qt::WidgetShortcut);
+  item->setShortcut(key);
+  item->setShortcutContext(Qt::WidgetShortcut);
   // Queued: the action's work waits on the network in an event loop of its own, which must not
   // run inside the menu's own handling of the click.
   connect(
-      disconnect, &QAction::triggered, this, [this] { actions_.disconnect(); },
+      item, &QAction::triggered, this,
+      [action] {
+        if (action) action();
+      },
       Qt::QueuedConnection);
-  menu_->popup(tree_->viewport()->mapToGlobal(point));
 }
 
 }  // namespace remote

@@ -9,9 +9,15 @@
 
 namespace remote {
 
-// What the menu's items do; the window supplies its own handlers.
+// What the menu's items do, each to the selected node; the window supplies its own handlers.
 struct TreeMenuActions {
   std::function<void()> disconnect;
+  std::function<void()> deleteItem;
+  std::function<void()> newFolder;
+  std::function<void()> refresh;
+  std::function<void()> rename;
+  std::function<void()> properties;
+  std::function<void()> copyAddress;
 };
 
 // A right-click selects the node under the pointer, as a left click would, and offers what can
@@ -24,6 +30,8 @@ class TreeMenu : public QObject {
 
  private:
   void showAt(const QPoint& point);
+  // An item that runs `action` once the menu has closed; `key` is shown beside it.
+  void addItem(const QString& text, const QKeySequence& key, const std::function<void()>& action);
 
   toolkit::TreeView* tree_;
   TreeMenuActions actions_;

@@ -9,8 +9,10 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "local/list_menus.h"
 #include "platform/toolkit/bitmap.h"
 #include "platform/toolkit/twips.h"
+#include "remote/address.h"
 #include "remote/tree_keys.h"
 #include "remote/tree_menu.h"
 
@@ -32,7 +34,11 @@ fmPellomar::fmPellomar(WindowServices services)
       worker_(*services_.inet),
       inet_(worker_),
       session_(worker_, std::bind_front(&fmPellomar::MsgBox, this), *this),
-      remote_(worker_, *this),
+      remote_(worker_, *this, std::bind_front(&fmPellomar::MsgBox, this),
+              [this](const QString& prompt, const QString& initial) {
+                if (services_.inputBox) return services_.inputBox(prompt, initial);
+                return toolkit::showInputBox(this, prompt, initial);
+              }),
       transferChecks_(std::bind_front(&fmPellomar::MsgBox, this)),
       loginStore_(services_.keyring) {
   worker_.setOwner(this);
@@ -66,12 +72,26 @@ void fmPellomar::connectHandlers() {
   connect(Check1, &QCheckBox::toggled, this, &fmPellomar::Check1_Click);
   connect(Check2, &QPushButton::toggled, this, &fmPellomar::Check2_Click);
   connect(Check3, &QPushButton::toggled, this, &fmPellomar::Check3_Click);
-  new remote::TreeKeys(TreeView1, [this] { TreeView1_DblClick(); });
+  auto* treeKeys = new remote::TreeKeys(TreeView1, [this] { TreeView1_DblClick(); });
+  const auto deleteItem = [this] { remote_.serverFiles.deleteSelected(); };
+  const auto newFolder = [this] { remote_.serverFiles.newFolder(); };
+  treeKeys->bind(QKeySequence(Qt::Key_Delete), deleteItem);
+  treeKeys->bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), newFolder);
+  const auto refresh = [this] { remote_.folders.refresh(TreeView1->selectedItem()); };
+  const auto rename = [this] { remote_.rename.start(TreeView1->selectedItem()); };
+  treeKeys->bind(QKeySequence(Qt::Key_F2), rename);
+  treeKeys->bind(QKeySequence(Qt::Key_F5), refresh);
   // While connected the login panel, and its Disconnect, are hidden: these reach it.
   const auto disconnectWhileConnected = [this] {
     if (bConnected) cmdDisconnect_Click();
   };
-  new remote::TreeMenu(TreeView1, {disconnectWhileConnected});
+  new remote::TreeMenu(TreeView1, {disconnectWhileConnected, deleteItem, newFolder, refresh, rename,
+                                   [this] { remote_.properties.show(TreeView1->selectedItem()); },
+                                   [this] {
+                                     remote::copyAddress(TreeView1->selectedItem(),
+                                                         txtServer->text(), txtUser->text());
+                                   }});
+  new local::ListMenus(File1, Dir1, std::bind_front(&fmPellomar::MsgBox, this));
   auto* closeConnection = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
   connect(closeConnection, &QShortcut::activated, this, disconnectWhileConnected);
   // Enter in any login field is a press of Connect, as in every login form.

@@ -26,8 +26,9 @@ class QSystemTrayIcon;
 // The outside world the window works with; tests swap what they cannot drive for real.
 struct WindowServices {
   inet::WinInet* inet = nullptr;
-  toolkit::MsgBoxFunction msgBox;  // empty: the real message box
-  std::function<void()> endNow;    // ends the program without the unload path
+  toolkit::MsgBoxFunction msgBox;      // empty: the real message box
+  toolkit::InputBoxFunction inputBox;  // empty: the real input box
+  std::function<void()> endNow;        // ends the program without the unload path
   toolkit::DrivesProvider drives = toolkit::systemDrives;
   QString startFolder;  // where the local lists start; empty: the home folder
   // Where the saved password is kept; none (null): sealed in Menu.dat under the key file.

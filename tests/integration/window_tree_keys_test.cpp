@@ -89,14 +89,20 @@ TEST_P(TreeKeys, DisconnectFromTheServerNodesMenuOrWithCtrlW) {
     ASSERT_FALSE(h()->Picture1->isVisible());
     openWorkFolder();
     if (by == DisconnectBy::ServerNodeMenu) {
-      EXPECT_EQ(contextMenuOn(workNode("docs")), nullptr) << "a folder has no menu of its own yet";
+      QMenu* folderMenu = contextMenuOn(workNode("docs"));
+      ASSERT_NE(folderMenu, nullptr);
       EXPECT_EQ(selected(), workNode("docs")) << "a right-click selects";
+      for (QAction* item : folderMenu->actions())
+        EXPECT_NE(item->text(), "Dis&connect") << "only the server's node disconnects";
+      folderMenu->close();
       QMenu* menu = contextMenuOn(server());
       ASSERT_NE(menu, nullptr);
-      ASSERT_EQ(menu->actions().size(), 1);
-      EXPECT_EQ(menu->actions()[0]->text(), "Dis&connect");
-      QTest::mouseClick(menu, Qt::LeftButton, {},
-                        menu->actionGeometry(menu->actions()[0]).center());
+      QAction* disconnect = nullptr;
+      for (QAction* item : menu->actions()) {
+        if (item->text() == "Dis&connect") disconnect = item;
+      }
+      ASSERT_NE(disconnect, nullptr);
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(disconnect).center());
       EXPECT_FALSE(menu->isVisible());
       QTest::qWait(0);  // the chosen item's work follows the click
     } else {

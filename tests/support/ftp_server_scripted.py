@@ -2,8 +2,9 @@
 """A small FTP server for the tests that misbehaves on purpose: short or long downloads, with
 or without their size in the 150 reply, a
 multi-line PWD reply with commands in it, endless listings, 421 and 552 replies, refused
-temporary names and renames, folders that list themselves, names with a CR. It serves one
-folder, names as raw bytes, MLSD listings."""
+temporary names and renames, folders that list themselves, names with a CR, listings that name
+".", "..", the folder itself and paths outside it. It serves one folder, names as raw bytes, MLSD
+and LIST listings."""
 import argparse
 import os
 import socket
@@ -13,7 +14,13 @@ import time
 
 FAULTS = ('short-retr', 'long-retr', 'evil-pwd', 'endless-listing', 'endless-line',
           'retr-421', 'stor-552', 'nul-name', 'long-name', 'million-entries', 'no-rename-over', 'no-rename', 'no-dot-names', 'no-dele',
-          'quiet-150', 'self-listing', 'cr-name', 'short-retr-broken')
+          'quiet-150', 'self-listing', 'cr-name', 'short-retr-broken',
+          'hostile-listing', 'slow-dele')
+
+# What a hostile listing adds to every folder: names that lead out of it, each of a kind that
+# would make a careless client delete or walk outside the folder it was asked to delete.
+HOSTILE_FOLDERS = (b'.', b'..', b'../keep', b'/keep', b'sub/../../keep')
+HOSTILE_FILES = (b'../keep/precious.txt', b'/keep/precious.txt', b'/outside.txt')
 
 
 def mlsd_line(path, name):
@@ -21,6 +28,15 @@ def mlsd_line(path, name):
     kind = 'dir' if os.path.isdir(path) else 'file'
     stamp = time.strftime('%Y%m%d%H%M%S', time.gmtime(info.st_mtime))
     return b'type=%s;size=%d;modify=%s; ' % (kind.encode(), info.st_size, stamp.encode()) + name
+
+
+def list_line(path, name):
+    """`ls -l` as vsftpd writes it: drwxr-xr-x    2 1000     1000         4096 Jan 31  2020 sub"""
+    info = os.lstat(path)
+    kind = b'l' if os.path.islink(path) else b'd' if os.path.isdir(path) else b'-'
+    if os.path.islink(path):
+        name = name + b' -> ' + os.readlink(path)
+    return kind + b'rwxr-xr-x    1 1000     1000     %8d Jan 31  2020 ' % info.st_size + name
 
 
 class Session(socketserver.StreamRequestHandler):
@@ -37,7 +53,12 @@ class Session(socketserver.StreamRequestHandler):
 
     def local(self, name):
         path = name if name.startswith(b'/') else self.cwd.rstrip(b'/') + b'/' + name
-        parts = [p for p in path.split(b'/') if p not in (b'', b'.', b'..')]
+        parts = []
+        for part in path.split(b'/'):
+            if part == b'..' and self.fault('hostile-listing'):
+                parts = parts[:-1]  # as a real server does, so that a careless client gets out
+            elif part not in (b'', b'.', b'..'):
+                parts.append(part)
         if self.fault('self-listing'):  # every folder's "again" is that folder itself
             parts = [p for p in parts if p != b'again']
         return os.path.join(self.server.root, *parts) if parts else self.server.root
@@ -136,6 +157,28 @@ class Session(socketserver.StreamRequestHandler):
                 data.sendall(b'type=dir;size=0; again\r\n')
             if self.fault('cr-name'):  # a lone CR is no line end: the name holds it
                 data.sendall(b'type=file;size=1; line\rend\r\n')
+            if self.fault('hostile-listing'):
+                data.sendall(self.hostile_entries(self.folder(argument), b'type=dir;size=0; ',
+                                                  b'type=file;size=1; '))
+        self.reply('226 done')
+
+    def hostile_entries(self, folder, dir_facts, file_facts):
+        own_name = folder.rstrip(b'/').rpartition(b'/')[2]
+        names = HOSTILE_FOLDERS + (folder,) + ((own_name,) if own_name else ())
+        lines = [dir_facts + name for name in names]
+        lines += [file_facts + name for name in HOSTILE_FILES]
+        return b''.join(line + b'\r\n' for line in lines)
+
+    def do_LIST(self, _):
+        self.reply('150 listing follows')
+        with self.data_connection() as data:
+            folder = self.local(self.cwd)
+            for name in sorted(os.listdir(folder)):
+                data.sendall(list_line(os.path.join(folder, name), name) + b'\r\n')
+            if self.fault('hostile-listing'):
+                dir_facts = b'drwxr-xr-x    2 1000     1000         4096 Jan 31  2020 '
+                file_facts = b'-rw-r--r--    1 1000     1000            1 Jan 31  2020 '
+                data.sendall(self.hostile_entries(self.cwd, dir_facts, file_facts))
         self.reply('226 done')
 
     def endless(self, data):
@@ -197,11 +240,30 @@ class Session(socketserver.StreamRequestHandler):
         self.reply('226 Transfer complete')
 
     def do_DELE(self, argument):
-        if self.fault('no-dele') or not os.path.isfile(self.local(argument)):
+        if self.fault('slow-dele'):  # long enough to cancel between two deletes
+            time.sleep(0.3)
+        path = self.local(argument)
+        if self.fault('no-dele') or not (os.path.islink(path) or os.path.isfile(path)):
             self.reply('550 Delete operation failed')
             return
         os.remove(self.local(argument))
         self.reply('250 Delete operation successful')
+
+    def do_RMD(self, argument):
+        try:
+            os.rmdir(self.local(argument))
+        except OSError:
+            self.reply('550 Remove directory operation failed')
+            return
+        self.reply('250 Remove directory operation successful')
+
+    def do_MKD(self, argument):
+        try:
+            os.mkdir(self.local(argument))
+        except OSError:
+            self.reply('550 Create directory operation failed')
+            return
+        self.reply(b'257 "' + self.folder(argument).replace(b'"', b'""') + b'" created')
 
     def do_RNFR(self, argument):
         if self.fault('no-rename'):

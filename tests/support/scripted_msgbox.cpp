@@ -22,3 +22,19 @@ QStringList ScriptedMsgBox::texts() const {
   for (const Shown& box : shown) result << box.text;
   return result;
 }
+
+void ScriptedMsgBox::type(std::initializer_list<std::optional<QString>> answers) {
+  for (const std::optional<QString>& answer : answers)
+    typed_.push_back({!answer.has_value(), answer.value_or(QString())});
+}
+
+toolkit::InputBoxFunction ScriptedMsgBox::inputFunction() {
+  return [this](const QString& prompt, const QString&) -> std::optional<QString> {
+    prompts << prompt;
+    if (typed_.empty()) return std::nullopt;
+    const Typed next = typed_.front();
+    typed_.pop_front();
+    if (next.cancel) return std::nullopt;
+    return next.text;
+  };
+}

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "platform/toolkit/message_box.h"
@@ -19,6 +20,11 @@ class ScriptedMsgBox {
   void answer(std::initializer_list<toolkit::MsgAnswer> answers);
   toolkit::MsgBoxFunction function();
   QStringList texts() const;
+  // Answers for the coming input boxes, in order; nullopt is Cancel, and so is every box once
+  // the script has run out.
+  void type(std::initializer_list<std::optional<QString>> answers);
+  toolkit::InputBoxFunction inputFunction();
+  QStringList prompts;  // of every input box shown
   void clear() { shown.clear(); }
 
   std::vector<Shown> shown;
@@ -27,4 +33,9 @@ class ScriptedMsgBox {
 
  private:
   std::deque<toolkit::MsgAnswer> script_;
+  struct Typed {
+    bool cancel = false;
+    QString text;
+  };
+  std::deque<Typed> typed_;
 };

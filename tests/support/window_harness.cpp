@@ -10,6 +10,7 @@ WindowHarness::WindowHarness(inet::WinInet& inet, toolkit::DrivesProvider drives
   services.inet = &inet;
   services.keyring = keyring;
   services.msgBox = boxes.function();
+  services.inputBox = boxes.inputFunction();
   services.endNow = [this] { ++endNowCalls; };
   const QString home = workDir.path();
   services.drives = drives ? drives : [home] { return QStringList{QStringLiteral("/"), home}; };

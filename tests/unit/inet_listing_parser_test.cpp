@@ -23,13 +23,20 @@ std::int64_t utc(int year, int month, int day, int hour = 0, int minute = 0, int
 const std::int64_t kNow = utc(2024, 6, 15, 12, 0);
 
 ListingEntry file(std::string name, std::uint64_t size, std::int64_t modified) {
-  return {std::move(name), EntryKind::File, size, modified, {}};
+  return {std::move(name), EntryKind::File, size, modified, {}, {}, {}, {}};
 }
 ListingEntry folder(std::string name, std::uint64_t size, std::int64_t modified) {
-  return {std::move(name), EntryKind::Directory, size, modified, {}};
+  return {std::move(name), EntryKind::Directory, size, modified, {}, {}, {}, {}};
 }
 ListingEntry link(std::string name, std::string target, std::uint64_t size, std::int64_t modified) {
-  return {std::move(name), EntryKind::Link, size, modified, std::move(target)};
+  return {std::move(name), EntryKind::Link, size, modified, std::move(target), {}, {}, {}};
+}
+// The same entry with the owner, group and permissions its line shows.
+ListingEntry owned(ListingEntry entry, std::string owner, std::string group, std::uint16_t mode) {
+  entry.owner = std::move(owner);
+  entry.group = std::move(group);
+  entry.mode = mode;
+  return entry;
 }
 
 struct LineRow {
@@ -148,20 +155,78 @@ INSTANTIATE_TEST_SUITE_P(
         LineRow{"facts_in_any_case", kMlsd, "Type=DIR;Size=0;Modify=20200101000000; Up",
                 folder("Up", 0, utc(2020, 1, 1))},
         LineRow{"name_with_spaces", kMlsd, "type=file;size=1;  sp  x ",
-                ListingEntry{" sp  x ", EntryKind::File, 1, std::nullopt, {}}},
+                ListingEntry{" sp  x ", EntryKind::File, 1, std::nullopt, {}, {}, {}, {}}},
         LineRow{"name_with_semicolon", kMlsd, "type=file;size=1; a;b=c",
-                ListingEntry{"a;b=c", EntryKind::File, 1, std::nullopt, {}}},
+                ListingEntry{"a;b=c", EntryKind::File, 1, std::nullopt, {}, {}, {}, {}}},
         LineRow{"fraction_of_seconds", kMlsd, "modify=20201231235959.123;type=file; f",
                 file("f", 0, utc(2020, 12, 31, 23, 59, 59))},
         LineRow{"cdir", kMlsd, "type=cdir;modify=20200101000000; /home/x", std::nullopt},
         LineRow{"pdir", kMlsd, "type=pdir;modify=20200101000000; ..", std::nullopt},
         LineRow{"cdir_upper_case", kMlsd, "Type=CDir; .", std::nullopt},
         LineRow{"proftpd_symlink", kMlsd, "type=OS.unix=slink:/srv/target;size=6; ln",
-                ListingEntry{"ln", EntryKind::Link, 6, std::nullopt, "/srv/target"}},
+                ListingEntry{"ln", EntryKind::Link, 6, std::nullopt, "/srv/target", {}, {}, {}}},
         LineRow{"repeated_type_fact_last_wins", kMlsd,
                 "type=OS.unix=slink:/srv/target;size=2;type=dir; d",
-                ListingEntry{"d", EntryKind::Directory, 2, std::nullopt, {}}},
+                ListingEntry{"d", EntryKind::Directory, 2, std::nullopt, {}, {}, {}, {}}},
         LineRow{"no_name", kMlsd, "type=file;size=1;", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Owner, group and permissions as Unix-style listings show them; none where a line has none.
+struct FactsRow {
+  const char* label;
+  ListingFormat format;
+  std::string line;
+  std::string owner;
+  std::string group;
+  std::optional<std::uint16_t> mode;
+};
+
+void PrintTo(const FactsRow& row, std::ostream* out) {
+  *out << row.label;
+}
+
+class ListingFactsTest : public testing::TestWithParam<FactsRow> {};
+
+TEST_P(ListingFactsTest, ReadsOwnerGroupAndPermissions) {
+  const FactsRow& row = GetParam();
+  const auto entry = parseListingLine(row.line, row.format, kNow);
+  ASSERT_TRUE(entry) << row.line;
+  EXPECT_EQ(entry->owner, row.owner);
+  EXPECT_EQ(entry->group, row.group);
+  EXPECT_EQ(entry->mode, row.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ListingFactsTest,
+    testing::Values(
+        FactsRow{"vsftpd", kList, "-rw-r-----    1 1000     1001            5 Jan 31 12:00 a",
+                 "1000", "1001", 0640},
+        FactsRow{"named", kList, "drwxr-x--x   2 alice    staff          7 Feb  2 10:00 d", "alice",
+                 "staff", 0751},
+        FactsRow{"without_group", kList, "-rw-r--r-- 1 owner 1234 Feb 02 10:00 g", "owner", "",
+                 0644},
+        FactsRow{"device_numbers_are_no_group", kList,
+                 "crw-rw-rw-    1 root     1,   3 Jan 31 12:00 null", "root", "", 0666},
+        FactsRow{"special_bits", kList, "-rwsr-Sr-t    1 0        0            1 Jan 31 12:00 s",
+                 "0", "0", 07745},
+        FactsRow{"acl_mark_after_the_letters", kList,
+                 "-rw-r--r--+   1 1000     1000            1 Jan 31 12:00 acl", "1000", "1000",
+                 0644},
+        FactsRow{"unreadable_letters_tell_nothing", kList,
+                 "-rw-q--r--    1 1000     1000            1 Jan 31 12:00 q", "1000", "1000",
+                 std::nullopt},
+        FactsRow{"mlsd_numbers", kMlsd,
+                 "type=file;size=1;unix.mode=0644;unix.uid=1000;unix.gid=50; f", "1000", "50",
+                 0644},
+        FactsRow{"mlsd_names_win_over_numbers", kMlsd,
+                 "unix.uid=1000;unix.owner=alice;unix.gid=50;unix.group=staff;type=file; f",
+                 "alice", "staff", std::nullopt},
+        FactsRow{"mlsd_mode_out_of_range", kMlsd, "type=file;unix.mode=017777; f", "", "",
+                 std::nullopt},
+        FactsRow{"pyftpdlib_default_facts", kMlsd,
+                 "modify=20201231235959;perm=radfwMT;size=3;type=file; a", "", "", std::nullopt},
+        FactsRow{"dos", kList, "01-31-20  12:00AM                 1234 b.txt", "", "",
+                 std::nullopt}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A whole listing, fed in two pieces cut at every byte, with CR LF and with LF.
@@ -223,16 +288,16 @@ TEST(LineSplitterTest, CrInsideALineStays) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, WholeListingTest,
     testing::Values(
-        ListingRow{
-            "unix",
-            kList,
-            {"total 8", "drwxr-xr-x    2 1000     1000         4096 Jan 31 12:00 .",
-             "drwxr-xr-x    2 1000     1000         4096 Jan 31 12:00 ..",
-             "drwxr-xr-x    2 1000     1000         4096 Jan 31 12:00  a dir ",
-             "-rw-r--r--    1 1000     1000            5 Jan 31  2020 f.txt",
-             "lrwxrwxrwx    1 1000     1000            3 Jan 31 12:00 ln -> sub"},
-            {folder(" a dir ", 4096, utc(2024, 1, 31, 12, 0)), file("f.txt", 5, utc(2020, 1, 31)),
-             link("ln", "sub", 3, utc(2024, 1, 31, 12, 0))}},
+        ListingRow{"unix",
+                   kList,
+                   {"total 8", "drwxr-xr-x    2 1000     1000         4096 Jan 31 12:00 .",
+                    "drwxr-xr-x    2 1000     1000         4096 Jan 31 12:00 ..",
+                    "drwxr-xr-x    2 1000     1000         4096 Jan 31 12:00  a dir ",
+                    "-rw-r--r--    1 1000     1000            5 Jan 31  2020 f.txt",
+                    "lrwxrwxrwx    1 1000     1000            3 Jan 31 12:00 ln -> sub"},
+                   {owned(folder(" a dir ", 4096, utc(2024, 1, 31, 12, 0)), "1000", "1000", 0755),
+                    owned(file("f.txt", 5, utc(2020, 1, 31)), "1000", "1000", 0644),
+                    owned(link("ln", "sub", 3, utc(2024, 1, 31, 12, 0)), "1000", "1000", 0777)}},
         ListingRow{"dos",
                    kList,
                    {"01-31-20  03:04PM       <DIR>          a folder",

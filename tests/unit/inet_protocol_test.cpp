@@ -83,7 +83,7 @@ TEST(SizeReplyTest, ASizeOnlyWhereTheReplyIsAboutOne) {
 }
 
 ListingEntry listed(std::string name, std::uint64_t size, EntryKind kind = EntryKind::File) {
-  return ListingEntry{std::move(name), kind, size, std::nullopt, {}};
+  return ListingEntry{std::move(name), kind, size, std::nullopt, {}, {}, {}, {}};
 }
 
 TEST(ListedSizesTest, AFileIsFoundInItsFolderAmongTheLastListed) {

@@ -42,4 +42,30 @@ TEST(ServerDirectory, ToleratesATrailingSlashOrNoLoginDirectory) {
   EXPECT_EQ(remote::serverDirectory("S", "S", ""), "/");
 }
 
+// What a user may name a file or folder on the server: nothing a command can't carry, and
+// nothing that names another place.
+TEST(PlainName, RefusesWhatNamesAnotherPlaceOrEndsACommand) {
+  const std::pair<QString, bool> rows[] = {
+      {"report.txt", true},
+      {".hidden", true},
+      {"a b", true},
+      {"...", true},
+      {QString(QChar(0xDCFF)), true},  // a byte that is no UTF-8, sent back as it was
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"a/b", false},
+      {"/", false},
+      {"a\rb", false},
+      {"a\nb", false},
+      {QString("a") + QChar(0) + "b", false},
+      {"tab\there", false},
+  };
+  for (const auto& [name, plain] : rows) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_EQ(remote::isPlainName(name), plain);
+    if (!plain) EXPECT_TRUE(remote::plainNameRule(name).contains("can't be a name"));
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 
@@ -102,7 +103,7 @@ class CurlWinInet final : public WinInet {
                              DWORD_PTR) override;
   BOOL FtpSetCurrentDirectoryA(HINTERNET hConnect, const std::string& directory) override;
   HINTERNET FtpFindFirstFileA(HINTERNET hConnect, const std::string& searchFile,
-                              WIN32_FIND_DATA* findData, DWORD, DWORD_PTR) override;
+                              WIN32_FIND_DATA* findData, DWORD flags, DWORD_PTR) override;
   BOOL InternetFindNextFileA(HINTERNET hFind, WIN32_FIND_DATA* findData) override;
   BOOL FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile, const std::string& newFile,
                    BOOL failIfExists, DWORD flagsAndAttributes, DWORD flags, DWORD_PTR) override;
@@ -129,6 +130,8 @@ class CurlWinInet final : public WinInet {
   template <typename Object>
   std::shared_ptr<Object> lookUp(HINTERNET handle);
   std::shared_ptr<ConnectionObject> idleConnection(HINTERNET handle);
+  BOOL manage(HINTERNET hConnect, std::initializer_list<const std::string*> names,
+              const std::function<Outcome(FtpConnection&)>& step);
   std::optional<ConnectionSettings> connectionSettings(HINTERNET hOpen, const std::string& server,
                                                        INTERNET_PORT port, const std::string& user,
                                                        const std::string& password, DWORD flags);
@@ -243,7 +246,7 @@ BOOL CurlWinInet::FtpSetCurrentDirectoryA(HINTERNET hConnect, const std::string&
 }
 
 HINTERNET CurlWinInet::FtpFindFirstFileA(HINTERNET hConnect, const std::string& searchFile,
-                                         WIN32_FIND_DATA* findData, DWORD, DWORD_PTR) {
+                                         WIN32_FIND_DATA* findData, DWORD flags, DWORD_PTR) {
   if (!isSafeText(searchFile) || findData == nullptr) {
     fail(ERROR_INVALID_PARAMETER);
     return 0;
@@ -253,7 +256,8 @@ HINTERNET CurlWinInet::FtpFindFirstFileA(HINTERNET hConnect, const std::string& 
   ListingResult listing;
   {
     std::lock_guard lock(connection->busy);
-    listing = connection->ftp->list();
+    listing = connection->ftp->list(
+        (flags & FTP_FIND_LINKS_AS_LINKS) != 0 ? LinkListing::AsLinks : LinkListing::AsServerShows);
   }
   auto find = std::make_shared<FindObject>();
   find->parent = hConnect;
@@ -403,6 +407,45 @@ BOOL CurlWinInet::FtpGetUploadLeftoverA(HINTERNET hConnect, std::string* tempora
   return temporaryFile->empty() ? fail(ERROR_FILE_NOT_FOUND) : succeed();
 }
 
+// Names are checked before anything is sent: none empty, none with CR, LF or NUL.
+BOOL CurlWinInet::manage(HINTERNET hConnect, std::initializer_list<const std::string*> names,
+                         const std::function<Outcome(FtpConnection&)>& step) {
+  const bool named =
+      std::none_of(names.begin(), names.end(), [](const std::string* n) { return n->empty(); });
+  if (!allSafe(names) || !named) return fail(ERROR_INVALID_PARAMETER);
+  const auto connection = idleConnection(hConnect);
+  if (!connection) return false;
+  std::lock_guard lock(connection->busy);
+  return report(step(*connection->ftp));
+}
+
+BOOL CurlWinInet::FtpCreateDirectoryA(HINTERNET hConnect, const std::string& directory) {
+  return manage(hConnect, {&directory},
+                [&](FtpConnection& ftp) { return ftp.makeDirectory(directory); });
+}
+
+BOOL CurlWinInet::FtpRemoveDirectoryA(HINTERNET hConnect, const std::string& directory) {
+  return manage(hConnect, {&directory},
+                [&](FtpConnection& ftp) { return ftp.removeDirectory(directory); });
+}
+
+BOOL CurlWinInet::FtpDeleteFileA(HINTERNET hConnect, const std::string& fileName) {
+  return manage(hConnect, {&fileName},
+                [&](FtpConnection& ftp) { return ftp.deleteFile(fileName); });
+}
+
+BOOL CurlWinInet::FtpRenameFileA(HINTERNET hConnect, const std::string& existing,
+                                 const std::string& newName) {
+  return manage(hConnect, {&existing, &newName},
+                [&](FtpConnection& ftp) { return ftp.rename(existing, newName); });
+}
+
+BOOL CurlWinInet::FtpSetPermissionsA(HINTERNET hConnect, const std::string& path, DWORD mode) {
+  if (mode > 07777) return fail(ERROR_INVALID_PARAMETER);
+  return manage(hConnect, {&path},
+                [&](FtpConnection& ftp) { return ftp.setPermissions(path, mode); });
+}
+
 }  // namespace
 
 std::unique_ptr<WinInet> makeCurlWinInet() {
@@ -420,28 +463,6 @@ std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, Command
 std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer,
                                          const EngineLimits& limits) {
   return std::make_unique<CurlWinInet>(timeouts, std::move(observer), limits);
-}
-
-BOOL CurlWinInet::FtpCreateDirectoryA(HINTERNET hConnect, const std::string& directory) {
-  if (!isSafeText(directory) || directory.empty()) return fail(ERROR_INVALID_PARAMETER);
-  const auto connection = idleConnection(hConnect);
-  if (!connection) return false;
-  std::lock_guard lock(connection->busy);
-  return report(connection->ftp->makeDirectory(directory));
-}
-
-// Not yet built; the calls exist so callers can be written against them.
-BOOL CurlWinInet::FtpRemoveDirectoryA(HINTERNET, const std::string&) {
-  return fail(ERROR_CALL_NOT_IMPLEMENTED);
-}
-BOOL CurlWinInet::FtpDeleteFileA(HINTERNET, const std::string&) {
-  return fail(ERROR_CALL_NOT_IMPLEMENTED);
-}
-BOOL CurlWinInet::FtpRenameFileA(HINTERNET, const std::string&, const std::string&) {
-  return fail(ERROR_CALL_NOT_IMPLEMENTED);
-}
-BOOL CurlWinInet::FtpSetPermissionsA(HINTERNET, const std::string&, DWORD) {
-  return fail(ERROR_CALL_NOT_IMPLEMENTED);
 }
 
 }  // namespace inet

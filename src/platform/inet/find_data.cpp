@@ -48,6 +48,9 @@ void fillFindData(const ListingEntry& entry, WIN32_FIND_DATA& record) {
   record.fullName = entry.name;
   record.linkTarget = entry.linkTarget;
   record.identity = entry.identity;
+  record.owner = entry.owner;
+  record.group = entry.group;
+  record.unixMode = entry.mode ? *entry.mode : kNoUnixMode;
 }
 
 bool matchesPattern(std::string_view pattern, const std::string& name) {

@@ -59,6 +59,9 @@ struct ConnectionSettings {
 // a vector would move them to a block twice the size, again and again, each time fresh memory.
 using ListingEntries = std::deque<ListingEntry>;
 
+// Some servers' MLSD (pyftpdlib's) shows a link to a folder as the folder; a LIST shows the link.
+enum class LinkListing { AsServerShows, AsLinks };
+
 struct [[nodiscard]] ListingResult {
   ListingEntries entries;  // what arrived, also when the listing broke off
   Outcome end;             // success, or why the listing broke off
@@ -78,14 +81,18 @@ class FtpConnection {
 
   Outcome logIn();
   Outcome changeDirectory(const std::string& directory);
-  ListingResult list();
+  ListingResult list(LinkListing links = LinkListing::AsServerShows);
   // The monitor that follows the calling thread's operations (WinInet::SetCallMonitor), or null.
   static CallMonitor*& threadMonitor();
   Outcome retrieve(const std::string& remoteName, DownloadTarget& target, TransferType type);
   Outcome store(UploadSource& source, const std::string& remoteName, TransferType type,
                 StoreTarget target = StoreTarget::MayExist);
-  // MKD of a path relative to the remembered directory or absolute.
-  Outcome makeDirectory(const std::string& directory);
+  // Names relative to the remembered directory, or absolute; sent byte for byte.
+  Outcome makeDirectory(const std::string& name);
+  Outcome removeDirectory(const std::string& name);
+  Outcome deleteFile(const std::string& name);
+  Outcome rename(const std::string& existing, const std::string& newName);
+  Outcome setPermissions(const std::string& name, unsigned mode);
   // The temporary file the last store left on the server because it could not be deleted
   // there (its path as sent to the server); empty when it left none.
   const std::string& uploadLeftover() const { return uploadLeftover_; }
@@ -136,6 +143,7 @@ class FtpConnection {
   static bool callCancelled();
   void applyMonitorOptions(CallMonitor* monitor, bool cancelled);
   Outcome tryChangeDirectory(const std::string& directory, bool askPwd);
+  Outcome manage(const std::vector<std::string>& commands);
   ListingResult listOnce(ListingFormat format);
   static ListingResult tooLongListing(ListingResult result);
   std::string pathInDirectory(const std::string& name) const;

@@ -27,8 +27,9 @@ std::vector<std::string> FtpConnection::cwdBeforeList() const {
   return {"CWD " + directory_};
 }
 
-ListingResult FtpConnection::list() {
-  const ListingFormat format = features_.mlst ? ListingFormat::Mlsd : ListingFormat::List;
+ListingResult FtpConnection::list(LinkListing links) {
+  const bool mlsd = features_.mlst && links == LinkListing::AsServerShows;
+  const ListingFormat format = mlsd ? ListingFormat::Mlsd : ListingFormat::List;
   ListingResult result = listOnce(format);
   // A silent reconnect before a plain LIST listed the login directory: list ours instead.
   const bool followsServer = format == ListingFormat::List || !namesInFull();

@@ -137,6 +137,25 @@ std::optional<std::int64_t> mlsdTime(std::string_view text) {
   return secondsSince1970(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
 }
 
+// pyftpdlib, after OPTS MLST asks for them: "unix.mode=0644;unix.uid=1000;unix.gid=1000;";
+// others name the owner and group ("unix.owner=alice"), which then win over the numbers.
+void applyUnixFact(std::string_view name, std::string_view value, ListingEntry& entry) {
+  if (equalsIgnoringCase(name, "unix.mode")) {
+    std::uint32_t mode = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), mode, 8);
+    if (error == std::errc() && end == value.data() + value.size() && mode <= 07777)
+      entry.mode = static_cast<std::uint16_t>(mode);
+  } else if (equalsIgnoringCase(name, "unix.owner")) {
+    entry.owner = value;
+  } else if (equalsIgnoringCase(name, "unix.uid") && entry.owner.empty()) {
+    entry.owner = value;
+  } else if (equalsIgnoringCase(name, "unix.group")) {
+    entry.group = value;
+  } else if (equalsIgnoringCase(name, "unix.gid") && entry.group.empty()) {
+    entry.group = value;
+  }
+}
+
 // Applies one "name=value" fact; false when the entry is the directory itself.
 bool applyMlsdFact(std::string_view fact, ListingEntry& entry) {
   const auto equals = fact.find('=');
@@ -163,6 +182,8 @@ bool applyMlsdFact(std::string_view fact, ListingEntry& entry) {
   } else if (equalsIgnoringCase(name, "unique") && !value.empty()) {
     // Eight bytes rather than the text: a folder of millions keeps one per entry.
     entry.identity = std::hash<std::string_view>{}(value) | 1;
+  } else {
+    applyUnixFact(name, value, entry);
   }
   return true;
 }
@@ -244,6 +265,39 @@ bool looksLikeUnixMode(std::string_view text) {
   return text.size() >= 10 && std::string_view("-dlbcpsD").find(text[0]) != std::string_view::npos;
 }
 
+// "-rwxr-sr-T": the nine letters after the type, a special bit shown in its execute place.
+std::optional<std::uint16_t> unixPermissions(std::string_view text) {
+  if (text.size() < 10) return std::nullopt;
+  constexpr std::array<std::uint16_t, 3> kSpecial{04000, 02000, 01000};
+  std::uint16_t mode = 0;
+  for (std::size_t place = 0; place < 9; ++place) {
+    const char letter = text[1 + place];
+    const auto bit = static_cast<std::uint16_t>(0400 >> place);
+    if (letter == '-') continue;
+    if (place % 3 == 0 && letter == 'r') {
+      mode |= bit;
+    } else if (place % 3 == 1 && letter == 'w') {
+      mode |= bit;
+    } else if (place % 3 == 2 && letter == 'x') {
+      mode |= bit;
+    } else if (place % 3 == 2 && (letter == 's' || letter == 't')) {
+      mode |= bit | kSpecial[place / 3];
+    } else if (place % 3 == 2 && (letter == 'S' || letter == 'T')) {
+      mode |= kSpecial[place / 3];
+    } else {
+      return std::nullopt;
+    }
+  }
+  return mode;
+}
+
+// Between the link count and the size: the owner, then the group where the server shows one
+// (a device's "1," is its major number, not a group).
+void unixOwnership(const std::vector<Token>& tokens, std::size_t sizeToken, ListingEntry& entry) {
+  if (sizeToken > 2) entry.owner = tokens[2].text;
+  if (sizeToken > 3 && !tokens[3].text.ends_with(',')) entry.group = tokens[3].text;
+}
+
 EntryKind unixKind(char type) {
   if (type == 'd') return EntryKind::Directory;
   if (type == 'l') return EntryKind::Link;
@@ -272,7 +326,11 @@ std::optional<ListingEntry> parseUnixLine(std::string_view line, std::int64_t no
                        unixKind(tokens[0].text[0]),
                        static_cast<std::uint64_t>(*size),
                        date->seconds,
-                       {}};
+                       {},
+                       {},
+                       {},
+                       unixPermissions(tokens[0].text)};
+    unixOwnership(tokens, i - 1, entry);
     const auto arrow = entry.name.find(" -> ");
     if (entry.kind == EntryKind::Link && arrow != std::string::npos) {
       entry.linkTarget = entry.name.substr(arrow + 4);
@@ -353,6 +411,9 @@ std::optional<ListingEntry> parseDosLine(std::string_view line) {
                      directory ? EntryKind::Directory : EntryKind::File,
                      static_cast<std::uint64_t>(*size),
                      *day + *minutes * 60,
+                     {},
+                     {},
+                     {},
                      {}};
   if (isDotOrDotDot(entry.name)) return std::nullopt;
   return entry;

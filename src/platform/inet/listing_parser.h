@@ -19,6 +19,11 @@ struct ListingEntry {
   std::optional<std::int64_t> modified;  // seconds since 1970, as the server shows it
   std::string linkTarget;                // for links shown as `name -> target`
   std::uint64_t identity = 0;            // MLSD's "unique" fact, hashed; 0 when none
+  // As a Unix-style listing shows them (`ls -l`, or MLSD's unix.* facts); empty where it
+  // does not.
+  std::string owner;
+  std::string group;
+  std::optional<std::uint16_t> mode;  // permission bits, 0 to 07777
 
   bool operator==(const ListingEntry&) const = default;
 };

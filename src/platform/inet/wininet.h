@@ -38,6 +38,10 @@ constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 constexpr DWORD FILE_FLAG_WRITE_THROUGH = 0x80000000;
+// Ours, for FtpFindFirstFileA: links are listed as links (FILE_ATTRIBUTE_REPARSE_POINT), never
+// as what they point to. Some servers' MLSD shows a link to a folder as the folder itself; such
+// a folder is then read with LIST, after a CWD.
+constexpr DWORD FTP_FIND_LINKS_AS_LINKS = 0x00000004;
 
 // Error codes, with WinInet's and Win32's values.
 constexpr DWORD ERROR_SUCCESS = 0;
@@ -85,6 +89,8 @@ struct FILETIME {
   DWORD dwHighDateTime = 0;
 };
 
+constexpr DWORD kNoUnixMode = 0xFFFFFFFF;
+
 struct WIN32_FIND_DATA {
   DWORD dwFileAttributes = 0;
   FILETIME ftCreationTime;
@@ -104,6 +110,10 @@ struct WIN32_FIND_DATA {
   // Ours: the server's identity of what the entry names (MLSD's "unique" fact), hashed; the same
   // folder reached through a link has the same identity. 0 when the server gives none.
   std::uint64_t identity = 0;
+  // Ours: what a Unix-style listing tells besides; empty, or kNoUnixMode, where it did not.
+  std::string owner;
+  std::string group;
+  DWORD unixMode = kNoUnixMode;  // permission bits, 0 to 07777
 };
 
 // What the caller trusts for one server, as InternetConnectA names it ("host:port", "[v6]:port").
@@ -138,6 +148,10 @@ struct CallMonitor {
   std::atomic<std::int64_t> bytesDone{0};
   std::atomic<std::int64_t> bytesTotal{-1};
   std::atomic<std::int64_t> entriesRead{0};
+  // For work made of many calls, such as a folder deleted item by item: set by that work, never
+  // by the library.
+  std::atomic<std::int64_t> itemsDone{0};
+  std::atomic<std::int64_t> itemsTotal{0};
 };
 
 // InternetGetLastResponseInfoA's copy of `text`: with room, the text (NUL-terminated when
@@ -211,13 +225,18 @@ class WinInet {
   // ERROR_FILE_NOT_FOUND when that upload left none. A Put that succeeded can leave one, on a
   // server that takes uploads but neither renames nor deletes.
   virtual BOOL FtpGetUploadLeftoverA(HINTERNET hConnect, std::string* temporaryFile) = 0;
-  // Paths are relative to the connection's current folder or absolute, sent byte for byte.
+  // Paths are relative to the connection's current folder or absolute, sent byte for byte; a
+  // relative one is sent in full below the current folder. A refusal fails with
+  // ERROR_INTERNET_EXTENDED_ERROR and the server's reply as the last response; an empty path
+  // or one with CR, LF or NUL with ERROR_INVALID_PARAMETER, before anything is sent.
   virtual BOOL FtpCreateDirectoryA(HINTERNET hConnect, const std::string& directory) = 0;
   virtual BOOL FtpRemoveDirectoryA(HINTERNET hConnect, const std::string& directory) = 0;
   virtual BOOL FtpDeleteFileA(HINTERNET hConnect, const std::string& fileName) = 0;
   virtual BOOL FtpRenameFileA(HINTERNET hConnect, const std::string& existing,
                               const std::string& newName) = 0;
-  // Ours: SITE CHMOD with `mode` (0-07777) written in octal.
+  // Ours: SITE CHMOD with `mode` (0-07777) written in octal. A server without SITE CHMOD
+  // refuses it as any other command it does not know: ERROR_INTERNET_EXTENDED_ERROR with its
+  // reply (500, 502 or 504).
   virtual BOOL FtpSetPermissionsA(HINTERNET hConnect, const std::string& path, DWORD mode) = 0;
   // The last error of the calling thread's previous call.
   virtual DWORD GetLastError() = 0;

@@ -96,6 +96,10 @@ bool DirList::setPath(const QString& path) {
   return true;
 }
 
+void DirList::refresh() {
+  fill();
+}
+
 void DirList::keyPressEvent(QKeyEvent* event) {
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter && currentItem() != nullptr) {

@@ -21,6 +21,8 @@ class DirList : public QListWidget {
   // open folder). Fails, changing nothing and raising nothing, when the folder does not exist
   // or cannot be read. On success `changed` is raised at once, inside this call.
   bool setPath(const QString& path);
+  // Reads the open folder's subfolders again, raising nothing.
+  void refresh();
 
   // Item data role holding each entry's full path.
   static constexpr int kPathRole = Qt::UserRole;

@@ -1,6 +1,7 @@
-// The production message box.
+// The production message box and input box.
 #include "platform/toolkit/message_box.h"
 
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace toolkit {
@@ -18,6 +19,15 @@ MsgAnswer showMessageBox(QWidget* parent, const QString& text, MsgButtons button
   box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
   box.setDefaultButton(QMessageBox::Yes);
   return box.exec() == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
+}
+
+std::optional<QString> showInputBox(QWidget* parent, const QString& prompt,
+                                    const QString& initial) {
+  bool ok = false;
+  const QString text = QInputDialog::getText(parent, QString::fromLatin1(kAppTitle), prompt,
+                                             QLineEdit::Normal, initial, &ok);
+  if (!ok) return std::nullopt;
+  return text;
 }
 
 }  // namespace toolkit

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/toolkit/image_list.h"
+#include "platform/toolkit/in_place_editor.h"
 #include "platform/toolkit/tree_model.h"
 
 namespace toolkit {
@@ -206,6 +207,17 @@ void TreeView::select(const TreeNode& node) {
   const QModelIndex index = node.view_ == this ? model_->indexOf(node.node()) : QModelIndex();
   setCurrentIndex(index);
   if (!index.isValid()) clearSelection();
+}
+
+InPlaceEditor* TreeView::editText(const TreeNode& node, const QString& text) {
+  const QModelIndex index = node.view_ == this ? model_->indexOf(node.node()) : QModelIndex();
+  if (!index.isValid()) return nullptr;
+  scrollTo(index);
+  QRect rect = visualRect(index);
+  // Over the text, leaving the picture in view.
+  if (!model_->data(index, Qt::DecorationRole).isNull())
+    rect.setLeft(rect.left() + iconSize().width() + 4);
+  return InPlaceEditor::open(this, rect, text);
 }
 
 void TreeView::setImageList(ImageList* images) {

@@ -11,6 +11,7 @@
 namespace toolkit {
 
 class ImageList;
+class InPlaceEditor;
 class TreeModel;
 class TreeView;
 
@@ -136,6 +137,9 @@ class TreeView : public QTreeView {
   TreeNode nodeAtPoint(const QPoint& point) const;
   // Selects the node and makes it current; a null node clears the selection.
   void select(const TreeNode& node);
+  // Opens a line editor over the node's text, holding `text` rather than the node's own (a
+  // node's text is its whole path, and a rename changes only its name); null for a null node.
+  InPlaceEditor* editText(const TreeNode& node, const QString& text);
 
   // Pictures for the nodes' image keys; the list is not owned and must outlive its use here.
   // Pictures are shown at the list's picture size.

@@ -1,0 +1,50 @@
+// The local file and folder lists' context menus, and F5, which reads both lists again.
+#pragma once
+
+#include <QListWidget>
+#include <QMenu>
+#include <QObject>
+
+#include "platform/toolkit/dir_list.h"
+#include "platform/toolkit/file_list.h"
+#include "platform/toolkit/message_box.h"
+
+namespace local {
+
+// Open (the desktop's default program), Rename (in place), Move to trash (never a plain
+// delete: without a trash nothing is deleted) and New folder, for the entry under the pointer.
+// The menus are popups, and their work follows the click once the menu is gone.
+class ListMenus : public QObject {
+  Q_OBJECT
+
+ public:
+  ListMenus(toolkit::FileList* files, toolkit::DirList* folders, toolkit::MsgBoxFunction msgBox);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void showFileMenu(const QPoint& point);
+  void showFolderMenu(const QPoint& point);
+  void addEntryItems(QListWidget* list, const QString& path);
+  void addItem(const QString& text, std::function<void()> action);
+  void popUp(QListWidget* list, const QPoint& point);
+
+  void open(const QString& path);
+  void moveToTrash(const QString& path);
+  void startRename(QListWidget* list, const QString& path);
+  void rename(const QString& path, const QString& newName);
+  void newFolder();
+  // Both lists read again; `select` (a path) is selected where a list shows it.
+  void refresh(const QString& select = {});
+  void tell(const QString& text);
+  // The row that shows the entry at `path`; null where the list shows none.
+  QListWidgetItem* itemFor(QListWidget* list, const QString& path) const;
+
+  toolkit::FileList* files_;
+  toolkit::DirList* folders_;
+  toolkit::MsgBoxFunction msgBox_;
+  QMenu* menu_;  // rebuilt for each click
+};
+
+}  // namespace local

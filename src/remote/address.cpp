@@ -1,0 +1,52 @@
+// The URL of a node: server, user and the percent-encoded names from the login folder down.
+#include "remote/address.h"
+
+#include <QByteArray>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QStringList>
+
+#include "platform/text/escaped_utf8.h"
+#include "remote/remote_path.h"
+#include "remote/tree_images.h"
+#include "session/server_field.h"
+
+namespace remote {
+
+namespace {
+
+constexpr int kFtpPort = 21;
+constexpr int kImplicitTlsPort = 990;
+
+QString percentEncoded(const QString& text) {
+  return QString::fromLatin1(QByteArray::fromStdString(toAnsi(text)).toPercentEncoding());
+}
+
+bool hasPort(const QString& address) {
+  if (address.startsWith(QLatin1Char('['))) return address.contains(QLatin1String("]:"));
+  return address.contains(QLatin1Char(':'));
+}
+
+}  // namespace
+
+QString addressOf(const toolkit::TreeNode& node, const QString& serverText, const QString& user) {
+  const session::ServerField field = session::parseServerField(serverText);
+  QString address = field.implicitTls ? QStringLiteral("ftps://") : QStringLiteral("ftp://");
+  if (!user.isEmpty()) address += percentEncoded(user) + QLatin1Char('@');
+  address += field.address;
+  if (!hasPort(field.address))
+    address += QLatin1Char(':') + QString::number(field.implicitTls ? kImplicitTlsPort : kFtpPort);
+  QStringList names;
+  for (toolkit::TreeNode up = node; up && up.parent(); up = up.parent())
+    names.prepend(percentEncoded(nameOf(up)));
+  address += QLatin1Char('/') + names.join(QLatin1Char('/'));
+  const bool folder = node.image() != treeImage::kLeaf && node.image() != treeImage::kLink;
+  if (folder && !names.isEmpty()) address += QLatin1Char('/');
+  return address;
+}
+
+void copyAddress(const toolkit::TreeNode& node, const QString& serverText, const QString& user) {
+  if (node) QGuiApplication::clipboard()->setText(addressOf(node, serverText, user));
+}
+
+}  // namespace remote

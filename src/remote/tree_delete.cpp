@@ -1,0 +1,265 @@
+// Deleting a server item with everything below it: the walk that finds what it takes, then the
+// deletes, files first and folders deepest first.
+#include "remote/tree_delete.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace remote {
+
+namespace {
+
+using namespace inet;
+
+// Beyond these a listing is taken for a server that lists without end.
+constexpr int kMostLevels = 64;
+constexpr std::size_t kMostEntries = 3'000'000;
+// What a reason keeps of the server's reply.
+constexpr std::size_t kMostReplyBytes = 512;
+
+std::string lastReplyOf(WinInet& library) {
+  DWORD code = 0;
+  DWORD length = 0;
+  library.InternetGetLastResponseInfoA(&code, nullptr, &length);
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  DWORD room = length + 1;
+  if (!library.InternetGetLastResponseInfoA(&code, text.data(), &room)) return {};
+  text.resize(std::min<std::size_t>(room, kMostReplyBytes));
+  return text;
+}
+
+// Why a call failed: the server's reply where it gave one, else the error's number.
+std::string reasonOf(WinInet& library) {
+  const DWORD error = library.GetLastError();
+  if (error == ERROR_INVALID_PARAMETER) return "its name holds a line end or NUL";
+  const std::string reply = lastReplyOf(library);
+  return reply.empty() ? "error " + std::to_string(error) : reply;
+}
+
+std::string lastNameOf(const std::string& path) {
+  const std::size_t end = path.find_last_not_of('/');
+  if (end == std::string::npos) return {};
+  return path.substr(path.rfind('/', end) + 1, end - path.rfind('/', end));
+}
+
+std::string parentOf(const std::string& path) {
+  const std::size_t end = path.find_last_not_of('/');
+  const std::size_t slash = end == std::string::npos ? 0 : path.rfind('/', end);
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string below(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : folder + "/" + name;
+}
+
+std::int64_t sizeOf(const WIN32_FIND_DATA& data) {
+  return static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
+}
+
+bool isLink(const WIN32_FIND_DATA& data) {
+  return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool listedAsFolder(const WIN32_FIND_DATA& data) {
+  return !isLink(data) && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Follows the calls of its scope with the monitor: a cancel ends a long listing at once.
+class Followed {
+ public:
+  Followed(WinInet& library, CallMonitor& monitor) : library_(library) {
+    library_.SetCallMonitor(&monitor);
+  }
+  ~Followed() { library_.SetCallMonitor(nullptr); }
+  Followed(const Followed&) = delete;
+  Followed& operator=(const Followed&) = delete;
+
+ private:
+  WinInet& library_;
+};
+
+}  // namespace
+
+bool mayActOn(const std::string& name, const std::string& folderName) {
+  return !name.empty() && name != "." && name != ".." && name != folderName &&
+         name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+TreeDelete::TreeDelete(std::string path, DeleteItem item) : path_(std::move(path)), item_(item) {}
+
+std::string TreeDelete::serverPath(const std::string& path) const {
+  if (path.empty()) return path_;
+  return path_.ends_with('/') ? path_ + path : path_ + "/" + path;
+}
+
+bool TreeDelete::plan(WinInet& library, HINTERNET connection, CallMonitor& monitor) {
+  const Followed followed(library, monitor);
+  if (item_ == DeleteItem::Folder && !stillAFolder(library, connection)) {
+    cancelled_ = monitor.cancelled;
+    return false;
+  }
+  if (item_ != DeleteItem::Folder) {
+    files_.push_back({std::string(), 0});
+    counts_.files = 1;
+    return true;
+  }
+  folders_.push_back({std::string(), 0});
+  // Breadth first: the folders end up parents first, so deleting from the back is deepest first.
+  for (std::size_t next = 0; next < folders_.size(); ++next) {
+    const Folder folder = folders_[next];  // a copy: the list grows meanwhile
+    if (!listFolder(library, connection, folder) || monitor.cancelled) {
+      cancelled_ = monitor.cancelled;
+      return false;
+    }
+  }
+  counts_.folders = static_cast<std::int64_t>(folders_.size());
+  counts_.files = static_cast<std::int64_t>(files_.size());
+  return true;
+}
+
+// The tree may show a link to a folder as a folder: its parent's listing, with links shown as
+// links, tells. A link is deleted as a link, so nothing it leads to is ever listed.
+bool TreeDelete::stillAFolder(WinInet& library, HINTERNET connection) {
+  WIN32_FIND_DATA data;
+  HINTERNET find = 0;
+  if (library.FtpSetCurrentDirectoryA(connection, parentOf(path_)))
+    find = library.FtpFindFirstFileA(connection, "*.*", &data, FTP_FIND_LINKS_AS_LINKS, 0);
+  if (find == 0) {
+    failures_.push_back({std::string(), reasonOf(library)});
+    return false;
+  }
+  const std::string name = lastNameOf(path_);
+  bool found = false;
+  do {
+    if (data.fullName != name) continue;
+    found = true;
+    if (!listedAsFolder(data)) item_ = DeleteItem::Link;
+  } while (!found && library.InternetFindNextFileA(find, &data));
+  library.InternetCloseHandle(find);
+  if (!found) failures_.push_back({std::string(), "it is no longer in its folder's listing"});
+  return found;
+}
+
+// False when the walk must end: cancelled, or the server lists without end. A folder that
+// can't be read stays, with what is in it, and the walk goes on.
+bool TreeDelete::listFolder(WinInet& library, HINTERNET connection, const Folder& folder) {
+  WIN32_FIND_DATA data;
+  HINTERNET find = 0;
+  if (library.FtpSetCurrentDirectoryA(connection, serverPath(folder.path)))
+    find = library.FtpFindFirstFileA(connection, "*.*", &data, FTP_FIND_LINKS_AS_LINKS, 0);
+  if (find == 0) {
+    const DWORD error = library.GetLastError();     // before the reply is asked for
+    if (error == ERROR_NO_MORE_FILES) return true;  // empty
+    fail(library, folder.path);
+    kept_.insert(folder.path);  // what it holds is unknown
+    return error != ERROR_INTERNET_OPERATION_CANCELLED;
+  }
+  do take(data, folder);
+  while (library.InternetFindNextFileA(find, &data));
+  if (library.GetLastError() != ERROR_NO_MORE_FILES) {
+    fail(library, folder.path);  // the listing broke off: what it did not show stays
+    kept_.insert(folder.path);
+  }
+  library.InternetCloseHandle(find);
+  if (files_.size() + folders_.size() <= kMostEntries) return true;
+  failures_.push_back({std::string(), "the server lists more than 3,000,000 entries below it"});
+  return false;
+}
+
+void TreeDelete::take(const WIN32_FIND_DATA& data, const Folder& folder) {
+  const std::string& name = data.fullName;
+  if (!mayActOn(name, lastNameOf(serverPath(folder.path)))) return;
+  const std::string path = below(folder.path, name);
+  if (!listedAsFolder(data)) {
+    files_.push_back({path, sizeOf(data)});
+    counts_.bytes += sizeOf(data);
+  } else if (folder.depth + 1 < kMostLevels) {
+    folders_.push_back({path, folder.depth + 1});
+  } else {
+    failures_.push_back({path, "it lies more than 64 levels down"});
+    keepAbove(path);
+  }
+}
+
+void TreeDelete::run(WinInet& library, HINTERNET connection, CallMonitor& monitor,
+                     const ConnectionOpener& opener, int extraConnections) {
+  monitor.itemsTotal = static_cast<std::int64_t>(files_.size() + folders_.size());
+  deleteFiles(library, connection, monitor, opener, extraConnections);
+  if (!monitor.cancelled && !stopped_) deleteFolders(library, connection, monitor);
+  cancelled_ = monitor.cancelled;
+}
+
+// Each extra connection logs in on its own thread while the others already delete.
+void TreeDelete::deleteFiles(WinInet& library, HINTERNET connection, CallMonitor& monitor,
+                             const ConnectionOpener& opener, int extraConnections) {
+  std::vector<std::thread> helpers;
+  for (int i = 0; opener && i < extraConnections; ++i) {
+    helpers.emplace_back([&] {
+      HINTERNET extra = 0;
+      {
+        const Followed followed(library, monitor);  // a cancel ends the log-in
+        extra = opener(library);
+      }
+      if (extra == 0) return;
+      deleteFilesOn(library, extra, monitor);
+      library.InternetCloseHandle(extra);
+    });
+  }
+  deleteFilesOn(library, connection, monitor);
+  for (std::thread& helper : helpers) helper.join();
+}
+
+// A call in flight is never cut short: the server may have done it before saying so.
+void TreeDelete::deleteFilesOn(WinInet& library, HINTERNET connection, CallMonitor& monitor) {
+  for (std::size_t i = nextFile_++; i < files_.size(); i = nextFile_++) {
+    if (monitor.cancelled || stopped_) return;
+    deleteOne(library, connection, files_[i].path, false);
+    ++monitor.itemsDone;
+  }
+}
+
+void TreeDelete::deleteFolders(WinInet& library, HINTERNET connection, CallMonitor& monitor) {
+  for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+    if (monitor.cancelled || stopped_) return;
+    if (!kept_.contains(folder->path) && !deleteOne(library, connection, folder->path, true))
+      return;
+    ++monitor.itemsDone;
+  }
+}
+
+// False when the connection failed, rather than the server refusing: what follows would too.
+bool TreeDelete::deleteOne(WinInet& library, HINTERNET connection, const std::string& path,
+                           bool folder) {
+  const std::string name = serverPath(path);
+  const BOOL done = folder ? library.FtpRemoveDirectoryA(connection, name)
+                           : library.FtpDeleteFileA(connection, name);
+  if (done) {
+    const std::lock_guard lock(mutex_);
+    deleted_.push_back(path);
+    return true;
+  }
+  const DWORD error = library.GetLastError();  // before the reply is asked for
+  fail(library, path);
+  if (error == ERROR_INTERNET_EXTENDED_ERROR || error == ERROR_INVALID_PARAMETER) return true;
+  stopped_ = true;
+  return false;
+}
+
+void TreeDelete::fail(WinInet& library, const std::string& path) {
+  DeleteFailure failure{path, reasonOf(library)};
+  const std::lock_guard lock(mutex_);
+  failures_.push_back(std::move(failure));
+  keepAbove(path);
+}
+
+// Called with the lock held, or before any other thread runs.
+void TreeDelete::keepAbove(const std::string& path) {
+  for (std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
+       slash = path.rfind('/', slash - 1)) {
+    if (!kept_.insert(path.substr(0, slash)).second) return;
+  }
+  kept_.insert(std::string());  // the item itself
+}
+
+}  // namespace remote

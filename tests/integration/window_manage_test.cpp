@@ -1,0 +1,196 @@
+// Delete and New folder in the real window against real servers: the questions, the served
+// folder's disk afterwards, and the tree changed in place.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+
+#include "integration/window_fixture.h"
+
+namespace windowtest {
+namespace {
+
+using toolkit::MsgAnswer;
+
+class Manage : public ServerWindow {
+ protected:
+  testsupport::RemoteTree tree() const override {
+    return {{"docs", "docs/sub", "keep", "locked"},
+            {{"docs/plan.txt", "plan"},
+             {"docs/notes.txt", "notes!"},
+             {"docs/sub/deep.txt", "deep"},
+             {"top.txt", "top"},
+             {"keep/kept.txt", "kept"},
+             {"locked/inside.txt", "inside"}}};
+  }
+  void prepare(const fs::path& root) override {
+    fs::create_directory_symlink("keep", root / "link-to-keep");
+  }
+  testsupport::ServerOptions options() const override { return withLockedFolder(); }
+  WindowHarness& h() { return *harness_; }
+  void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(h()->TreeView1, key, modifiers);
+  }
+  bool hasNode(const QString& below) {
+    return static_cast<bool>(h()->TreeView1->node(node(below)));
+  }
+  QMenu* contextMenuOn(const QString& key) {
+    toolkit::TreeView* tree = h()->TreeView1;
+    const QPoint point = treeprobe::rectOf(*tree, key).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, tree->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(tree->viewport(), &event);
+    QMenu* menu = tree->findChild<QMenu*>();
+    return menu && menu->isVisible() ? menu : nullptr;
+  }
+  QStringList itemsOf(QMenu* menu) {
+    QStringList texts;
+    for (QAction* action : menu->actions()) texts << action->text();
+    menu->close();
+    return texts;
+  }
+};
+
+TEST_P(Manage, DeleteAsksOnceNamingAFileThenRemovesItAndItsNode) {
+  connect();
+  select("top.txt");
+  h().boxes.answer({MsgAnswer::No});
+  press(Qt::Key_Delete);
+  EXPECT_EQ(h().boxes.texts(), QStringList{"Delete \"top.txt\" from the server?"});
+  EXPECT_TRUE(fs::exists(serverFolder() / "top.txt")) << "No keeps it";
+  EXPECT_TRUE(hasNode("top.txt"));
+  h().boxes.clear();
+  h().boxes.answer({MsgAnswer::Yes});
+  press(Qt::Key_Delete);
+  EXPECT_EQ(h().boxes.texts().size(), 1);
+  EXPECT_FALSE(fs::exists(serverFolder() / "top.txt"));
+  EXPECT_FALSE(hasNode("top.txt"));
+  EXPECT_EQ(h()->TreeView1->selectedItem().text(), server()) << "the parent is selected";
+}
+
+TEST_P(Manage, AFolderGoesWholeAfterAQuestionWithItsCountsAndSize) {
+  connect();
+  h().doubleClickNode(node("docs"));
+  h().doubleClickNode(node("docs/sub"));
+  select("docs");
+  h().boxes.answer({MsgAnswer::Yes});
+  press(Qt::Key_Delete);
+  EXPECT_EQ(h().boxes.texts(),
+            QStringList{"Delete the folder \"docs\" from the server, with everything in it: "
+                        "3 files and 1 folder, 14 bytes in all?"});
+  EXPECT_FALSE(fs::exists(serverFolder() / "docs"));
+  EXPECT_FALSE(hasNode("docs"));
+  EXPECT_FALSE(hasNode("docs/sub/deep.txt"));
+  EXPECT_EQ(readBytes(serverFolder() / "keep" / "kept.txt"), "kept");
+  EXPECT_TRUE(hasNode("keep"));
+}
+
+// pyftpdlib lists the link as a folder; it goes as a link all the same, and where it led stays.
+TEST_P(Manage, ALinkToAFolderGoesAsALink) {
+  connect();
+  select("link-to-keep");
+  h().boxes.answer({MsgAnswer::Yes});
+  press(Qt::Key_Delete);
+  EXPECT_EQ(h().boxes.texts(), QStringList{"Delete \"link-to-keep\" from the server?"});
+  EXPECT_FALSE(fs::is_symlink(serverFolder() / "link-to-keep"));
+  EXPECT_EQ(readBytes(serverFolder() / "keep" / "kept.txt"), "kept");
+  EXPECT_FALSE(hasNode("link-to-keep"));
+}
+
+TEST_P(Manage, WhatTheServerRefusesStaysListedWithItsReply) {
+  connect();
+  h().doubleClickNode(node("locked"));
+  select("locked");
+  h().boxes.answer({MsgAnswer::Yes});
+  press(Qt::Key_Delete);
+  ASSERT_EQ(h().boxes.texts().size(), 2);
+  const QString report = h().boxes.texts()[1];
+  EXPECT_TRUE(
+      report.startsWith("Not everything of \"locked\" could be deleted; this stays on the "
+                        "server:\nlocked/inside.txt: 550 "))
+      << report.toStdString();
+  EXPECT_EQ(readBytes(serverFolder() / "locked" / "inside.txt"), "inside");
+  EXPECT_TRUE(hasNode("locked/inside.txt"));
+  EXPECT_EQ(h()->TreeView1->node(node("locked")).image(), "open");
+}
+
+TEST_P(Manage, TheLoginFolderIsNeverDeleted) {
+  connect();
+  select("");
+  press(Qt::Key_Delete);
+  EXPECT_EQ(h().boxes.texts(), QStringList{"The login folder can't be deleted."});
+  EXPECT_EQ(itemsOf(contextMenuOn(server())),
+            (QStringList{"&New folder", "Re&fresh", "Copy &address", "Dis&connect"}));
+  EXPECT_TRUE(fs::exists(serverFolder() / "top.txt"));
+}
+
+// Every node but the root offers Delete; each item's letter is its own.
+TEST_P(Manage, TheMenuOffersDeleteAndNewFolder) {
+  connect();
+  const QStringList fileItems{"&New folder", "&Rename", "De&lete", "&Properties", "Copy &address"};
+  const QStringList folderItems{"&New folder", "Re&fresh",    "&Rename",
+                                "De&lete",     "&Properties", "Copy &address"};
+  for (const char* below : {"top.txt", "docs"}) {
+    QMenu* menu = contextMenuOn(node(below));
+    ASSERT_NE(menu, nullptr) << below;
+    EXPECT_EQ(h()->TreeView1->selectedItem().text(), node(below));
+    EXPECT_EQ(itemsOf(menu), QString(below) == "docs" ? folderItems : fileItems);
+  }
+  QMenu* menu = contextMenuOn(node("top.txt"));
+  ASSERT_NE(menu, nullptr);
+  h().boxes.answer({MsgAnswer::Yes});
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[2]).center());
+  QTest::qWait(0);  // the chosen item's work follows the click
+  EXPECT_EQ(h().boxes.texts(), QStringList{"Delete \"top.txt\" from the server?"});
+  EXPECT_FALSE(fs::exists(serverFolder() / "top.txt"));
+}
+
+// The new node joins its open folder without a new listing: a file put there behind the
+// window's back does not show.
+TEST_P(Manage, NewFolderJoinsItsFolderInPlace) {
+  connect();
+  h().doubleClickNode(node("docs"));
+  writeBytes(serverFolder() / "docs" / "unseen.txt", "behind the window");
+  select("docs/plan.txt");  // a file: the folder goes beside it
+  h().boxes.type({"fresh"});
+  press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(h().boxes.prompts, QStringList{"Name of the new folder in \"docs\":"});
+  EXPECT_TRUE(fs::is_directory(serverFolder() / "docs" / "fresh"));
+  EXPECT_EQ(h()->TreeView1->node(node("docs/fresh")).image(), "closed");
+  EXPECT_EQ(h()->TreeView1->selectedItem().text(), node("docs/fresh"));
+  EXPECT_FALSE(hasNode("docs/unseen.txt"));
+  EXPECT_TRUE(h().boxes.shown.empty());
+}
+
+TEST_P(Manage, NewFolderRefusesNamesNoFolderCanHave) {
+  connect();
+  select("");
+  h().boxes.type({"a/b", "..", "", "x\ny"});  // then Cancel
+  press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(h().boxes.prompts.size(), 5);
+  EXPECT_EQ(h().boxes.texts().size(), 4);
+  EXPECT_EQ(h().childrenOf(server()).size(), 5);
+  EXPECT_EQ(namesIn(serverFolder()),
+            (std::set<std::string>{"docs", "keep", "link-to-keep", "locked", "top.txt"}));
+  h().boxes.type({"made here"});
+  press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(fs::is_directory(serverFolder() / "made here"));
+  EXPECT_TRUE(hasNode("made here"));
+}
+
+TEST_P(Manage, NewFolderRefusedByTheServerIsReported) {
+  connect();
+  select("locked");  // not opened: the tree has nothing to show until it is
+  h().boxes.type({"inner"});
+  press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_EQ(h().boxes.texts().size(), 2);  // the reply, then whether to start over
+  EXPECT_TRUE(h().boxes.texts()[0].startsWith("FtpCreateDirectory Extd Err: 550 "))
+      << h().boxes.texts()[0].toStdString();
+  EXPECT_TRUE(h()->bConnected);
+  EXPECT_FALSE(fs::exists(serverFolder() / "locked" / "inner"));
+  EXPECT_FALSE(hasNode("locked/inner"));
+}
+
+INSTANTIATE_FOR_LOCAL_SERVERS(Manage);
+
+}  // namespace
+}  // namespace windowtest
