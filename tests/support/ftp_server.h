@@ -39,6 +39,9 @@ struct ServerOptions {
   // pyftpdlib and vsftpd: each transfer's speed limit in bytes per second (0: none). Lets a
   // test act in the middle of a transfer of a few megabytes instead of hundreds.
   int bytesPerSecond = 0;
+  // vsftpd only: ends a session that waits this long for a command, with "421 Timeout." (0:
+  // vsftpd's own 300 s). It then logs every command and reply.
+  int idleSessionSeconds = 0;
 };
 
 // vsftpd logs in to the served folder's absolute path, below "/"; pyftpdlib still at "/".
@@ -106,6 +109,9 @@ class FtpServer {
   std::string folder_;  // External: the URL's folder, relative to the login directory
   pid_t pid_ = -1;
 };
+
+// True once the server's log holds `text` at least `times` times; false after half a minute.
+bool waitForLog(const FtpServer& server, const std::string& text, int times = 1);
 
 // Pyftpdlib, Vsftpd and External. External's tests skip themselves while VANTREO_TEST_FTP is
 // unset, and fail when it is set and its server can't be reached.

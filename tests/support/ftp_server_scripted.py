@@ -2,7 +2,8 @@
 """A small FTP server for the tests that misbehaves on purpose: short or long downloads, with
 or without their size in the 150 reply, a
 multi-line PWD reply with commands in it, endless listings, 421 and 552 replies, refused
-temporary names and renames. It serves one folder, names as raw bytes, MLSD listings."""
+temporary names and renames, sessions ended after a second of idleness. It serves one folder,
+names as raw bytes, MLSD listings, and logs each connection and command."""
 import argparse
 import os
 import socket
@@ -12,7 +13,9 @@ import time
 
 FAULTS = ('short-retr', 'long-retr', 'evil-pwd', 'endless-listing', 'endless-line',
           'retr-421', 'stor-552', 'nul-name', 'long-name', 'million-entries', 'no-rename-over', 'no-rename', 'no-dot-names', 'no-dele',
-          'quiet-150')
+          'quiet-150', 'idle-421', 'idle-close')
+# How long a session may wait for a command under 'idle-421' and 'idle-close'.
+IDLE_SECONDS = 1.0
 
 
 def mlsd_line(path, name):
@@ -51,7 +54,20 @@ class Session(socketserver.StreamRequestHandler):
         return connection
 
     def handle(self):
+        sys.stderr.buffer.write(b'-- connected\n')
+        sys.stderr.buffer.flush()
         self.reply('220 scripted server')
+        if self.fault('idle-421') or self.fault('idle-close'):
+            self.request.settimeout(IDLE_SECONDS)
+        try:
+            self.commands()
+        except TimeoutError:  # idle too long: as vsftpd (421, then the end) or silently
+            if self.fault('idle-421'):
+                self.reply('421 Timeout.')
+            sys.stderr.buffer.write(b'-- idle end\n')
+            sys.stderr.buffer.flush()
+
+    def commands(self):
         for raw in self.rfile:
             sys.stderr.buffer.write(b'<- ' + raw)
             line = raw.rstrip(b'\r\n')
