@@ -192,13 +192,16 @@ TEST_F(IdleTest, EveryConnectionToAServerSeenWithTlsDemandsIt) {
   EXPECT_EQ(commands_, std::vector<std::string>{"AUTH TLS"});
 
   const std::string pin = testsupport::pinnedKeyOf(files);
+  ASSERT_FALSE(pin.empty());
   ASSERT_TRUE(inet_->InternetSetServerTrustA(session_, {server_->serverText(), pin}));
   const HINTERNET connection = connect();
   ASSERT_NE(connection, 0u) << inet_->GetLastError() << lastResponse();
   const std::vector<std::string> tlsLogIn{"AUTH TLS", "USER " + server_->user(), "PASS ****",
                                           "PBSZ 0", "PROT P"};
+  ASSERT_GE(commands_.size(), tlsLogIn.size());
   EXPECT_TRUE(std::equal(tlsLogIn.begin(), tlsLogIn.end(), commands_.begin()));
   ASSERT_TRUE(testsupport::waitForLog(*server_, "421 Timeout."));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // logged before it is sent
   commands_.clear();
   EXPECT_TRUE(inet_->FtpSetCurrentDirectoryA(connection, "sub") && listsInner(connection))
       << inet_->GetLastError() << lastResponse();

@@ -31,6 +31,7 @@ class IdleWindow : public ServerWindow {
   // Waits until the server ended the window's session for the `times`th time.
   void waitForGoodbye(int times) {
     ASSERT_TRUE(testsupport::waitForLog(*server_, kGoodbye, times)) << server_->log();
+    QTest::qWait(200);  // vsftpd logs its reply before it sends it
   }
   std::string shown() { return harness_->boxes.texts().join("|").toStdString(); }
 };

@@ -64,6 +64,7 @@ class Session(socketserver.StreamRequestHandler):
         except TimeoutError:  # idle too long: as vsftpd (421, then the end) or silently
             if self.fault('idle-421'):
                 self.reply('421 Timeout.')
+            self.request.shutdown(socket.SHUT_WR)  # ended before the log says so
             sys.stderr.buffer.write(b'-- idle end\n')
             sys.stderr.buffer.flush()
 
