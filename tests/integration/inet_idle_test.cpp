@@ -135,10 +135,11 @@ TEST_F(IdleTest, ACallAfterTheServerEndedAnIdleSessionLogsInAnewAndWorksInTheSam
 // With the try level, a server that refuses AUTH gets the log-in on the same connection.
 TEST_F(IdleTest, APlainServerOfNoRecordIsLoggedInOnTheConnectionThatAskedForTls) {
   ASSERT_TRUE(start(ServerKind::Scripted, {}));
+  const int before = occurrences(server_->log(), "-- connected");  // the start's own probe
   ASSERT_NE(connect(), 0u) << inet_->GetLastError() << server_->log();
   EXPECT_EQ(commands_, (std::vector<std::string>{"AUTH TLS", "AUTH SSL", "USER " + server_->user(),
                                                  "PASS ****", "PWD", "FEAT"}));
-  EXPECT_EQ(occurrences(server_->log(), "-- connected"), 1) << server_->log();
+  EXPECT_EQ(occurrences(server_->log(), "-- connected"), before + 1) << server_->log();
 }
 
 TEST_F(IdleTest, KeepAliveSendsNoopsOnlyWhenQuietAndKeepsTheSessionPastTheServersTimeOut) {
@@ -200,8 +201,8 @@ TEST_F(IdleTest, EveryConnectionToAServerSeenWithTlsDemandsIt) {
                                           "PBSZ 0", "PROT P"};
   ASSERT_GE(commands_.size(), tlsLogIn.size());
   EXPECT_TRUE(std::equal(tlsLogIn.begin(), tlsLogIn.end(), commands_.begin()));
-  ASSERT_TRUE(testsupport::waitForLog(*server_, "421 Timeout."));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // logged before it is sent
+  // Past the idle time-out: over TLS, vsftpd ends the session without a reply in its log.
+  std::this_thread::sleep_for(std::chrono::seconds(options.idleSessionSeconds + 2));
   commands_.clear();
   EXPECT_TRUE(inet_->FtpSetCurrentDirectoryA(connection, "sub") && listsInner(connection))
       << inet_->GetLastError() << lastResponse();

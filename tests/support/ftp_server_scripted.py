@@ -230,6 +230,9 @@ class Session(socketserver.StreamRequestHandler):
         self.rename_from = None
         self.reply('250 Rename successful')
 
+    def do_NOOP(self, _):
+        self.reply('200 NOOP ok')
+
     def do_QUIT(self, _):
         self.reply('221 Goodbye')
         return 'quit'
