@@ -48,17 +48,17 @@ struct Count {
   }
 };
 
+// Each control connection logs in once: its USER tells it.
 Count count(const std::vector<std::string>& commands, bool tls) {
   Count result;
   result.tls = tls;
   result.commands = static_cast<int>(commands.size());
-  bool askedForTls = false;
+  result.controlConnections = 0;
   for (const std::string& command : commands) {
     if (kPassiveVerbs.contains(verbOf(command))) ++result.dataConnections;
-    askedForTls = askedForTls || verbOf(command) == "AUTH";
+    if (verbOf(command) == "USER") ++result.controlConnections;
   }
-  // In clear after AUTH: the server refused TLS and the library logged in on a new connection.
-  if (askedForTls && !tls) ++result.controlConnections;
+  result.controlConnections = std::max(result.controlConnections, 1);
   return result;
 }
 

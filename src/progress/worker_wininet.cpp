@@ -254,6 +254,12 @@ BOOL WorkerWinInet::FtpGetUploadLeftoverA(HINTERNET hConnect, std::string* tempo
   return left;
 }
 
+// Straight to the library, on the calling thread and without a dialog: the keep-alive calls it
+// from a thread of its own, and it never waits for another call. Its result is the caller's.
+BOOL WorkerWinInet::FtpKeepAliveA(HINTERNET hConnect, DWORD quietMilliseconds) {
+  return library_.FtpKeepAliveA(hConnect, quietMilliseconds);
+}
+
 BOOL WorkerWinInet::FtpCreateDirectoryA(HINTERNET hConnect, const std::string& directory) {
   return onWorker<BOOL>(QStringLiteral("Creating %1").arg(fromAnsi(directory)), Measure::Nothing,
                         [&] { return library_.FtpCreateDirectoryA(hConnect, directory); });

@@ -78,6 +78,7 @@ class WorkerWinInet final : public inet::WinInet {
   BOOL FtpRenameFileA(HINTERNET hConnect, const std::string& existing,
                       const std::string& newName) override;
   BOOL FtpSetPermissionsA(HINTERNET hConnect, const std::string& path, DWORD mode) override;
+  BOOL FtpKeepAliveA(HINTERNET hConnect, DWORD quietMilliseconds) override;
   DWORD GetLastError() override { return lastError_; }
   void SetCallMonitor(inet::CallMonitor*) override {}
 

@@ -39,6 +39,7 @@ void fmPellomar::cmdConnect_Click() {
     return;
   }
   bConnected = true;
+  session_.keepAlive.start(hConnect);
   remote_.folders.readLoginDirectory();
   SetSessionControls(hOpen != 0);
   AddListingToTree(txtServer->text());
@@ -51,6 +52,7 @@ void fmPellomar::cmdConnect_Click() {
 }
 
 void fmPellomar::cmdDisconnect_Click() {
+  session_.keepAlive.stop();
   if (hConnect != 0) inet_.InternetCloseHandle(hConnect);
   hConnect = 0;
   ClearListing();

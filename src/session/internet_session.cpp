@@ -22,6 +22,7 @@ void fmPellomar::OpenInternetSession() {
 }
 
 void fmPellomar::CloseInternetSession() {
+  session_.keepAlive.stop();
   if (hConnect != 0) inet_.InternetCloseHandle(hConnect);
   if (hOpen != 0) inet_.InternetCloseHandle(hOpen);
   hConnect = 0;

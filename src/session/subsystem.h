@@ -4,6 +4,7 @@
 #include "platform/inet/wininet.h"
 #include "platform/toolkit/message_box.h"
 #include "session/error_report.h"
+#include "session/keep_alive.h"
 #include "session/login_panel.h"
 #include "session/trust.h"
 
@@ -11,13 +12,19 @@ class fmPellomar;
 
 namespace session {
 
+// `library` is the FTP library itself, for what calls it off the window's thread.
 struct Subsystem {
-  Subsystem(inet::WinInet& inet, const toolkit::MsgBoxFunction& msgBox, fmPellomar& window)
-      : trust(inet, msgBox), errorReport(inet, msgBox), loginPanel(window) {}
+  Subsystem(inet::WinInet& inet, inet::WinInet& library, const toolkit::MsgBoxFunction& msgBox,
+            fmPellomar& window, std::chrono::milliseconds keepAliveInterval)
+      : trust(inet, msgBox),
+        errorReport(inet, msgBox),
+        loginPanel(window),
+        keepAlive(library, keepAliveInterval) {}
 
   Trust trust;
   ErrorReport errorReport;
   LoginPanel loginPanel;
+  KeepAlive keepAlive;
 };
 
 }  // namespace session

@@ -11,14 +11,17 @@ namespace session {
 namespace {
 
 QString protectionText(const inet::ConnectionSecurity& security) {
-  if (!security.tls) {
+  if (!security.tls && !security.commandsOnly) {
     return QStringLiteral("Not protected: plain FTP, the password and files travel in clear");
   }
-  QString text = QStringLiteral("Protected with TLS");
+  QString text = security.commandsOnly ? QStringLiteral("Partly protected with TLS")
+                                       : QStringLiteral("Protected with TLS");
   text +=
       security.implicitTls ? QStringLiteral(" (implicit, ftps)") : QStringLiteral(" (AUTH TLS)");
   text += security.pinned ? QStringLiteral(", certificate trusted by you")
                           : QStringLiteral(", certificate verified by the system");
+  // The server took TLS for the log-in but refused it for the files (PROT P).
+  if (security.commandsOnly) text += QStringLiteral("; the files travel in clear");
   return text;
 }
 

@@ -33,7 +33,8 @@ fmPellomar::fmPellomar(WindowServices services)
       services_(std::move(services)),
       worker_(*services_.inet),
       inet_(worker_),
-      session_(worker_, std::bind_front(&fmPellomar::MsgBox, this), *this),
+      session_(worker_, *services_.inet, std::bind_front(&fmPellomar::MsgBox, this), *this,
+               services_.keepAliveInterval),
       remote_(worker_, *this, std::bind_front(&fmPellomar::MsgBox, this),
               [this](const QString& prompt, const QString& initial) {
                 if (services_.inputBox) return services_.inputBox(prompt, initial);

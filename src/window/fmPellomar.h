@@ -4,6 +4,7 @@
 #include <QList>
 #include <QStringList>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -33,6 +34,8 @@ struct WindowServices {
   QString startFolder;  // where the local lists start; empty: the home folder
   // Where the saved password is kept; none (null): sealed in Menu.dat under the key file.
   settings::PasswordKeyring* keyring = nullptr;
+  // How often an idle connection is kept from the server's idle time-out.
+  std::chrono::milliseconds keepAliveInterval = session::KeepAlive::kInterval;
 };
 
 class fmPellomar : public QWidget {

@@ -242,6 +242,27 @@ TEST_F(CurlAssumptions, AReadableIdleControlConnectionIsReplacedByANewLogIn) {
   EXPECT_EQ(replyCodeTo("NOOP"), 200);
 }
 
+// reconnectComing and endConnection: an idle control connection with a goodbye waiting (as
+// vsftpd's "421 Timeout." after its idle time-out) is readable too, yet libcurl reuses it, and
+// the goodbye ends the next request; once ended here, it is replaced by a new log-in.
+TEST_F(CurlAssumptions, AnIdleConnectionWithAGoodbyeWaitingIsReusedUntilEnded) {
+  testsupport::ServerOptions options;
+  options.faults = {"idle-421"};
+  start(ServerKind::Scripted, options);
+  ASSERT_EQ(logIn(), CURLE_OK) << server_->log();
+  ASSERT_TRUE(readableWithin(client_->control, 10'000));
+  EXPECT_TRUE(assumed::reconnectComing(client_->control));
+  EXPECT_NE(logIn({"NOOP"}), CURLE_OK);
+  EXPECT_FALSE(client_->transcript.sawGreeting()) << "libcurl replaced it by itself";
+  EXPECT_EQ(replyCodeTo("NOOP"), 421);
+  ASSERT_EQ(logIn(), CURLE_OK) << server_->log();
+  ASSERT_TRUE(readableWithin(client_->control, 10'000));
+  assumed::endConnection(client_->control);
+  ASSERT_EQ(logIn({"NOOP"}), CURLE_OK) << server_->log();
+  EXPECT_TRUE(client_->transcript.sawGreeting()) << "the ended connection was reused";
+  EXPECT_EQ(replyCodeTo("NOOP"), 200);
+}
+
 // kLongestWaitMs: an EPSV reply that is there when libcurl looks for it leaves libcurl with no
 // socket and no timer due within a second, where curl_easy_perform would sleep that second; the
 // short wait of the loop carries the download on.

@@ -29,8 +29,8 @@ TEST_P(InetLoginTest, LogsInWithUserPassPwdAndKnowsTheLoginDirectory) {
   const HINTERNET connection = connect();
   ASSERT_NE(connection, 0u);
   EXPECT_EQ(inet_->GetLastError(), ERROR_SUCCESS);
-  // TLS is asked for first; these servers refuse it, and the log-in goes on in clear on a
-  // new connection.
+  // TLS is asked for first; these servers refuse it, and the log-in goes on in clear on the
+  // same connection (IdleTest counts the connections).
   ASSERT_FALSE(commands_.empty());
   EXPECT_EQ(commands_.front(), "AUTH TLS");
   const auto user = std::find(commands_.begin(), commands_.end(), "USER " + server_->user());

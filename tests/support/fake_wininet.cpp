@@ -184,6 +184,14 @@ BOOL FakeWinInet::FtpSetPermissionsA(HINTERNET hConnect, const std::string& path
   return recordOnly(hConnect, "FtpSetPermissionsA " + path + " " + std::to_string(mode));
 }
 
+thread_local inet::CallMonitor* FakeWinInet::monitor_ = nullptr;
+
+BOOL FakeWinInet::FtpKeepAliveA(HINTERNET hConnect, DWORD) {
+  keptAlive = hConnect;
+  ++keepAlives;
+  return true;
+}
+
 BOOL FakeWinInet::recordOnly(HINTERNET hConnect, const std::string& call) {
   calls.push_back(call);
   if (!connections_.count(hConnect)) return fail(ERROR_INVALID_HANDLE);

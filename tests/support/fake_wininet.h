@@ -1,6 +1,7 @@
 // A scripted FTP library for the error paths a real server can't produce on demand.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
@@ -85,6 +86,10 @@ class FakeWinInet : public inet::WinInet {
                             const std::string& newName) override;
   inet::BOOL FtpSetPermissionsA(inet::HINTERNET hConnect, const std::string& path,
                                 inet::DWORD mode) override;
+  // Counted only, not recorded in `calls`: it comes from the keep-alive's own thread.
+  inet::BOOL FtpKeepAliveA(inet::HINTERNET hConnect, inet::DWORD quietMilliseconds) override;
+  std::atomic<int> keepAlives{0};
+  std::atomic<inet::HINTERNET> keptAlive{0};  // the connection of the last one
   inet::DWORD GetLastError() override { return lastError_; }
   // Calls made while the monitor is cancelled fail with 12017.
   void SetCallMonitor(inet::CallMonitor* monitor) override { monitor_ = monitor; }
@@ -97,7 +102,8 @@ class FakeWinInet : public inet::WinInet {
   bool cancelled() { return monitor_ != nullptr && monitor_->cancelled && !fail(12017); }
 
   inet::DWORD lastError_ = 0;
-  inet::CallMonitor* monitor_ = nullptr;
+  // Per thread, as the library's: the keep-alive sets its own on its own thread.
+  static thread_local inet::CallMonitor* monitor_;
   inet::HINTERNET nextHandle_ = 100;
   std::set<inet::HINTERNET> sessions_, connections_;
   std::map<inet::HINTERNET, std::string> leftovers_;  // by connection, of its last Put

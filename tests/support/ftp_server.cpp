@@ -88,6 +88,18 @@ std::string serverKindName(ServerKind kind) {
   return "unknown";
 }
 
+bool waitForLog(const FtpServer& server, const std::string& text, int times) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    const std::string log = server.log();
+    int found = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+    if (found >= times) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
 // The external server's tests are always listed: ctest keeps the list it discovered once, so
 // a list that depended on the variable would silently run nothing when it is set later.
 std::vector<ServerKind> serverKindsUnderTest() {
@@ -228,7 +240,8 @@ bool FtpServer::launch(std::string* whyNot) {
                       options_.implicitTls,
                       options_.anonymousUploads,
                       options_.bytesPerSecond,
-                      options_.maxConnectionsPerAddress};
+                      options_.maxConnectionsPerAddress,
+                      options_.idleSessionSeconds};
     std::ofstream(privateFolder_ / "vsftpd.conf", std::ios::trunc) << vsftpdConfig(setup);
   }
   pid_ = spawnInOwnGroup(commandLine(), privateFolder_ / "server.log");

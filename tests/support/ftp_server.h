@@ -42,6 +42,9 @@ struct ServerOptions {
   // pyftpdlib and vsftpd: connections one address may hold at once (0: no limit); one more is
   // refused with 421, as crowded public servers do.
   int maxConnectionsPerAddress = 0;
+  // vsftpd only: ends a session that waits this long for a command, with "421 Timeout." (0:
+  // vsftpd's own 300 s). It then logs every command and reply.
+  int idleSessionSeconds = 0;
 };
 
 // vsftpd logs in to the served folder's absolute path, below "/"; pyftpdlib still at "/".
@@ -109,6 +112,9 @@ class FtpServer {
   std::string folder_;  // External: the URL's folder, relative to the login directory
   pid_t pid_ = -1;
 };
+
+// True once the server's log holds `text` at least `times` times; false after half a minute.
+bool waitForLog(const FtpServer& server, const std::string& text, int times = 1);
 
 // Pyftpdlib, Vsftpd and External. External's tests skip themselves while VANTREO_TEST_FTP is
 // unset, and fail when it is set and its server can't be reached.

@@ -3,8 +3,9 @@
 or without their size in the 150 reply, a
 multi-line PWD reply with commands in it, endless listings, 421 and 552 replies, refused
 temporary names and renames, folders that list themselves, names with a CR, listings that name
-".", "..", the folder itself and paths outside it. It serves one folder, names as raw bytes, MLSD
-and LIST listings."""
+".", "..", the folder itself and paths outside it, sessions ended after a second of idleness. It
+serves one folder, names as raw bytes, MLSD and LIST listings, and logs each connection and
+command."""
 import argparse
 import os
 import socket
@@ -15,12 +16,15 @@ import time
 FAULTS = ('short-retr', 'long-retr', 'evil-pwd', 'endless-listing', 'endless-line',
           'retr-421', 'stor-552', 'nul-name', 'long-name', 'million-entries', 'no-rename-over', 'no-rename', 'no-dot-names', 'no-dele',
           'quiet-150', 'self-listing', 'cr-name', 'short-retr-broken',
-          'hostile-listing', 'slow-dele')
+          'hostile-listing', 'slow-dele', 'idle-421', 'idle-close')
 
 # What a hostile listing adds to every folder: names that lead out of it, each of a kind that
 # would make a careless client delete or walk outside the folder it was asked to delete.
 HOSTILE_FOLDERS = (b'.', b'..', b'../keep', b'/keep', b'sub/../../keep')
 HOSTILE_FILES = (b'../keep/precious.txt', b'/keep/precious.txt', b'/outside.txt')
+
+# How long a session may wait for a command under 'idle-421' and 'idle-close'.
+IDLE_SECONDS = 1.0
 
 
 def mlsd_line(path, name):
@@ -75,7 +79,21 @@ class Session(socketserver.StreamRequestHandler):
         return connection
 
     def handle(self):
+        sys.stderr.buffer.write(b'-- connected\n')
+        sys.stderr.buffer.flush()
         self.reply('220 scripted server')
+        if self.fault('idle-421') or self.fault('idle-close'):
+            self.request.settimeout(IDLE_SECONDS)
+        try:
+            self.commands()
+        except TimeoutError:  # idle too long: as vsftpd (421, then the end) or silently
+            if self.fault('idle-421'):
+                self.reply('421 Timeout.')
+            self.request.shutdown(socket.SHUT_WR)  # ended before the log says so
+            sys.stderr.buffer.write(b'-- idle end\n')
+            sys.stderr.buffer.flush()
+
+    def commands(self):
         for raw in self.rfile:
             sys.stderr.buffer.write(b'<- ' + raw)
             line = raw.rstrip(b'\r\n')
@@ -283,6 +301,9 @@ class Session(socketserver.StreamRequestHandler):
         os.replace(self.rename_from, target)
         self.rename_from = None
         self.reply('250 Rename successful')
+
+    def do_NOOP(self, _):
+        self.reply('200 NOOP ok')
 
     def do_QUIT(self, _):
         self.reply('221 Goodbye')

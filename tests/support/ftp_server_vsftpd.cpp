@@ -177,6 +177,10 @@ std::string vsftpdConfig(const VsftpdSetup& setup) {
          << "local_max_rate=" << setup.bytesPerSecond << "\nanon_max_rate=" << setup.bytesPerSecond
          << "\nmax_per_ip=" << setup.maxPerAddress << "\n"
          << "vsftpd_log_file=" << setup.logFile.string() << "\n";
+  if (setup.idleSessionSeconds > 0) {
+    config << "idle_session_timeout=" << setup.idleSessionSeconds << "\n";
+    if (setup.tlsCertificate.empty()) config << "xferlog_enable=YES\nlog_ftp_protocol=YES\n";
+  }
   if (!setup.tlsCertificate.empty()) {
     // Clear log-ins stay allowed (the start-up probe uses one). Data connections must reuse
     // the control connection's TLS session. 3.0.3's default cipher is gone from OpenSSL 3.

@@ -44,6 +44,7 @@ struct VsftpdSetup {
   bool anonymousUploads = false;  // anonymous log-ins into root, uploads where the account may
   int bytesPerSecond = 0;         // each transfer's speed limit; 0: none
   int maxPerAddress = 0;          // connections from one address at once; 0: no limit
+  int idleSessionSeconds = 0;     // 0: vsftpd's own
 };
 
 std::string vsftpdConfig(const VsftpdSetup& setup);

@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -61,6 +62,20 @@ TlsFiles makeSelfSignedCertificate(const fs::path& folder, const std::string& na
   fs::permissions(files.certificate, fs::perms(0644));
   fs::permissions(files.key, fs::perms(0644));  // vsftpd reads it as root, pyftpdlib as us
   return files;
+}
+
+std::string pinnedKeyOf(const TlsFiles& files) {
+  const std::string command = "openssl x509 -pubkey -noout -in " + quoted(files.certificate) +
+                              " | openssl pkey -pubin -outform der"
+                              " | openssl dgst -sha256 -binary | base64";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  if (::pclose(pipe) != 0) return {};
+  while (!output.empty() && output.back() == '\n') output.pop_back();
+  return output.empty() ? std::string() : "sha256//" + output;
 }
 
 }  // namespace testsupport

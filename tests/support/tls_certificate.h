@@ -21,4 +21,8 @@ enum class CertificateAge { Current, Expired, OtherName };
 TlsFiles makeSelfSignedCertificate(const std::filesystem::path& folder, const std::string& name,
                                    CertificateAge age = CertificateAge::Current);
 
+// "sha256//<base64>" of the certificate's public key, as a pinned trust names it (by openssl).
+// Empty when it cannot be computed.
+std::string pinnedKeyOf(const TlsFiles& files);
+
 }  // namespace testsupport

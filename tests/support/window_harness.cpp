@@ -4,8 +4,8 @@
 #include <QTest>
 
 WindowHarness::WindowHarness(inet::WinInet& inet, toolkit::DrivesProvider drives,
-                             settings::PasswordKeyring* keyring,
-                             std::optional<QString> startFolder) {
+                             settings::PasswordKeyring* keyring, std::optional<QString> startFolder,
+                             std::chrono::milliseconds keepAliveInterval) {
   WindowServices services;
   services.inet = &inet;
   services.keyring = keyring;
@@ -15,6 +15,7 @@ WindowHarness::WindowHarness(inet::WinInet& inet, toolkit::DrivesProvider drives
   const QString home = workDir.path();
   services.drives = drives ? drives : [home] { return QStringList{QStringLiteral("/"), home}; };
   services.startFolder = startFolder.value_or(home);
+  services.keepAliveInterval = keepAliveInterval;
   window_ = std::make_unique<fmPellomar>(std::move(services));
   treeCheck_.emplace(window_->TreeView1->model());
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QStringList>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -17,9 +18,12 @@ class WindowHarness {
   // Secret Service: the tests never reach the desktop's own keyring. The local lists start in
   // the working directory unless `startFolder` says otherwise (an empty text: the program's own
   // choice, the home folder).
-  explicit WindowHarness(inet::WinInet& inet, toolkit::DrivesProvider drives = {},
-                         settings::PasswordKeyring* keyring = nullptr,
-                         std::optional<QString> startFolder = std::nullopt);
+  // `keepAliveInterval` shortens the keep-alive's for tests of the server's idle time-out.
+  explicit WindowHarness(
+      inet::WinInet& inet, toolkit::DrivesProvider drives = {},
+      settings::PasswordKeyring* keyring = nullptr,
+      std::optional<QString> startFolder = std::nullopt,
+      std::chrono::milliseconds keepAliveInterval = session::KeepAlive::kInterval);
   ~WindowHarness();
 
   // Form_Load, then show, as the program starts.

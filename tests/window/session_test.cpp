@@ -1,6 +1,8 @@
 // The session spine: the control rules, opening and closing the session, and the error dialog.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "support/fake_wininet.h"
 #include "support/window_harness.h"
 
@@ -228,3 +230,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The keep-alive runs while logged in and stops with the connection: by Disconnect, and by the
+// session's close after an error.
+TEST(KeepAlive, RunsWhileConnectedAndStopsWithTheConnection) {
+  FakeWinInet library;
+  library.listings["/"].entries = {{"a.txt"}};
+  const std::function<void(WindowHarness&)> ends[] = {
+      [](WindowHarness& h) { h->cmdDisconnect_Click(); },
+      [](WindowHarness& h) { h->CloseInternetSession(); },
+  };
+  for (const auto& end : ends) {
+    WindowHarness harness(library, {}, nullptr, std::nullopt, std::chrono::milliseconds(20));
+    harness.start();
+    QTest::qWait(100);
+    EXPECT_EQ(library.keepAlives.load(), 0) << "not logged in";
+    harness.connect("srv", "u", "p");
+    ASSERT_TRUE(harness->bConnected);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return library.keepAlives >= 3; }));
+    EXPECT_EQ(library.keptAlive.load(), harness->hConnect);
+    end(harness);
+    QTest::qWait(100);  // a NOOP under way when it ended may still end
+    const int sent = library.keepAlives.load();
+    QTest::qWait(200);
+    EXPECT_EQ(library.keepAlives.load(), sent);
+    library.keepAlives = 0;
+  }
+}

@@ -31,6 +31,12 @@ bool reconnectComing(curl_socket_t controlSocket) {
   return ::poll(&idle, 1, 0) != 0;
 }
 
+void endConnection(curl_socket_t controlSocket) {
+  constexpr std::size_t kMostGoodbyeBytes = 64 * 1024;
+  (void)unreadBytes(controlSocket, kMostGoodbyeBytes);
+  ::shutdown(controlSocket, SHUT_RDWR);
+}
+
 std::string versionNote(unsigned versionNumber, std::string_view versionText) {
   if (versionNumber >= kFirstCheckedVersion && versionNumber <= kLastCheckedVersion) return {};
   const std::string range =

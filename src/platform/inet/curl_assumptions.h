@@ -25,10 +25,17 @@ inline constexpr curlsocktype kControlSocketPurpose = CURLSOCKTYPE_IPCXN;
 // reply waiting there. Takes what is left, up to `mostBytes`, from a socket about to close.
 std::string unreadBytes(curl_socket_t socket, std::size_t mostBytes);
 
-// Reconnects: libcurl takes an idle control connection that is readable (closed, or a goodbye
-// such as 421 waiting) as dead, and connects and logs in anew before the next request. So a
-// readable control socket foretells that the server will start over in the login directory.
+// Reconnects: libcurl takes an idle control connection that reached its end (the server closed
+// it) as dead, and connects and logs in anew before the next request. One with a reply waiting
+// (vsftpd's "421 Timeout." before it closes an idle session) it reuses, and the next command
+// fails with that reply. So a readable idle control socket is either about to be replaced or
+// holds a goodbye; in both cases the server is done with it.
 bool reconnectComing(curl_socket_t controlSocket);
+
+// Ending a connection the server is done with: what waits on the socket is read and thrown
+// away, and the socket is shut down, so that libcurl sees its end and replaces it at the next
+// request with a new connection and log-in, as after a server's close.
+void endConnection(curl_socket_t controlSocket);
 
 // The one-second stall: when a fast server's EPSV reply is read in the same step as the
 // command went out, libcurl offers no socket and sets no timer, and curl_easy_perform's own

@@ -3,6 +3,7 @@
 #include "platform/inet/curl_wininet.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -123,6 +124,7 @@ class CurlWinInet final : public WinInet {
   BOOL FtpRenameFileA(HINTERNET hConnect, const std::string& existing,
                       const std::string& newName) override;
   BOOL FtpSetPermissionsA(HINTERNET hConnect, const std::string& path, DWORD mode) override;
+  BOOL FtpKeepAliveA(HINTERNET hConnect, DWORD quietMilliseconds) override;
   DWORD GetLastError() override { return t_lastError; }
   void SetCallMonitor(CallMonitor* monitor) override { FtpConnection::threadMonitor() = monitor; }
 
@@ -132,6 +134,7 @@ class CurlWinInet final : public WinInet {
   std::shared_ptr<ConnectionObject> idleConnection(HINTERNET handle);
   BOOL manage(HINTERNET hConnect, std::initializer_list<const std::string*> names,
               const std::function<Outcome(FtpConnection&)>& step);
+  void rememberTlsSeen(HINTERNET hOpen, const ConnectionSecurity& security);
   std::optional<ConnectionSettings> connectionSettings(HINTERNET hOpen, const std::string& server,
                                                        INTERNET_PORT port, const std::string& user,
                                                        const std::string& password, DWORD flags);
@@ -232,9 +235,20 @@ HINTERNET CurlWinInet::InternetConnectA(HINTERNET hOpen, const std::string& serv
     }
     return 0;
   }
+  rememberTlsSeen(hOpen, connection->ftp->security());
   const HINTERNET handle = handles_.add(std::move(connection));
   if (handle == 0) fail(ERROR_INVALID_HANDLE);  // the session was closed meanwhile
   return handle;
+}
+
+// A server seen with TLS is, for the rest of the session, trusted as the system verified it:
+// the session's later connections to it demand TLS, until the caller resets the trusts.
+void CurlWinInet::rememberTlsSeen(HINTERNET hOpen, const ConnectionSecurity& security) {
+  if (!security.tls || security.implicitTls) return;
+  const auto session = std::dynamic_pointer_cast<SessionObject>(handles_.find(hOpen));
+  if (!session) return;
+  std::lock_guard lock(session->trustMutex);
+  session->pinnedKeys.try_emplace(security.server, std::string());
 }
 
 BOOL CurlWinInet::FtpSetCurrentDirectoryA(HINTERNET hConnect, const std::string& directory) {
@@ -396,6 +410,15 @@ BOOL CurlWinInet::InternetGetConnectionSecurityA(HINTERNET hConnect, ConnectionS
   if (!connection) return false;
   *security = connection->ftp->security();  // fixed at log-in: no lock needed
   return succeed();
+}
+
+// Never waits for the connection: a keep-alive is pointless while anything else uses it.
+BOOL CurlWinInet::FtpKeepAliveA(HINTERNET hConnect, DWORD quietMilliseconds) {
+  const auto connection = idleConnection(hConnect);
+  if (!connection) return false;
+  std::unique_lock lock(connection->busy, std::try_to_lock);
+  if (!lock.owns_lock()) return fail(ERROR_FTP_TRANSFER_IN_PROGRESS);
+  return report(connection->ftp->keepAlive(std::chrono::milliseconds(quietMilliseconds)));
 }
 
 BOOL CurlWinInet::FtpGetUploadLeftoverA(HINTERNET hConnect, std::string* temporaryFile) {

@@ -25,6 +25,7 @@ constexpr long kGoodbyeSeconds = 2;
 constexpr long kCleanupSeconds = 3;
 // What the library keeps of the replies libcurl left unread on a closed control connection.
 constexpr std::size_t kMostUnreadBytes = 64 * 1024;
+constexpr long kMostQuietSeconds = 118;
 
 std::string shownCommand(const std::string& command) {
   return command.rfind("PASS ", 0) == 0 ? std::string("PASS ****") : command;
@@ -153,15 +154,22 @@ std::size_t FtpConnection::onRead(char* data, std::size_t size, std::size_t coun
   });
 }
 
+// A new control connection must ask for the TLS a new connection to this server needs. One
+// that libcurl begins unforeseen (say, for an idle connection it took as too old), at the level
+// of the connection it replaces, is stopped here, before anything is sent: a server once seen
+// with TLS is never asked in clear.
 curl_socket_t FtpConnection::onOpenSocket(void* self, curlsocktype purpose,
                                           curl_sockaddr* address) {
   auto* connection = static_cast<FtpConnection*>(self);
+  const bool control = purpose == curl_assumptions::kControlSocketPurpose &&
+                       connection->controlSocket_ == CURL_SOCKET_BAD;
+  if (control && connection->requestLevel_ != connection->newConnectionLevel()) {
+    connection->unforeseenConnectionStopped_ = true;
+    return CURL_SOCKET_BAD;
+  }
   const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
   if (fd < 0) return CURL_SOCKET_BAD;
-  if (purpose == curl_assumptions::kControlSocketPurpose &&
-      connection->controlSocket_ == CURL_SOCKET_BAD) {
-    connection->controlSocket_ = fd;
-  }
+  if (control) connection->controlSocket_ = fd;
   return fd;
 }
 
@@ -192,6 +200,9 @@ void FtpConnection::applyConnectionOptions() {
   api_->easy_setopt(curl_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
   api_->easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
   api_->easy_setopt(curl_, CURLOPT_TCP_KEEPALIVE, 1L);
+  // A connection quiet for longer may have been dropped silently on the way (a router's table
+  // of connections): libcurl makes a new one instead. Its own default, made sure of.
+  api_->easy_setopt(curl_, CURLOPT_MAXAGE_CONN, kMostQuietSeconds);
   api_->easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, timeouts.connectSeconds);
   api_->easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeouts.responseSeconds);
   api_->easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -203,7 +214,7 @@ void FtpConnection::applyConnectionOptions() {
     api_->easy_setopt(curl_, CURLOPT_FTPPORT, "-");
   }
   applyProxyOptions(curl_);
-  applyTlsOptions(curl_);
+  applyTlsOptions(curl_, requestLevel_);
   api_->easy_setopt(curl_, CURLOPT_VERBOSE, 1L);
   api_->easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, &FtpConnection::onDebug);
   api_->easy_setopt(curl_, CURLOPT_DEBUGDATA, this);
@@ -215,7 +226,7 @@ void FtpConnection::applyConnectionOptions() {
   api_->easy_setopt(curl_, CURLOPT_CLOSESOCKETDATA, this);
 }
 
-void FtpConnection::applyRequestOptions(const Request& request) {
+void FtpConnection::applyRequestOptions(const Request& request, bool renewsUtf8) {
   const std::string url = serverUrl() + request.path;
   api_->easy_setopt(curl_, CURLOPT_URL, url.c_str());  // libcurl copies strings
   api_->easy_setopt(curl_, CURLOPT_NOBODY, request.noBody ? 1L : 0L);
@@ -227,6 +238,7 @@ void FtpConnection::applyRequestOptions(const Request& request) {
   if (request.customRequest != nullptr) {
     api_->easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, request.customRequest);
   }
+  if (renewsUtf8) quoteList_ = api_->slist_append(quoteList_, "*OPTS UTF8 ON");
   for (const std::string& command : request.quote) {
     quoteList_ = api_->slist_append(quoteList_, command.c_str());
   }
@@ -282,35 +294,52 @@ bool FtpConnection::callCancelled() {
   return monitor != nullptr && monitor->cancelled;
 }
 
-Outcome FtpConnection::perform(Request request, Stage stage) {
+// A request that met a control connection libcurl began unforeseen, and was stopped before
+// anything went out (onOpenSocket), runs once more: the new connection is foreseen now.
+Outcome FtpConnection::perform(const Request& request, Stage stage) {
+  Outcome outcome = performOnce(request, stage);
+  if (std::exchange(unforeseenConnectionStopped_, false)) outcome = performOnce(request, stage);
+  return outcome;
+}
+
+Outcome FtpConnection::performOnce(const Request& request, Stage stage) {
   if (api_ == nullptr) return Outcome::failure(ERROR_INTERNET_EXTENDED_ERROR, kCurlMissingText);
   if (curl_ == nullptr || multi_ == nullptr) return Outcome::failure(ERROR_NOT_ENOUGH_MEMORY);
   CallMonitor* monitor = threadMonitor();
   const bool cancelled = monitor != nullptr && monitor->cancelled;
   if (cancelled && !request.cleansUp) return Outcome::failure(ERROR_INTERNET_OPERATION_CANCELLED);
-  if (reconnectExpected()) {
+  const bool reconnects = reconnectExpected();
+  if (reconnects) {
+    endIdleConnection();
     serverDirectory_.clear();
     utf8NeedsRenewal_ = features_.utf8;
   }
+  requestLevel_ = reconnects ? newConnectionLevel() : liveLevel_;
   const bool renewsUtf8 = utf8NeedsRenewal_;
-  if (renewsUtf8) request.quote.insert(request.quote.begin(), "*OPTS UTF8 ON");
   api_->easy_reset(curl_);  // keeps the live control connection
   transcript_.clear();
   if (stage == Stage::LogIn && !api_->versionNote.empty()) transcript_.note(api_->versionNote);
   applyConnectionOptions();
-  applyRequestOptions(request);
+  applyRequestOptions(request, renewsUtf8);
   applyMonitorOptions(monitor, cancelled);
+  if (request.mostSeconds > 0) api_->easy_setopt(curl_, CURLOPT_TIMEOUT, request.mostSeconds);
   active_ = &request;
   const CURLcode result = runTransfer();
   active_ = nullptr;
+  lastUsed_ = std::chrono::steady_clock::now();
   for (curl_slist** list : {&quoteList_, &prequoteList_, &postquoteList_}) {
     api_->slist_free_all(*list);
     *list = nullptr;
   }
-  if (renewsUtf8) utf8NeedsRenewal_ = false;
+  if (transcript_.sawGreeting()) liveLevel_ = requestLevel_;
+  if (renewsUtf8 && !unforeseenConnectionStopped_) utf8NeedsRenewal_ = false;
   if (transcript_.sawGreeting() && !renewsUtf8 && stage == Stage::Operation) {
     utf8NeedsRenewal_ = features_.utf8;
   }
+  return outcomeOf(result, stage);
+}
+
+Outcome FtpConnection::outcomeOf(CURLcode result, Stage stage) {
   if (result != CURLE_OK) takeUnreadReplies();
   unreadReplies_.clear();
   followServerDirectory();
@@ -323,16 +352,28 @@ Outcome FtpConnection::perform(Request request, Stage stage) {
   return outcome;
 }
 
+// libcurl replaces an idle control connection that reached its end, but reuses one with a
+// goodbye waiting (vsftpd's "421 Timeout." after its idle time-out), and the next command
+// fails with that reply (curl_assumptions::reconnectComing). Ended here, it is replaced.
+void FtpConnection::endIdleConnection() {
+  if (controlSocket_ != CURL_SOCKET_BAD) curl_assumptions::endConnection(controlSocket_);
+}
+
+Outcome FtpConnection::keepAlive(std::chrono::milliseconds quiet) {
+  if (reconnectExpected()) return Outcome::failure(ERROR_INTERNET_CONNECTION_ABORTED);
+  if (std::chrono::steady_clock::now() - lastUsed_ < quiet) return Outcome::success();
+  Request request;
+  request.quote = {"*NOOP"};  // the star: a server that refuses NOOP keeps the connection
+  request.mostSeconds = kKeepAliveSeconds;
+  return perform(request, Stage::Operation);
+}
+
 Outcome FtpConnection::logIn() {
   Request request;
   request.quote = {"*FEAT"};  // the star: a server without FEAT is no failure
   Outcome outcome = perform(request, Stage::LogIn);
-  if (outcome.error == ERROR_INTERNET_TLS_NOT_OFFERED &&
-      settings_.tls.mode == TlsSettings::Mode::Offered) {
-    tlsInUse_ = false;  // nothing but AUTH was sent; a new connection goes on in clear
-    outcome = perform(std::move(request), Stage::LogIn);
-  }
   if (!outcome.ok()) return outcome;
+  tlsSeen_ = tlsSeenAtLogIn(settings_.tls.mode, transcript_);
   const auto& exchanges = transcript_.exchanges();
   const auto loggedIn = std::find_if(exchanges.begin(), exchanges.end(),
                                      [](const Exchange& e) { return e.reply.code == 230; });
@@ -373,8 +414,13 @@ void FtpConnection::followServerDirectory() {
   }
 }
 
+// A connection quiet for nearly as long as libcurl keeps one is ended here, a moment before
+// libcurl would end it: a new connection is then foreseen, with the TLS it needs.
 bool FtpConnection::reconnectExpected() const {
-  return controlSocket_ == CURL_SOCKET_BAD || curl_assumptions::reconnectComing(controlSocket_);
+  const bool aged =
+      std::chrono::steady_clock::now() - lastUsed_ >= std::chrono::seconds(kMostQuietSeconds - 1);
+  return controlSocket_ == CURL_SOCKET_BAD || aged ||
+         curl_assumptions::reconnectComing(controlSocket_);
 }
 
 Outcome FtpConnection::tryChangeDirectory(const std::string& directory, bool askPwd) {

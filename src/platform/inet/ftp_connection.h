@@ -1,6 +1,7 @@
 // One logged-in FTP connection on a libcurl easy handle, and the operations it runs.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "platform/inet/listing_parser.h"
 #include "platform/inet/local_files.h"
 #include "platform/inet/server_address.h"
+#include "platform/inet/tls_level.h"
 
 namespace inet {
 
@@ -33,11 +35,7 @@ enum class StoreTarget { MayExist, New };
 
 // How a connection uses TLS. The caller's trust for the server decides the mode.
 struct TlsSettings {
-  enum class Mode {
-    Offered,   // explicit TLS when the server offers AUTH TLS, clear text when it offers none
-    Required,  // explicit TLS, refused when the server offers none
-    Implicit,  // ftps://: TLS from the first byte
-  };
+  using Mode = TlsMode;
   Mode mode = Mode::Offered;
   std::string pinnedKey;  // "sha256//..."; empty: the system's store verifies the certificate
 };
@@ -80,6 +78,11 @@ class FtpConnection {
   ~FtpConnection();
 
   Outcome logIn();
+  // A NOOP when the connection has been quiet for `quiet` at least; nothing when it was used
+  // since, and nothing at all when the server already closed it (the next operation logs in
+  // anew). Within kKeepAliveSeconds, so an operation waiting for the connection waits no longer.
+  Outcome keepAlive(std::chrono::milliseconds quiet);
+  static constexpr long kKeepAliveSeconds = 10;
   Outcome changeDirectory(const std::string& directory);
   ListingResult list(LinkListing links = LinkListing::AsServerShows);
   // The monitor that follows the calling thread's operations (WinInet::SetCallMonitor), or null.
@@ -116,15 +119,20 @@ class FtpConnection {
     // Runs even after the call was cancelled, within kCleanupSeconds then: what a cancelled
     // upload left on the server is taken away, and Cancel still returns soon.
     bool cleansUp = false;
+    long mostSeconds = 0;  // 0: the usual timeouts
   };
 
-  Outcome perform(Request request, Stage stage);
+  Outcome perform(const Request& request, Stage stage);
+  Outcome performOnce(const Request& request, Stage stage);
+  Outcome outcomeOf(CURLcode result, Stage stage);
+  void endIdleConnection();
+  TlsLevel newConnectionLevel() const;
   CURLcode runTransfer();
   void applyConnectionOptions();
-  void applyTlsOptions(CURL* curl) const;
+  void applyTlsOptions(CURL* curl, TlsLevel level) const;
   void applyProxyOptions(CURL* curl) const;
   std::string serverUrl() const;  // scheme and authority
-  void applyRequestOptions(const Request& request);
+  void applyRequestOptions(const Request& request, bool renewsUtf8);
   bool namesInFull() const { return directory_.starts_with('/'); }
   std::string serverPath(const std::string& name) const;
   std::vector<std::string> cwdBeforeNamedCommand() const;
@@ -181,7 +189,13 @@ class FtpConnection {
   std::string serverDirectory_;  // the server's own current directory; empty when unknown
   ServerFeatures features_;
   std::shared_ptr<SharedListedSizes> listedSizes_;
-  bool tlsInUse_ = true;           // until the server shows it offers no TLS
+  TlsSeen tlsSeen_ = TlsSeen::NotYet;
+  TlsLevel liveLevel_ = TlsLevel::None;     // the one the live control connection was made with
+  TlsLevel requestLevel_ = TlsLevel::None;  // the one the running request asks for
+  // libcurl began a control connection that was not foreseen, at a level other than a new
+  // connection must have: it was stopped before anything was sent, and the request runs again.
+  bool unforeseenConnectionStopped_ = false;
+  std::chrono::steady_clock::time_point lastUsed_ = std::chrono::steady_clock::now();
   bool utf8NeedsRenewal_ = false;  // libcurl reconnected since OPTS UTF8 ON was sent
   bool callbackFailed_ = false;    // an exception was caught in a libcurl callback
   // The server refused to rename an upload's temporary file: uploads on this connection go

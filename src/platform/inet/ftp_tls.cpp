@@ -52,12 +52,45 @@ void FtpConnection::applyProxyOptions(CURL* curl) const {
   }
 }
 
-// The same options for every operation: libcurl reuses the control connection only while
-// they stay the same, and checks the key again on every data connection and reconnect.
-void FtpConnection::applyTlsOptions(CURL* curl) const {
-  if (!tlsInUse_) return;
-  // Never the "try" level: it goes on in clear when TLS fails.
-  api_->easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+TlsLevel levelForNewConnection(TlsMode mode, TlsSeen seen) {
+  if (mode != TlsMode::Offered) return TlsLevel::All;
+  switch (seen) {
+    case TlsSeen::NotYet:
+      return TlsLevel::Try;
+    case TlsSeen::Clear:
+      return TlsLevel::None;
+    case TlsSeen::CommandsOnly:
+      return TlsLevel::Control;
+    case TlsSeen::Full:
+      return TlsLevel::All;
+  }
+  return TlsLevel::All;
+}
+
+TlsSeen tlsSeenAtLogIn(TlsMode mode, const Transcript& transcript) {
+  if (mode != TlsMode::Offered) return TlsSeen::Full;
+  bool authTaken = false;
+  bool protTaken = false;
+  for (const Exchange& exchange : transcript.exchanges()) {
+    const int code = exchange.reply.code;
+    if (exchange.command.starts_with("AUTH ") && (code == 234 || code == 334)) authTaken = true;
+    if (exchange.command == "PROT P" && code / 100 == 2) protTaken = true;
+  }
+  if (!authTaken) return TlsSeen::Clear;
+  return protTaken ? TlsSeen::Full : TlsSeen::CommandsOnly;
+}
+
+TlsLevel FtpConnection::newConnectionLevel() const {
+  return levelForNewConnection(settings_.tls.mode, tlsSeen_);
+}
+
+// libcurl reuses the control connection only while these stay the same (the TLS level
+// included), and checks the key again on every data connection and reconnect.
+void FtpConnection::applyTlsOptions(CURL* curl, TlsLevel level) const {
+  static constexpr long kCurlLevels[] = {CURLUSESSL_NONE, CURLUSESSL_TRY, CURLUSESSL_CONTROL,
+                                         CURLUSESSL_ALL};
+  if (level == TlsLevel::None) return;
+  api_->easy_setopt(curl, CURLOPT_USE_SSL, kCurlLevels[static_cast<int>(level)]);
   api_->easy_setopt(curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
   // TLS 1.2 exactly: over TLS 1.3, libcurl 7.88 ends an upload's data connection before
   // vsftpd 3.0.3 has read it all, and the server keeps a cut file ("426 Failure reading
@@ -77,9 +110,10 @@ void FtpConnection::applyTlsOptions(CURL* curl) const {
 ConnectionSecurity FtpConnection::security() const {
   ConnectionSecurity security;
   security.server = settings_.address.urlAuthority();
-  security.tls = tlsInUse_;
+  security.tls = tlsSeen_ == TlsSeen::Full;
+  security.commandsOnly = tlsSeen_ == TlsSeen::CommandsOnly;
   security.implicitTls = settings_.tls.mode == TlsSettings::Mode::Implicit;
-  security.pinned = tlsInUse_ && !settings_.tls.pinnedKey.empty();
+  security.pinned = tlsSeen_ != TlsSeen::Clear && !settings_.tls.pinnedKey.empty();
   return security;
 }
 

@@ -138,6 +138,9 @@ struct ConnectionSecurity {
   bool tls = false;    // control and data connections are protected
   bool implicitTls = false;
   bool pinned = false;  // trusted by the pinned key rather than by the system's store
+  // The log-in and commands are protected, but the server refused TLS for the files (PROT P):
+  // they travel in clear. `tls` is false then.
+  bool commandsOnly = false;
 };
 
 // Our addition to WinInet's shape: another thread follows the calls of the thread that set it
@@ -238,6 +241,13 @@ class WinInet {
   // refuses it as any other command it does not know: ERROR_INTERNET_EXTENDED_ERROR with its
   // reply (500, 502 or 504).
   virtual BOOL FtpSetPermissionsA(HINTERNET hConnect, const std::string& path, DWORD mode) = 0;
+  // Ours: keeps the server from ending an idle connection. Sends a NOOP when the connection has
+  // been quiet for `quietMilliseconds` at least, and nothing when it was used since. Never waits
+  // for another call: while one uses the connection, or a listing is open, it fails at once
+  // with ERROR_FTP_TRANSFER_IN_PROGRESS. A connection the server already closed is left as it
+  // is (ERROR_INTERNET_CONNECTION_ABORTED): the next call connects and logs in anew. May be
+  // called from any thread; it takes a few seconds at most, and a monitor's cancel ends it.
+  virtual BOOL FtpKeepAliveA(HINTERNET hConnect, DWORD quietMilliseconds) = 0;
   // The last error of the calling thread's previous call.
   virtual DWORD GetLastError() = 0;
   // Follows the calling thread's next calls with `monitor` (null: none); it must outlive them.
