@@ -23,13 +23,13 @@ std::int64_t utc(int year, int month, int day, int hour = 0, int minute = 0, int
 const std::int64_t kNow = utc(2024, 6, 15, 12, 0);
 
 ListingEntry file(std::string name, std::uint64_t size, std::int64_t modified) {
-  return {std::move(name), EntryKind::File, size, modified, {}, {}, {}, {}};
+  return {std::move(name), EntryKind::File, size, modified, {}, 0, {}, {}, {}};
 }
 ListingEntry folder(std::string name, std::uint64_t size, std::int64_t modified) {
-  return {std::move(name), EntryKind::Directory, size, modified, {}, {}, {}, {}};
+  return {std::move(name), EntryKind::Directory, size, modified, {}, 0, {}, {}, {}};
 }
 ListingEntry link(std::string name, std::string target, std::uint64_t size, std::int64_t modified) {
-  return {std::move(name), EntryKind::Link, size, modified, std::move(target), {}, {}, {}};
+  return {std::move(name), EntryKind::Link, size, modified, std::move(target), 0, {}, {}, {}};
 }
 // The same entry with the owner, group and permissions its line shows.
 ListingEntry owned(ListingEntry entry, std::string owner, std::string group, std::uint16_t mode) {
@@ -155,19 +155,19 @@ INSTANTIATE_TEST_SUITE_P(
         LineRow{"facts_in_any_case", kMlsd, "Type=DIR;Size=0;Modify=20200101000000; Up",
                 folder("Up", 0, utc(2020, 1, 1))},
         LineRow{"name_with_spaces", kMlsd, "type=file;size=1;  sp  x ",
-                ListingEntry{" sp  x ", EntryKind::File, 1, std::nullopt, {}, {}, {}, {}}},
+                ListingEntry{" sp  x ", EntryKind::File, 1, std::nullopt, {}, 0, {}, {}, {}}},
         LineRow{"name_with_semicolon", kMlsd, "type=file;size=1; a;b=c",
-                ListingEntry{"a;b=c", EntryKind::File, 1, std::nullopt, {}, {}, {}, {}}},
+                ListingEntry{"a;b=c", EntryKind::File, 1, std::nullopt, {}, 0, {}, {}, {}}},
         LineRow{"fraction_of_seconds", kMlsd, "modify=20201231235959.123;type=file; f",
                 file("f", 0, utc(2020, 12, 31, 23, 59, 59))},
         LineRow{"cdir", kMlsd, "type=cdir;modify=20200101000000; /home/x", std::nullopt},
         LineRow{"pdir", kMlsd, "type=pdir;modify=20200101000000; ..", std::nullopt},
         LineRow{"cdir_upper_case", kMlsd, "Type=CDir; .", std::nullopt},
         LineRow{"proftpd_symlink", kMlsd, "type=OS.unix=slink:/srv/target;size=6; ln",
-                ListingEntry{"ln", EntryKind::Link, 6, std::nullopt, "/srv/target", {}, {}, {}}},
+                ListingEntry{"ln", EntryKind::Link, 6, std::nullopt, "/srv/target", 0, {}, {}, {}}},
         LineRow{"repeated_type_fact_last_wins", kMlsd,
                 "type=OS.unix=slink:/srv/target;size=2;type=dir; d",
-                ListingEntry{"d", EntryKind::Directory, 2, std::nullopt, {}, {}, {}, {}}},
+                ListingEntry{"d", EntryKind::Directory, 2, std::nullopt, {}, 0, {}, {}, {}}},
         LineRow{"no_name", kMlsd, "type=file;size=1;", std::nullopt}),
     [](const auto& info) { return std::string(info.param.label); });
 

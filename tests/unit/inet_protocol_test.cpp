@@ -83,7 +83,7 @@ TEST(SizeReplyTest, ASizeOnlyWhereTheReplyIsAboutOne) {
 }
 
 ListingEntry listed(std::string name, std::uint64_t size, EntryKind kind = EntryKind::File) {
-  return ListingEntry{std::move(name), kind, size, std::nullopt, {}, {}, {}, {}};
+  return ListingEntry{std::move(name), kind, size, std::nullopt, {}, 0, {}, {}, {}};
 }
 
 TEST(ListedSizesTest, AFileIsFoundInItsFolderAmongTheLastListed) {
@@ -174,7 +174,7 @@ TEST(CrBeforeLfRemoverTest, DropsOnlyCrBeforeLfWhereverTheFileIsCut) {
 TEST(FindDataTest, AttributesAndNameCutToMaxPathLessOne) {
   WIN32_FIND_DATA record;
   std::fill(std::begin(record.cFileName), std::end(record.cFileName), 'x');
-  fillFindData({std::string(300, 'n'), EntryKind::File, (5ull << 32) + 7, 0, {}}, record);
+  fillFindData({std::string(300, 'n'), EntryKind::File, (5ull << 32) + 7, 0, {}, 0, {}, {}, {}}, record);
   EXPECT_EQ(record.dwFileAttributes, FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(std::string(record.cFileName), std::string(MAX_PATH - 1, 'n'));
   EXPECT_EQ(record.nFileSizeHigh, 5u);
@@ -183,7 +183,7 @@ TEST(FindDataTest, AttributesAndNameCutToMaxPathLessOne) {
   EXPECT_EQ((std::uint64_t{record.ftLastWriteTime.dwHighDateTime} << 32) |
                 record.ftLastWriteTime.dwLowDateTime,
             116444736000000000ull);
-  fillFindData({"d", EntryKind::Directory, 0, std::nullopt, {}}, record);
+  fillFindData({"d", EntryKind::Directory, 0, std::nullopt, {}, 0, {}, {}, {}}, record);
   EXPECT_EQ(record.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(std::string(record.cFileName), "d");
 }

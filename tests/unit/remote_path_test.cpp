@@ -64,7 +64,9 @@ TEST(PlainName, RefusesWhatNamesAnotherPlaceOrEndsACommand) {
   for (const auto& [name, plain] : rows) {
     SCOPED_TRACE(name.toStdString());
     EXPECT_EQ(remote::isPlainName(name), plain);
-    if (!plain) EXPECT_TRUE(remote::plainNameRule(name).contains("can't be a name"));
+    if (!plain) {
+      EXPECT_TRUE(remote::plainNameRule(name).contains("can't be a name"));
+    }
   }
 }
 

@@ -327,6 +327,7 @@ std::optional<ListingEntry> parseUnixLine(std::string_view line, std::int64_t no
                        static_cast<std::uint64_t>(*size),
                        date->seconds,
                        {},
+                       0,
                        {},
                        {},
                        unixPermissions(tokens[0].text)};
@@ -412,6 +413,7 @@ std::optional<ListingEntry> parseDosLine(std::string_view line) {
                      static_cast<std::uint64_t>(*size),
                      *day + *minutes * 60,
                      {},
+                     0,
                      {},
                      {},
                      {}};
