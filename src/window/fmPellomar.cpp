@@ -33,7 +33,7 @@ fmPellomar::fmPellomar(WindowServices services)
       inet_(worker_),
       session_(worker_, std::bind_front(&fmPellomar::MsgBox, this), *this),
       remote_(worker_, *this),
-      transferChecks_(std::bind_front(&fmPellomar::MsgBox, this)),
+      transfer_(worker_, std::bind_front(&fmPellomar::MsgBox, this)),
       loginStore_(services_.keyring) {
   worker_.setOwner(this);
   if (!services_.endNow) services_.endNow = endEventLoop;

@@ -16,6 +16,7 @@
 #include "platform/inet/curl_wininet.h"
 #include "support/ftp_server.h"
 #include "support/remote_tree.h"
+#include "support/test_retry_clock.h"
 #include "support/window_harness.h"
 
 namespace windowtest {
@@ -79,6 +80,7 @@ class ServerWindow : public testing::TestWithParam<ServerKind> {
   fs::path serverFolder() const { return server_->root(); }
 
   std::unique_ptr<testsupport::FtpServer> server_;
+  testsupport::TestRetryClock retryClock_;
   std::unique_ptr<inet::WinInet> library_;
   std::unique_ptr<WindowHarness> harness_;
 

@@ -26,6 +26,7 @@ struct ProxySetting {
 };
 
 enum class DataConnection { Passive, Active };
+enum class UploadMode { Plain, Resumable };
 
 // How a connection uses TLS. The caller's trust for the server decides the mode.
 struct TlsSettings {
@@ -77,7 +78,17 @@ class FtpConnection {
   // The monitor that follows the calling thread's operations (WinInet::SetCallMonitor), or null.
   static CallMonitor*& threadMonitor();
   Outcome retrieve(const std::string& remoteName, DownloadTarget& target, TransferType type);
-  Outcome store(UploadSource& source, const std::string& remoteName, TransferType type);
+  // A download into a partial target: tried again from where it broke when the connection
+  // drops (kTransferRetries times), and received again from the start, once, when a resumed
+  // one comes out other than `listed` or than the server's checksum.
+  Outcome retrieveResumable(const std::string& remoteName, DownloadTarget& target,
+                            TransferType type, const ListedFile& listed);
+  // What a partial download of `remoteName` is kept against.
+  PartialSource partialSource(const std::string& remoteName, const ListedFile& listed) const;
+  // Resumable: the temporary file is named after the source and the target, stays on the
+  // server when the connection drops, and the next store of the same file goes on from it.
+  Outcome store(UploadSource& source, const std::string& remoteName, TransferType type,
+                UploadMode mode = UploadMode::Plain);
   // The temporary file the last store left on the server because it could not be deleted
   // there (its path as sent to the server); empty when it left none.
   const std::string& uploadLeftover() const { return uploadLeftover_; }
@@ -101,7 +112,9 @@ class FtpConnection {
     // Runs even after the call was cancelled, within kCleanupSeconds then: what a cancelled
     // upload left on the server is taken away, and Cancel still returns soon.
     bool cleansUp = false;
+    bool append = false;  // APPE rather than STOR
   };
+  enum class Received { Whole, Broken, WrongSize };
 
   Outcome perform(Request request, Stage stage);
   CURLcode runTransfer();
@@ -117,7 +130,19 @@ class FtpConnection {
   void followServerDirectory();
   bool reconnectExpected() const;
   Outcome storeAs(UploadSource& source, const std::string& remoteName, TransferType type,
-                  std::vector<std::string> afterwards);
+                  std::vector<std::string> afterwards, bool append = false);
+  Outcome receive(const std::string& remoteName, DownloadTarget& target, TransferType type,
+                  Received& how);
+  // Runs `attempt` again after a dropped connection, up to kTransferRetries times.
+  // Stops early once `settled` says the outcome is final.
+  bool checksumMatches(const std::string& remoteName, DownloadTarget& target);
+  Outcome withRetries(const std::function<Outcome()>& attempt,
+                      const std::function<bool()>& settled = {});
+  Outcome storeOnce(UploadSource& source, const std::string& remoteName, TransferType type,
+                    UploadMode mode);
+  // Where a resumable upload's temporary file stands: the bytes to skip, or nullopt to start
+  // over (anything there is deleted).
+  std::uint64_t resumePoint(UploadSource& source, const std::string& temporary);
   bool refusedBeforeData(const std::string& command) const;
   bool replaceTarget(const std::string& temporary, const std::string& target);
   bool deleteTemporary(const std::string& temporary);

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/inet/checksum.h"
+
 namespace inet {
 
 struct Reply {
@@ -63,6 +65,7 @@ std::optional<std::uint64_t> sizeFromSizeReply(const Reply& reply);
 struct ServerFeatures {
   bool mlst = false;
   bool utf8 = false;
+  ChecksumCommand checksum = ChecksumCommand::None;
 };
 
 ServerFeatures featuresFromReply(const Reply& featReply);

@@ -2,6 +2,7 @@
 #include <random>
 
 #include "platform/inet/ftp_connection.h"
+#include "platform/inet/retry.h"
 
 namespace inet {
 
@@ -16,6 +17,16 @@ std::string temporaryUploadName() {
   return name;
 }
 
+// The same for every upload of one local file to one target, so the next one finds what a
+// broken one left.
+std::string resumableUploadName(std::string_view key) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::uint64_t hash = stableHash(key);
+  std::string name = ".vantreo-upload-";
+  for (int i = 0; i < 8; ++i, hash /= 36) name += kLetters[hash % 36];
+  return name;
+}
+
 bool isCode(const Reply* reply, int first, int last) {
   return reply != nullptr && reply->code >= first && reply->code <= last;
 }
@@ -23,8 +34,10 @@ bool isCode(const Reply* reply, int first, int last) {
 }  // namespace
 
 Outcome FtpConnection::storeAs(UploadSource& source, const std::string& remoteName,
-                               TransferType type, std::vector<std::string> afterwards) {
+                               TransferType type, std::vector<std::string> afterwards,
+                               bool append) {
   Request request;
+  request.append = append;
   request.quote = cwdBeforeNamedCommand();
   request.postquote = std::move(afterwards);
   // NOCWD: STOR with the path as given. (Appended: GCC 12 warns wrongly on "/" + a temporary.)
@@ -37,26 +50,45 @@ Outcome FtpConnection::storeAs(UploadSource& source, const std::string& remoteNa
   return outcome;
 }
 
+Outcome FtpConnection::store(UploadSource& source, const std::string& remoteName, TransferType type,
+                             UploadMode mode) {
+  if (mode == UploadMode::Plain) return storeOnce(source, remoteName, type, mode);
+  return withRetries([&] { return storeOnce(source, remoteName, type, mode); });
+}
+
 // The upload goes to a temporary name beside the target and replaces it only once the
 // server confirmed the whole file, so a broken upload never truncates the file that was there.
-Outcome FtpConnection::store(UploadSource& source, const std::string& remoteName,
-                             TransferType type) {
+Outcome FtpConnection::storeOnce(UploadSource& source, const std::string& remoteName,
+                                 TransferType type, UploadMode mode) {
   uploadLeftover_.clear();
   const std::string target = serverPath(remoteName);
+  if (!source.rewind()) return Outcome::failure(ERROR_READ_FAULT);
   if (renamesRefused_) return storeAs(source, target, type, {});
-  const std::string temporary = serverPath(temporaryUploadName());
-  Outcome outcome = storeAs(source, temporary, type, {"*RNFR " + temporary, "*RNTO " + target});
+  // An ASCII file changes on the way: where it broke off says nothing of where it stands here.
+  const bool resumable = mode == UploadMode::Resumable && type == TransferType::Binary;
+  const std::string temporary = serverPath(
+      resumable ? resumableUploadName(source.identity() + '/' + target) : temporaryUploadName());
+  const std::uint64_t from = resumable ? resumePoint(source, temporary) : 0;
+  if (from > 0 && !source.skipTo(from)) return Outcome::failure(ERROR_READ_FAULT);
+  CallMonitor* monitor = threadMonitor();
+  if (monitor != nullptr) monitor->bytesBefore = static_cast<std::int64_t>(from);
+  const std::string command = (from > 0 ? "APPE " : "STOR ") + temporary;
+  Outcome outcome =
+      storeAs(source, temporary, type, {"*RNFR " + temporary, "*RNTO " + target}, from > 0);
+  if (monitor != nullptr) monitor->bytesBefore = 0;
   // Renamed: the file is in place, even if a cancel came in the last moment.
   if (isCode(transcript_.replyTo("RNTO " + target), 200, 299))
     return Outcome::success(outcome.reply);
-  if (!outcome.ok() && refusedBeforeData("STOR " + temporary)) {
+  if (!outcome.ok() && refusedBeforeData(command)) {
     // The server takes no such names (or nothing at all here): the name itself, as before.
     if (!source.rewind()) return outcome;
     return storeAs(source, target, type, {});
   }
   if (!outcome.ok()) {
     // Failed or cancelled before the STOR went out: there is no file to take away.
-    if (!transcript_.wasSent("STOR " + temporary)) return outcome;
+    if (!transcript_.wasSent(command)) return outcome;
+    // Left for the next attempt to go on from.
+    if (resumable && isConnectionDrop(outcome) && !callCancelled()) return outcome;
     return withoutTemporary(outcome, temporary);
   }
   // Some servers refuse to rename over an existing file.
