@@ -154,6 +154,14 @@ inline std::set<std::string> namesIn(const fs::path& folder) {
   return names;
 }
 
+// `names` and the partial download kept for the target `name`, with its record: what a Get that
+// broke off or was cancelled leaves, hidden, for the next Get to go on from.
+inline std::set<std::string> withPartialOf(std::set<std::string> names, const std::string& name) {
+  names.insert("." + name + ".vantreo-partial");
+  names.insert("." + name + ".vantreo-partial.source");
+  return names;
+}
+
 // A server on which uploads into "locked" are refused.
 inline testsupport::ServerOptions withLockedFolder() {
   testsupport::ServerOptions options;

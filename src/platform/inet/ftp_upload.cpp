@@ -1,5 +1,6 @@
 // Upload: under a temporary name beside the target, renamed over it once complete.
 #include <random>
+#include <utility>
 
 #include "platform/inet/ftp_connection.h"
 #include "platform/inet/retry.h"
@@ -8,23 +9,26 @@ namespace inet {
 
 namespace {
 
+// ".vantreo-upload-" and eight letters, each from the next number `next` gives.
+template <typename Next>
+std::string uploadName(Next next) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = ".vantreo-upload-";
+  for (int i = 0; i < 8; ++i) name += kLetters[next() % 36];
+  return name;
+}
+
 // Unique enough in one folder: 36^8 names.
 std::string temporaryUploadName() {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device random;
-  std::string name = ".vantreo-upload-";
-  for (int i = 0; i < 8; ++i) name += kLetters[random() % 36];
-  return name;
+  return uploadName([&] { return random(); });
 }
 
 // The same for every upload of one local file to one target, so the next one finds what a
 // broken one left.
 std::string resumableUploadName(std::string_view key) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::uint64_t hash = stableHash(key);
-  std::string name = ".vantreo-upload-";
-  for (int i = 0; i < 8; ++i, hash /= 36) name += kLetters[hash % 36];
-  return name;
+  return uploadName([&] { return std::exchange(hash, hash / 36); });
 }
 
 bool isCode(const Reply* reply, int first, int last) {
