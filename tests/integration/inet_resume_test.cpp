@@ -285,5 +285,65 @@ TEST_F(ResumeTest, TemporaryFileOfABrokenUploadIsResumedByTheNextPut) {
   EXPECT_EQ(serverNames(), (std::vector<std::string>{"big.bin", "up.bin"}));
 }
 
+// Where the server gives the checksum of a range (HASH with RANG), the temporary file's bytes
+// are checked against the local file's start: the same go on, others are sent anew.
+TEST_F(ResumeTest, TemporaryFileIsCheckedByTheChecksumOfItsRange) {
+  const auto withFaults = [](std::vector<std::string> faults) {
+    testsupport::ServerOptions options;
+    options.faults = std::move(faults);
+    return options;
+  };
+  writeFile(localFolder_ / "up.bin", content_);
+  start({"hash"});
+  for (const bool otherBytes : {false, true}) {
+    SCOPED_TRACE(otherBytes ? "other bytes" : "the file's start");
+    server_->restart(withFaults({"break-stor=300000", "breaks=4", "hash"}));
+    EXPECT_FALSE(put("/up.bin"));
+    const std::string temporary = serverNames().front();
+    ASSERT_TRUE(temporary.starts_with(".vantreo-upload-")) << temporary;
+    if (otherBytes) writeFile(serverRoot_ / temporary, std::string(kBreak, 'x'));
+    server_->restart(withFaults({"hash"}));
+    commands_.clear();
+    ASSERT_TRUE(put("/up.bin")) << inet_->GetLastError() << " " << lastResponseOf(*inet_);
+    EXPECT_EQ(readFile(serverRoot_ / "up.bin"), content_);
+    EXPECT_EQ(count("RANG 0 299999"), 1);
+    EXPECT_EQ(count("APPE"), otherBytes ? 0 : 1);
+    EXPECT_EQ(count("DELE /" + temporary), otherBytes ? 1 : 0);
+    fs::remove(serverRoot_ / "up.bin");
+  }
+}
+
+// On real servers: a partial kept as a broken Get leaves it goes on with REST, and comes out
+// whole by the size each server tells (vsftpd in its 150 reply, pyftpdlib in none).
+class RealServerResumeTest : public InetTest {
+ protected:
+  std::string onlyOwnServersBecause() const override { return {}; }
+  testsupport::RemoteTree serverTree() const override {
+    return {{}, {{"big.bin", randomContent(kFileSize, 11)}}};
+  }
+};
+
+TEST_P(RealServerResumeTest, KeptPartialGoesOnWithRest) {
+  const std::string content = randomContent(kFileSize, 11);
+  const std::string local = (localFolder_ / "big.bin").string();
+  const ListedFile listed{kFileSize, 1700000000};
+  const std::string partialFile = partialPathFor(local);
+  writeFile(partialFile, content.substr(0, 123456));
+  ASSERT_TRUE(writePartialRecord(
+      partialFile, PartialSource{server_->serverText(), remotePath("big.bin"), listed}));
+  PartialDownload kept;
+  ASSERT_TRUE(inet_->FtpFindPartialDownloadA(connection_, "big.bin", local, listed, &kept));
+  EXPECT_EQ(kept.received, 123456u);
+  commands_.clear();
+  ASSERT_TRUE(inet_->FtpGetFileResumableA(connection_, "big.bin", local, false, 0,
+                                          FTP_TRANSFER_TYPE_BINARY | FTP_FLAG_RESUME, listed))
+      << inet_->GetLastError() << " " << lastResponse();
+  EXPECT_TRUE(readFile(local) == content);
+  EXPECT_EQ(std::count(commands_.begin(), commands_.end(), "REST 123456"), 1);
+  EXPECT_EQ(folderNames(localFolder_), std::vector<std::string>{"big.bin"});
+}
+
+INSTANTIATE_FOR_EVERY_SERVER(RealServerResumeTest);
+
 }  // namespace
 }  // namespace inettest

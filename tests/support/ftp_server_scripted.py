@@ -123,17 +123,23 @@ class Session(socketserver.StreamRequestHandler):
     def do_FEAT(self, _):
         features = ' MLST type*;size*;modify*;\r\n'
         if self.fault('hash'):
-            features += ' HASH SHA-256;SHA-1*;MD5\r\n'
+            features += ' HASH SHA-256;SHA-1*;MD5\r\n RANG STREAM\r\n'
         if self.fault('xsha1'):
             features += ' XSHA1\r\n'
         self.reply('211-Features:\r\n' + features + '211 End')
+
+    def do_RANG(self, argument):
+        first, last = (int(n) for n in argument.split())
+        self.hash_range = None if (first, last) == (1, 0) else (first, last)
+        self.reply('350 Restarting at %d. Ending byte at %d.' % (first, last))
 
     def do_HASH(self, argument):
         name = getattr(self, 'hash_name', 'SHA-1')
         with open(self.local(argument), 'rb') as source:
             content = source.read()
-        digest = hashlib.new(name.replace('-', '').lower(), content).hexdigest()
-        self.reply(b'213 %s 0-%d %s %s' % (name.encode(), len(content), digest.encode(), argument))
+        first, last = getattr(self, 'hash_range', None) or (0, len(content) - 1)
+        digest = hashlib.new(name.replace('-', '').lower(), content[first:last + 1]).hexdigest()
+        self.reply(b'213 %s %d-%d %s %s' % (name.encode(), first, last, digest.encode(), argument))
 
     def do_XSHA1(self, argument):
         with open(self.local(argument), 'rb') as source:

@@ -91,7 +91,7 @@ std::optional<std::string> checksumInReply(std::string_view reply, std::size_t h
   return std::nullopt;
 }
 
-std::optional<std::string> fileChecksum(int fd, std::string_view algorithm) {
+std::optional<std::string> fileChecksum(int fd, std::string_view algorithm, std::uint64_t length) {
   std::string name(algorithm);
   std::erase(name, '-');  // OpenSSL's names: SHA256, SHA1, MD5
   const EVP_MD* md = EVP_get_digestbyname(name.c_str());
@@ -101,20 +101,22 @@ std::optional<std::string> fileChecksum(int fd, std::string_view algorithm) {
     return std::nullopt;
   }
   std::vector<char> buffer(1 << 20);
-  off_t offset = 0;
-  for (;;) {
-    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), offset);
+  std::uint64_t offset = 0;
+  while (offset < length) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - offset));
+    const ssize_t got = ::pread(fd, buffer.data(), wanted, static_cast<off_t>(offset));
     if (got < 0) return std::nullopt;
     if (got == 0) break;
     EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got));
-    offset += got;
+    offset += static_cast<std::uint64_t>(got);
   }
   unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return std::nullopt;
+  unsigned int digestLength = 0;
+  if (EVP_DigestFinal_ex(context.get(), digest, &digestLength) != 1) return std::nullopt;
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
+  for (unsigned int i = 0; i < digestLength; ++i) {
     hex += kHex[digest[i] >> 4];
     hex += kHex[digest[i] & 15];
   }

@@ -1,6 +1,7 @@
 // Checksums of whole files: the server's, where it offers a command for them, and ours.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +24,9 @@ const ChecksumWay& checksumWay(ChecksumCommand command);
 ChecksumCommand strongerChecksum(ChecksumCommand known, std::string_view featLine);
 // The hexadecimal checksum in a reply to HASH or an X command, lower case.
 std::optional<std::string> checksumInReply(std::string_view reply, std::size_t hexLength);
-// The file's checksum, lower-case hexadecimal; nullopt when it can't be read.
-std::optional<std::string> fileChecksum(int fd, std::string_view algorithm);
+// The checksum of the file's first `length` bytes (all of them by default), lower-case
+// hexadecimal; nullopt when it can't be read.
+std::optional<std::string> fileChecksum(int fd, std::string_view algorithm,
+                                        std::uint64_t length = UINT64_MAX);
 
 }  // namespace inet

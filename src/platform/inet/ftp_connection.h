@@ -143,6 +143,7 @@ class FtpConnection {
   // Where a resumable upload's temporary file stands: the bytes to skip, or nullopt to start
   // over (anything there is deleted).
   std::uint64_t resumePoint(UploadSource& source, const std::string& temporary);
+  bool startMatches(const UploadSource& source, const std::string& temporary, std::uint64_t length);
   bool refusedBeforeData(const std::string& command) const;
   bool replaceTarget(const std::string& temporary, const std::string& target);
   bool deleteTemporary(const std::string& temporary);

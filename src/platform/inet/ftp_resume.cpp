@@ -96,12 +96,35 @@ std::uint64_t FtpConnection::resumePoint(UploadSource& source, const std::string
   const auto onServer = reply != nullptr ? sizeFromSizeReply(*reply) : std::nullopt;
   if (!onServer || *onServer == 0) return 0;
   const auto whole = source.wireSize();
-  // Longer than the file: not the start of this file, whatever it is.
-  if (!whole || *onServer > *whole) {
+  // Longer than the file, or other bytes: not the start of this file, whatever it is.
+  if (!whole || *onServer > *whole || !startMatches(source, temporary, *onServer)) {
     (void)deleteTemporary(temporary);
     return 0;
   }
   return *onServer;
+}
+
+// HASH of the range the temporary file holds, where the server offers both; true where it
+// offers no such check or can't give it now.
+bool FtpConnection::startMatches(const UploadSource& source, const std::string& temporary,
+                                 std::uint64_t length) {
+  const ChecksumWay& way = checksumWay(features_.checksum);
+  if (!features_.range || way.feature != "HASH") return true;
+  const std::string command = "HASH " + temporary;
+  Request request;
+  request.quote = cwdBeforeNamedCommand();
+  // The range's end is inclusive; "RANG 1 0" sets it back to the whole file.
+  for (const std::string& step :
+       {"*OPTS HASH " + std::string(way.algorithm), "*RANG 0 " + std::to_string(length - 1),
+        "*" + command, std::string("*RANG 1 0")}) {
+    request.quote.push_back(step);
+  }
+  if (!perform(std::move(request), Stage::Operation).ok()) return true;
+  const Reply* reply = transcript_.replyTo(command);
+  const auto theirs = reply != nullptr ? checksumInReply(reply->text, way.hexLength) : std::nullopt;
+  if (!theirs) return true;
+  const auto ours = source.checksumOfStart(way.algorithm, length);
+  return !ours || *ours == *theirs;
 }
 
 }  // namespace inet

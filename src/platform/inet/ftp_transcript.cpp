@@ -175,6 +175,7 @@ ServerFeatures featuresFromReply(const Reply& featReply) {
     features.mlst = features.mlst || name == "MLST";
     features.utf8 = features.utf8 || name == "UTF8";
     features.checksum = strongerChecksum(features.checksum, line);
+    features.range = features.range || name == "RANG";
   }
   return features;
 }

@@ -66,6 +66,7 @@ struct ServerFeatures {
   bool mlst = false;
   bool utf8 = false;
   ChecksumCommand checksum = ChecksumCommand::None;
+  bool range = false;  // RANG: HASH of a part of a file
 };
 
 ServerFeatures featuresFromReply(const Reply& featReply);

@@ -288,6 +288,11 @@ bool UploadSource::rewind() {
   return ::lseek(fd_, 0, SEEK_SET) == 0;
 }
 
+std::optional<std::string> UploadSource::checksumOfStart(std::string_view algorithm,
+                                                         std::uint64_t length) const {
+  return fileChecksum(fd_, algorithm, length);
+}
+
 bool UploadSource::skipTo(std::uint64_t offset) {
   if (type_ != TransferType::Binary || offset > size_ || !rewind()) return false;
   offset_ = offset;

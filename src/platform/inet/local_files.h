@@ -86,6 +86,9 @@ class UploadSource {
   std::optional<std::size_t> read(char* buffer, std::size_t capacity);
   std::optional<std::uint64_t> wireSize() const;  // known for binary uploads only
   bool rewind();                                  // to send the file again from its start
+  // The checksum of the file's first `length` bytes (checksum.h's algorithm names).
+  std::optional<std::string> checksumOfStart(std::string_view algorithm,
+                                             std::uint64_t length) const;
   // To send the binary file from `offset` on, where an earlier upload broke off.
   bool skipTo(std::uint64_t offset);
   // What tells this file apart from another, or from itself changed: device, inode, size,
