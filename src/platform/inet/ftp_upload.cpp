@@ -9,6 +9,8 @@ namespace inet {
 
 namespace {
 
+constexpr std::uint64_t kSmallestResumedUpload = 256 * 1024;
+
 // ".vantreo-upload-" and eight letters, each from the next number `next` gives.
 template <typename Next>
 std::string uploadName(Next next) {
@@ -72,7 +74,10 @@ Outcome FtpConnection::storeOnce(UploadSource& source, const std::string& remote
   const bool resumable = mode == UploadMode::Resumable && type == TransferType::Binary;
   const std::string temporary = serverPath(
       resumable ? resumableUploadName(source.identity() + '/' + target) : temporaryUploadName());
-  const std::uint64_t from = resumable ? resumePoint(source, temporary) : 0;
+  // A small file is sent whole again rather than asked for (SIZE costs a round trip); its STOR
+  // replaces what a broken upload of it left.
+  const bool worthAsking = resumable && source.wireSize() >= kSmallestResumedUpload;
+  const std::uint64_t from = worthAsking ? resumePoint(source, temporary) : 0;
   if (from > 0 && !source.skipTo(from)) return Outcome::failure(ERROR_READ_FAULT);
   CallMonitor* monitor = threadMonitor();
   if (monitor != nullptr) monitor->bytesBefore = static_cast<std::int64_t>(from);
