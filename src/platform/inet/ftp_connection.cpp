@@ -98,6 +98,8 @@ int FtpConnection::onProgress(void* data, curl_off_t downloadTotal, curl_off_t d
                               curl_off_t uploadTotal, curl_off_t uploadNow) {
   auto* monitor = static_cast<CallMonitor*>(data);
   const bool uploading = uploadTotal > 0 || uploadNow > 0;
+  // Bytes move again: the retry the dialog told of is under way.
+  if (downloadNow > 0 || uploadNow > 0) monitor->retry = 0;
   const std::int64_t before = monitor->bytesBefore;
   monitor->bytesDone = before + (uploading ? uploadNow : downloadNow);
   const curl_off_t total = uploading ? uploadTotal : downloadTotal;
