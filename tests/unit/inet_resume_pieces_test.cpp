@@ -9,6 +9,7 @@
 
 #include "platform/inet/checksum.h"
 #include "platform/inet/partial_download.h"
+#include "platform/inet/retry.h"
 
 namespace {
 
@@ -93,6 +94,32 @@ TEST(Checksum, OfAFileAsTheServerWouldGiveIt) {
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_EQ(fileChecksum(fd, "MD5"), "900150983cd24f0b3d96e7f1d2a0b2e5");
   std::fclose(file);
+}
+
+// What is tried again: a dropped connection, a silent server, a 421; never a refusal.
+TEST(Retry, OnlyADroppedConnectionIsTriedAgainAfterOneTwoAndFourSeconds) {
+  struct Row {
+    Outcome outcome;
+    bool retried;
+  };
+  const std::vector<Row> rows = {
+      {Outcome::failure(ERROR_INTERNET_CONNECTION_RESET), true},
+      {Outcome::failure(ERROR_INTERNET_CONNECTION_ABORTED), true},
+      {Outcome::failure(ERROR_INTERNET_TIMEOUT), true},
+      {Outcome::failure(ERROR_INTERNET_EXTENDED_ERROR, "421 Timeout."), true},
+      {Outcome::failure(ERROR_INTERNET_EXTENDED_ERROR, "550 No such file"), false},
+      {Outcome::failure(ERROR_INTERNET_EXTENDED_ERROR, "452 Disk full"), false},
+      {Outcome::failure(ERROR_INTERNET_LOGIN_FAILURE, "530 Login incorrect."), false},
+      {Outcome::failure(ERROR_INTERNET_OPERATION_CANCELLED), false},
+      {Outcome::failure(ERROR_INTERNET_CANNOT_CONNECT), false},
+      {Outcome::success("226 Done"), false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(isConnectionDrop(row.outcome), row.retried) << row.outcome.error << row.outcome.reply;
+  }
+  EXPECT_EQ(retryDelay(1).count(), 1000);
+  EXPECT_EQ(retryDelay(2).count(), 2000);
+  EXPECT_EQ(retryDelay(3).count(), 4000);
 }
 
 }  // namespace
