@@ -63,24 +63,37 @@ namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".vantreo-download-";
 
+// A record goes with its partial file, and alone when that is gone.
+void removeWithRecord(int folderFd, const std::string& name) {
+  ::unlinkat(folderFd, name.c_str(), 0);
+  ::unlinkat(folderFd, recordPathFor(name).c_str(), 0);
+}
+
 // A download holds a lock on its temporary file while it runs. One that nobody holds was left
 // by a program that was killed mid-download, and goes when the next download comes; so does a
-// partial download (or its record) older than kPartialLifetimeSeconds.
+// partial download older than kPartialLifetimeSeconds, with its record.
 void removeAbandonedDownloads(const std::string& folder) {
   DIR* listing = ::opendir(folder.c_str());
   if (listing == nullptr) return;
   const int folderFd = ::dirfd(listing);
   const std::time_t now = std::time(nullptr);
+  struct stat info {};
   while (const dirent* entry = ::readdir(listing)) {
-    const bool temporary = std::string_view(entry->d_name).starts_with(kTemporaryPrefix);
-    if (!temporary && !isPartialName(entry->d_name)) continue;
-    const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const std::string name = entry->d_name;
+    const bool temporary = name.starts_with(kTemporaryPrefix);
+    if (!temporary && !isPartialName(name)) continue;
+    if (const std::string partial = partialPathOfRecord(name); !partial.empty()) {
+      if (::fstatat(folderFd, partial.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        ::unlinkat(folderFd, name.c_str(), 0);
+      continue;
+    }
+    const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat info {};
     const bool unused =
         ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (unused && (temporary || now - info.st_mtime > kPartialLifetimeSeconds))
-      ::unlinkat(folderFd, entry->d_name, 0);
+    if (unused && temporary) ::unlinkat(folderFd, name.c_str(), 0);
+    if (unused && !temporary && now - info.st_mtime > kPartialLifetimeSeconds)
+      removeWithRecord(folderFd, name);
     ::close(fd);
   }
   ::closedir(listing);

@@ -61,6 +61,11 @@ std::string recordPathFor(const std::string& partialPath) {
   return partialPath + std::string(kRecordSuffix);
 }
 
+std::string partialPathOfRecord(const std::string& recordPath) {
+  if (!recordPath.ends_with(kRecordSuffix)) return {};
+  return recordPath.substr(0, recordPath.size() - kRecordSuffix.size());
+}
+
 bool isPartialName(const std::string& name) {
   const std::string_view view = name;
   const std::string_view bare =

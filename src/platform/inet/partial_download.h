@@ -36,6 +36,8 @@ constexpr std::time_t kPartialLifetimeSeconds = 7 * 24 * 60 * 60;
 std::string partialPathFor(const std::string& target);
 // Beside the partial file: what it came from.
 std::string recordPathFor(const std::string& partialPath);
+// The partial file a record belongs to; empty when `recordPath` names no record.
+std::string partialPathOfRecord(const std::string& recordPath);
 // Whether a folder entry is a partial file or its record.
 bool isPartialName(const std::string& name);
 
