@@ -100,9 +100,11 @@ class Session(socketserver.StreamRequestHandler):
         return at
 
     def drop(self, data):
-        """Both connections end at once, without a reply, as when a link goes down."""
-        data.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b'\x01\0\0\0\0\0\0\0')
+        """Both connections end without a reply, as when a link goes down. The data connection
+        closes in order, so that the client has exactly the bytes sent (a reset could discard
+        what its kernel holds unread); the control connection is reset a moment later."""
         data.close()
+        time.sleep(0.05)
         self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
                                    b'\x01\0\0\0\0\0\0\0')
         return 'quit'
