@@ -92,7 +92,7 @@ TEST(Checksum, OfAFileAsTheServerWouldGiveIt) {
   EXPECT_EQ(fileChecksum(fd, "SHA-1"), "a9993e364706816aba3e25717850c26c9cd0d89d");
   EXPECT_EQ(fileChecksum(fd, "SHA-256"),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(fileChecksum(fd, "MD5"), "900150983cd24f0b3d96e7f1d2a0b2e5");
+  EXPECT_EQ(fileChecksum(fd, "MD5"), "900150983cd24fb0d6963f7d28e17f72");
   std::fclose(file);
 }
 
