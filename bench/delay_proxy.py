@@ -26,6 +26,13 @@ read or rewritten: the proxy listens on another loopback address at the server's
 port and passive ports, and relays each to the same port of the server. A passive reply names
 only a port, which the client then reaches on the proxy's address. The log has OPEN and CLOSE
 lines only; the port file names the control port.
+
+    delay_proxy.py --upstream 127.0.0.1:2121 --cut-at 536870912 ...
+
+counts the bytes that cross the passive data connections, both ways, and logs the running total
+as a BYTES line whenever a data connection closes. With --cut-at, the first time that total
+reaches the given number every open connection, control and data, is broken off at once (a
+CUT line), as when a link goes down mid-transfer; the connections made after it pass.
 """
 
 import argparse
@@ -100,15 +107,35 @@ class DelayedPipe:
         return True
 
 
-async def pump(reader, pipe, on_line=None):
+class DataCounter:
+    """The bytes of every data connection, and the one cut of all connections."""
+
+    def __init__(self, log, cut_at):
+        self.log, self.cut_at = log, cut_at
+        self.total, self.cut_done = 0, False
+        self.writers = set()
+
+    def add(self, count):
+        self.total += count
+        if self.cut_at and not self.cut_done and self.total >= self.cut_at:
+            self.cut_done = True
+            self.log.write(0, "CUT", f"after {self.total} data bytes")
+            for writer in list(self.writers):
+                writer.transport.abort()
+
+
+async def pump(reader, pipe, on_line=None, count=None):
     """Moves bytes from `reader` into `pipe`; with `on_line`, line by line: it returns the line
-    to pass on (it may rewrite it) and what to run when it is handed on."""
+    to pass on (it may rewrite it) and what to run when it is handed on. `count` is told the
+    size of each chunk."""
     pending = b""
     try:
         while True:
             chunk = await reader.read(65536)
             if not chunk:
                 break
+            if count is not None:
+                count(len(chunk))
             if on_line is None:
                 pipe.put(chunk)
                 continue
@@ -124,12 +151,16 @@ async def pump(reader, pipe, on_line=None):
     pipe.put(None)
 
 
-async def relay(client, upstream, delay, on_command=None, on_reply=None):
+async def relay(client, upstream, delay, on_command=None, on_reply=None, counter=None,
+                count=None):
     """Both ways between the client and the server until both have ended; False when the
-    server can't be reached. The server is reached as the handshake's third trip would."""
+    server can't be reached. The server is reached as the handshake's third trip would.
+    `counter` may break both off; `count` is told the size of every chunk."""
     client_reader, client_writer = client
+    writers = counter.writers if counter is not None else set()
+    writers.add(client_writer)
     up, down = DelayedPipe(delay), DelayedPipe(delay, client_writer)
-    from_client = asyncio.ensure_future(pump(client_reader, up, on_command))
+    from_client = asyncio.ensure_future(pump(client_reader, up, on_command, count))
     await asyncio.sleep(3 * delay)
     try:
         server_reader, server_writer = await asyncio.open_connection(*upstream)
@@ -138,10 +169,12 @@ async def relay(client, upstream, delay, on_command=None, on_reply=None):
             task.cancel()
         client_writer.close()
         return False
+    writers.add(server_writer)
     up.attach(server_writer)
-    await asyncio.gather(from_client, pump(server_reader, down, on_reply))
-    await asyncio.gather(up.task, down.task)
+    await asyncio.gather(from_client, pump(server_reader, down, on_reply, count))
+    await asyncio.gather(up.task, down.task, return_exceptions=True)
     for writer in (server_writer, client_writer):
+        writers.discard(writer)
         writer.close()
     return True
 
@@ -149,8 +182,8 @@ async def relay(client, upstream, delay, on_command=None, on_reply=None):
 class Session:
     """One client's control connection and the data connections its passive replies open."""
 
-    def __init__(self, args, log, client_reader, client_writer):
-        self.args, self.log = args, log
+    def __init__(self, args, log, counter, client_reader, client_writer):
+        self.args, self.log, self.counter = args, log, counter
         self.delay = args.delay_ms / 1000
         self.client_reader, self.client_writer = client_reader, client_writer
         self.id = next(log.connection_ids)
@@ -160,7 +193,7 @@ class Session:
         self.log.write(self.id, "OPEN")
         host, port = self.args.upstream.rsplit(":", 1)
         reached = await relay((self.client_reader, self.client_writer), (host, int(port)),
-                              self.delay, self.on_command, self.on_reply)
+                              self.delay, self.on_command, self.on_reply, self.counter)
         for listener in self.listeners:
             listener.close()
         self.log.write(self.id, "CLOSE", "" if reached else "server unreachable")
@@ -203,7 +236,9 @@ class Session:
         async def accepted(reader, writer):
             listener.close()
             self.log.write(self.id, "DATA", f"to {host}:{port}")
-            await relay((reader, writer), (host, port), self.delay)
+            await relay((reader, writer), (host, port), self.delay, counter=self.counter,
+                        count=self.counter.add)
+            self.log.write(self.id, "BYTES", str(self.counter.total))
 
         listener = await asyncio.start_server(accepted, "127.0.0.1", 0)
         self.listeners.append(listener)
@@ -212,9 +247,10 @@ class Session:
 
 async def serve(args):
     log = Log(args.log)
+    counter = DataCounter(log, args.cut_at)
 
     async def accepted(reader, writer):
-        await Session(args, log, reader, writer).run()
+        await Session(args, log, counter, reader, writer).run()
 
     server = await asyncio.start_server(accepted, "127.0.0.1", args.port)
     port = server.sockets[0].getsockname()[1]
@@ -255,6 +291,8 @@ def main():
     parser.add_argument("--log", required=True)
     parser.add_argument("--mirror", help="relay unread on this address (needs --data-ports)")
     parser.add_argument("--data-ports", help="the server's passive ports, FIRST-LAST")
+    parser.add_argument("--cut-at", type=int, default=0,
+                        help="break every connection off once this many data bytes crossed")
     args = parser.parse_args()
     if bool(args.mirror) != bool(args.data_ports):
         parser.error("--mirror and --data-ports go together")

@@ -11,6 +11,9 @@
 #                              peak memory (batch.py)
 #   bench/run.sh delete        only deleting a folder of 1,000 files through the delaying
 #                              proxy, beside lftp's rm -r
+#   bench/run.sh resume        a 1 GiB Get through the delaying proxy, every connection cut
+#                              when half the file has crossed; the Get connects again and goes
+#                              on; the proxy counts the data bytes that crossed in all
 #
 # Installs what is missing (apt), builds the programs in Release into build-bench/ (or
 # $VANTREO_BENCH_BUILD_DIR), prepares a served folder under /tmp (a 1 GiB file of random bytes,
@@ -229,11 +232,43 @@ measure_delete() {
   stop_servers
 }
 
+# A Get cut off at half the file by the proxy, then resumed by the library's own retry.
+measure_resume() {
+  local base="$work/resume" server user password _ size port total
+  mkdir -p "$base/served" "$base/local"
+  echo "writing ${VANTREO_BENCH_SIZE:-1G} of random bytes under $base" >&2
+  head -c "${VANTREO_BENCH_SIZE:-1G}" /dev/urandom >"$base/served/big.bin"
+  size="$(stat -c %s "$base/served/big.bin")"
+  start_server "$base/served" "$base/login"
+  read -r server user password _ <"$base/login"
+  /usr/bin/python3 "$top/bench/delay_proxy.py" --upstream "$server" \
+    --delay-ms "${VANTREO_BENCH_DELAY_MS:-25}" --log "$base/proxy.log" \
+    --port-file "$base/proxy.port" --cut-at "$((size / 2))" &
+  server_pids+=("$!")
+  for _ in $(seq 100); do [ -s "$base/proxy.port" ] && break; sleep 0.1; done
+  port="$(cat "$base/proxy.port")"
+  wait_for_low_load
+  local start end
+  start="$(date +%s.%N)"
+  "$build/bench/bench_transfer" resume-get "127.0.0.1:$port" "$user" "$password" / big.bin \
+    "$base/local/big.bin"
+  end="$(date +%s.%N)"
+  cmp "$base/served/big.bin" "$base/local/big.bin" || { echo "the resumed file differs" >&2; return 1; }
+  grep -q $'\tCUT\t' "$base/proxy.log" || { echo "the proxy never cut the transfer" >&2; return 1; }
+  total="$(awk -F'\t' '$3 == "BYTES" { last = $4 } END { print last }' "$base/proxy.log")"
+  echo
+  echo "== Resume: a $size-byte Get cut at half, then resumed (${VANTREO_BENCH_DELAY_MS:-25} ms each way)"
+  awk -v total="$total" -v size="$size" -v start="$start" -v end="$end" 'BEGIN {
+    printf "data bytes through the proxy: %d = %.4f x the file (target <= 1.01); %.1f s in all\n",
+      total, total / size, end - start }'
+  stop_servers
+}
+
 main() {
   local part="${1:-all}"
   case "$part" in
-    all | round-trips | tls | window | batch | delete) ;;
-    *) echo "usage: bench/run.sh [round-trips|tls|window|batch|delete]" >&2; exit 2 ;;
+    all | round-trips | tls | window | batch | delete | resume) ;;
+    *) echo "usage: bench/run.sh [round-trips|tls|window|batch|delete|resume]" >&2; exit 2 ;;
   esac
   [ "$(id -u)" -eq 0 ] || { echo "bench/run.sh needs root (vsftpd's test user)" >&2; exit 1; }
   # Nothing in the window part moves the big file.
@@ -246,12 +281,17 @@ main() {
     window) build_programs vantreo bench_serve bench_expand bench_bare_window ;;
     batch) build_programs bench_serve bench_batch ;;
     delete) build_programs bench_serve bench_delete_tree ;;
+    resume) build_programs bench_serve bench_transfer ;;
   esac
   trap cleanup EXIT
   trap 'exit 130' INT TERM
   work="$(mktemp -d /tmp/vantreo-bench-XXXXXX)"
   if [ "$part" = batch ]; then
     measure_batch
+    return
+  fi
+  if [ "$part" = resume ]; then
+    measure_resume
     return
   fi
   case "$part" in

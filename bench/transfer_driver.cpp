@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/inet/curl_wininet.h"
@@ -12,6 +13,8 @@ using namespace inet;
 
 // get: server file -> local path; put: local path -> server file; idle: log in and change
 // directory only, the baseline for memory. With a pin ("sha256//..."), over explicit TLS.
+// resume-get: the window's Get of a listed file, which keeps what arrived and, when the
+// connection drops, connects again and goes on from there.
 struct Job {
   std::string mode;
   std::string server;  // "127.0.0.1:PORT", as typed in the window
@@ -24,9 +27,10 @@ struct Job {
 };
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: bench_transfer get|put|idle SERVER USER PASSWORD DIRECTORY REMOTE_NAME "
-               "LOCAL_PATH [PIN]\n");
+  std::fprintf(
+      stderr,
+      "usage: bench_transfer get|put|idle|resume-get SERVER USER PASSWORD DIRECTORY REMOTE_NAME "
+      "LOCAL_PATH [PIN]\n");
   return 2;
 }
 
@@ -48,6 +52,30 @@ bool protectedAsAsked(WinInet& library, HINTERNET connection, const Job& job) {
          security.pinned;
 }
 
+// The file as the folder lists it, as the window's node knows it.
+std::optional<ListedFile> listedFile(WinInet& library, HINTERNET connection,
+                                     const std::string& name) {
+  WIN32_FIND_DATA record;
+  const HINTERNET find = library.FtpFindFirstFileA(connection, "*.*", &record, 0, 0);
+  if (find == 0) return std::nullopt;
+  std::optional<ListedFile> listed;
+  do {
+    if (record.fullName == name)
+      listed = ListedFile{(std::uint64_t{record.nFileSizeHigh} << 32) | record.nFileSizeLow, {}};
+  } while (!listed && library.InternetFindNextFileA(find, &record));
+  library.InternetCloseHandle(find);
+  return listed;
+}
+
+int resumableGet(WinInet& library, HINTERNET connection, const Job& job) {
+  const auto listed = listedFile(library, connection, job.remoteName);
+  if (!listed) return failed(library, "FtpFindFirstFile");
+  if (!library.FtpGetFileResumableA(connection, job.remoteName, job.localPath, false,
+                                    FILE_FLAG_WRITE_THROUGH, FTP_TRANSFER_TYPE_BINARY, *listed))
+    return failed(library, "FtpGetFileResumable");
+  return 0;
+}
+
 // The window's Get: change to the node's folder, then copy write-through in binary.
 // Put: the same change, then store under the local file's name.
 int transfer(WinInet& library, HINTERNET connection, const Job& job) {
@@ -57,6 +85,7 @@ int transfer(WinInet& library, HINTERNET connection, const Job& job) {
   }
   if (!library.FtpSetCurrentDirectoryA(connection, job.directory))
     return failed(library, "FtpSetCurrentDirectory");
+  if (job.mode == "resume-get") return resumableGet(library, connection, job);
   if (job.mode == "get" &&
       !library.FtpGetFileA(connection, job.remoteName, job.localPath, false,
                            FILE_FLAG_WRITE_THROUGH, FTP_TRANSFER_TYPE_BINARY, 0)) {
@@ -97,6 +126,7 @@ int main(int argc, char** argv) {
   if (argc != 8 && argc != 9) return usage();
   const Job job{argv[1], argv[2], argv[3], argv[4],
                 argv[5], argv[6], argv[7], argc == 9 ? argv[8] : ""};
-  if (job.mode != "get" && job.mode != "put" && job.mode != "idle") return usage();
+  if (job.mode != "get" && job.mode != "put" && job.mode != "idle" && job.mode != "resume-get")
+    return usage();
   return run(job);
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
-  libcurl4-openssl-dev libcurl4 libsodium-dev
+  libcurl4-openssl-dev libcurl4 libsodium-dev libssl-dev
   python3-pyftpdlib xvfb xauth fonts-liberation2
   qtkeychain-qt6-dev libqt6keychain1 libsecret-1-0
   openssl ca-certificates

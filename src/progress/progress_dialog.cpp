@@ -55,6 +55,12 @@ void ProgressDialog::cancelCall() {
 
 void ProgressDialog::refresh() {
   if (monitor_.cancelled) return;
+  if (const int retry = monitor_.retry; retry > 0) {
+    setDetail(QStringLiteral("Connection lost, retrying (%1 of %2)")
+                  .arg(retry)
+                  .arg(inet::kTransferRetries));
+    return;
+  }
   const double seconds = clock_.elapsed() / 1000.0;
   if (measure_ == Measure::Entries) {
     setDetail(

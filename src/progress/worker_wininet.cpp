@@ -194,6 +194,28 @@ BOOL WorkerWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile
       [&] { return library_.FtpPutFileA(hConnect, localFile, newRemoteFile, flags, context); });
 }
 
+BOOL WorkerWinInet::FtpGetFileResumableA(HINTERNET hConnect, const std::string& remoteFile,
+                                         const std::string& newFile, BOOL failIfExists,
+                                         DWORD flagsAndAttributes, DWORD flags,
+                                         const inet::ListedFile& listed) {
+  return onWorker<BOOL>(
+      QStringLiteral("Downloading %1").arg(fileNameOf(remoteFile)), Measure::Bytes, [&] {
+        return library_.FtpGetFileResumableA(hConnect, remoteFile, newFile, failIfExists,
+                                             flagsAndAttributes, flags, listed);
+      });
+}
+
+// Reads the local folder alone: no wait on the network.
+BOOL WorkerWinInet::FtpFindPartialDownloadA(HINTERNET hConnect, const std::string& remoteFile,
+                                            const std::string& newFile,
+                                            const inet::ListedFile& listed,
+                                            inet::PartialDownload* partial) {
+  const BOOL found =
+      library_.FtpFindPartialDownloadA(hConnect, remoteFile, newFile, listed, partial);
+  takeResult();
+  return found;
+}
+
 BOOL WorkerWinInet::InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* bufferLength) {
   const BOOL copied = copyResponseText(lastResponse_, buffer, bufferLength, &lastError_);
   if (error != nullptr && bufferLength != nullptr) *error = lastResponseCode_;

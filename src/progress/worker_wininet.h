@@ -62,6 +62,12 @@ class WorkerWinInet final : public inet::WinInet {
                    DWORD_PTR context) override;
   BOOL FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
                    const std::string& newRemoteFile, DWORD flags, DWORD_PTR context) override;
+  BOOL FtpGetFileResumableA(HINTERNET hConnect, const std::string& remoteFile,
+                            const std::string& newFile, BOOL failIfExists, DWORD flagsAndAttributes,
+                            DWORD flags, const inet::ListedFile& listed) override;
+  BOOL FtpFindPartialDownloadA(HINTERNET hConnect, const std::string& remoteFile,
+                               const std::string& newFile, const inet::ListedFile& listed,
+                               inet::PartialDownload* partial) override;
   BOOL InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* bufferLength) override;
   BOOL InternetCloseHandle(HINTERNET handle) override;
   BOOL FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWORD* length) override;

@@ -19,15 +19,17 @@ void fmPellomar::cmdGet_Click() {
   const QString folderPart = text.left(slash);
   const QString entryName = text.mid(slash);
   const QString localFolder = File1->path();
-  if (!transferChecks_.mayGet(text, entryName, localFolder)) return;
+  if (!transfer_.checks.mayGet(text, entryName, localFolder)) return;
   // Fetching anyway would take a same-named file from whatever folder is current.
   if (!ChangeRemoteDir(folderPart)) return;
-  const bool copied = inet_.FtpGetFileA(hConnect, toAnsi(entryName),
-                                        toAnsi(localFolder + QLatin1Char('/') + entryName), false,
-                                        inet::FILE_FLAG_WRITE_THROUGH, dwTransferType, 0);
+  // Goes on from what an earlier Get of the same file kept, if the user wants.
+  const std::optional<bool> copied = transfer_.resume.download(
+      hConnect, toAnsi(entryName), toAnsi(localFolder + QLatin1Char('/') + entryName),
+      node.details(), dwTransferType);
+  if (!copied) return;
   const inet::DWORD error = inet_.GetLastError();
   File1->refresh();
-  if (copied) return;
+  if (*copied) return;
   // A folder's RETR is refused as it always was; the user learns what to do instead.
   if (folder && error == inet::ERROR_INTERNET_EXTENDED_ERROR) {
     session_.errorReport.adviseNext(

@@ -35,7 +35,7 @@ void fmPellomar::cmdPut_Click() {
   // The node's own text maps to its folder below the login directory, the root included.
   const QString nodePath = node.text();
   const QString localFile = File1->path() + QLatin1Char('/') + fileName;
-  if (!transferChecks_.mayPut(nodePath, fileName, localFile)) return;
+  if (!transfer_.checks.mayPut(nodePath, fileName, localFile)) return;
   const transfer::ReplaceCheck replace = transfer::RemoteReplace(*this).check(node, fileName);
   if (!replace.listed) return;
   if (!replace.question.isEmpty() &&
@@ -44,8 +44,9 @@ void fmPellomar::cmdPut_Click() {
   }
   // Storing anyway would write into whatever folder is current, over a file of that name.
   if (!ChangeRemoteDir(nodePath)) return;
-  const bool copied =
-      inet_.FtpPutFileA(hConnect, toAnsi(localFile), toAnsi(fileName), dwTransferType, 0);
+  // A Put that breaks leaves its temporary file for the next one to go on from.
+  const bool copied = inet_.FtpPutFileA(hConnect, toAnsi(localFile), toAnsi(fileName),
+                                        dwTransferType | inet::FTP_FLAG_RESUME, 0);
   const inet::DWORD error = inet_.GetLastError();
   const auto tellLeftover = [&] {
     const QString leftover = leftoverText(inet_, hConnect, fileName);

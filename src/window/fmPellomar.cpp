@@ -40,7 +40,7 @@ fmPellomar::fmPellomar(WindowServices services)
                 if (services_.inputBox) return services_.inputBox(prompt, initial);
                 return toolkit::showInputBox(this, prompt, initial);
               }),
-      transferChecks_(std::bind_front(&fmPellomar::MsgBox, this)),
+      transfer_(worker_, std::bind_front(&fmPellomar::MsgBox, this)),
       loginStore_(services_.keyring) {
   worker_.setOwner(this);
   if (!services_.endNow) services_.endNow = endEventLoop;

@@ -20,7 +20,7 @@
 #include "remote/subsystem.h"
 #include "session/subsystem.h"
 #include "settings/login_store.h"
-#include "transfer/checks.h"
+#include "transfer/subsystem.h"
 
 class QSystemTrayIcon;
 
@@ -156,6 +156,6 @@ class fmPellomar : public QWidget {
   // What the handlers and routines leave to their subsystems, one object each.
   session::Subsystem session_;
   remote::Subsystem remote_;
-  transfer::Checks transferChecks_;
+  transfer::Subsystem transfer_;
   settings::LoginStore loginStore_;
 };

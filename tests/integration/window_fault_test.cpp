@@ -145,7 +145,8 @@ TEST_P(Faults, ServerKilledDuringAGetKeepsTheLocalFile) {
       << "the transfer ended before the server could be killed";
   EXPECT_TRUE(lastBox().startsWith("FtpGetFile Err: 1203")) << lastBox().toStdString();
   EXPECT_TRUE(readBytes(localFolder() / "big.bin") == "the old copy");
-  EXPECT_EQ(namesIn(localFolder()), known) << "no temporary file is left behind";
+  EXPECT_EQ(namesIn(localFolder()), withPartialOf(known, "big.bin"))
+      << "no temporary file but the hidden partial download is left behind";
   server_->restart();
   expectWindowStillWorks();
 }

@@ -49,7 +49,8 @@ void ServerWindow::SetUp() {
   server_ = testsupport::FtpServer::start(GetParam(), serverRoot_, options(), &whyNot);
   if (!server_) SKIP_OR_FAIL_WITHOUT_SERVER(GetParam(), whyNot);
   if (GetParam() == ServerKind::External) makeWorkFolderOnExternalServer();
-  library_ = inet::makeCurlWinInet({10, 10, 10});
+  // A dropped transfer is tried again at once: the waits are only recorded.
+  library_ = inet::makeCurlWinInet({10, 10, 10, &retryClock_});
   harness_ = std::make_unique<WindowHarness>(*library_);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/inet/curl_wininet.h"
 #include "support/ftp_server.h"
 #include "support/remote_tree.h"
+#include "support/test_retry_clock.h"
 #include "support/window_harness.h"
 
 namespace windowtest {
@@ -79,6 +80,7 @@ class ServerWindow : public testing::TestWithParam<ServerKind> {
   fs::path serverFolder() const { return server_->root(); }
 
   std::unique_ptr<testsupport::FtpServer> server_;
+  testsupport::TestRetryClock retryClock_;
   std::unique_ptr<inet::WinInet> library_;
   std::unique_ptr<WindowHarness> harness_;
 
@@ -149,6 +151,14 @@ constexpr int kSlowBytesPerSecond = 8 << 20;
 inline std::set<std::string> namesIn(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+// `names` and the partial download kept for the target `name`, with its record: what a Get that
+// broke off or was cancelled leaves, hidden, for the next Get to go on from.
+inline std::set<std::string> withPartialOf(std::set<std::string> names, const std::string& name) {
+  names.insert("." + name + ".vantreo-partial");
+  names.insert("." + name + ".vantreo-partial.source");
   return names;
 }
 

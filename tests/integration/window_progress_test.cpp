@@ -168,7 +168,8 @@ TEST_P(Progress, CancelAStalledGetKeepsTheLocalFile) {
   EXPECT_GT(ticks, 20) << "the window's thread handled its timers meanwhile";
   EXPECT_EQ(h().boxes.texts().back(), "The download was cancelled. The local file is as it was.");
   EXPECT_EQ(readBytes(localFolder() / "big.bin"), "the old copy");
-  EXPECT_EQ(namesIn(localFolder()), known) << "no temporary file is left behind";
+  EXPECT_EQ(namesIn(localFolder()), withPartialOf(known, "big.bin"))
+      << "no temporary file but the hidden partial download is left behind";
 
   worker().onDialogShown = {};
   h().boxes.clear();

@@ -92,9 +92,35 @@ BOOL FakeWinInet::FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile,
   return true;
 }
 
+BOOL FakeWinInet::FtpGetFileResumableA(HINTERNET hConnect, const std::string& remoteFile,
+                                       const std::string& newFile, BOOL, DWORD, DWORD flags,
+                                       const inet::ListedFile& listed) {
+  calls.push_back("FtpGetFileResumableA " + remoteFile + " " + newFile + " " +
+                  std::to_string(flags) + " " + std::to_string(listed.size));
+  if (cancelled()) return false;
+  if (!connections_.count(hConnect)) return fail(ERROR_INVALID_HANDLE);
+  if (getError != 0) return fail(getError);
+  partialDownloads.erase(newFile);
+  lastError_ = 0;
+  return true;
+}
+
+BOOL FakeWinInet::FtpFindPartialDownloadA(HINTERNET hConnect, const std::string&,
+                                          const std::string& newFile, const inet::ListedFile&,
+                                          inet::PartialDownload* partial) {
+  if (!connections_.count(hConnect)) return fail(ERROR_INVALID_HANDLE);
+  const auto kept = partialDownloads.find(newFile);
+  if (kept == partialDownloads.end()) return fail(inet::ERROR_FILE_NOT_FOUND);
+  *partial = kept->second;
+  lastError_ = 0;
+  return true;
+}
+
 BOOL FakeWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
                               const std::string& newRemoteFile, DWORD flags, DWORD_PTR) {
-  calls.push_back("FtpPutFileA " + localFile + " " + newRemoteFile + " " + std::to_string(flags));
+  // The transfer type alone: whether the upload may resume is no concern of a scripted server.
+  calls.push_back("FtpPutFileA " + localFile + " " + newRemoteFile + " " +
+                  std::to_string(flags & ~inet::FTP_FLAG_RESUME));
   if (cancelled()) return false;
   if (!connections_.count(hConnect)) return fail(ERROR_INVALID_HANDLE);
   leftovers_[hConnect].clear();

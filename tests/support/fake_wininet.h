@@ -39,6 +39,8 @@ class FakeWinInet : public inet::WinInet {
   // What a Put that succeeds leaves on the server, as FtpGetUploadLeftoverA tells it; empty:
   // nothing.
   std::string putLeftover;
+  // The partial downloads FtpFindPartialDownloadA tells of, by local path; a Get of one ends it.
+  std::map<std::string, inet::PartialDownload> partialDownloads;
 
   // Record: one line per call, the function's name and its text arguments.
   std::vector<std::string> calls;
@@ -63,6 +65,13 @@ class FakeWinInet : public inet::WinInet {
                          const std::string& newFile, inet::BOOL failIfExists,
                          inet::DWORD flagsAndAttributes, inet::DWORD flags,
                          inet::DWORD_PTR context) override;
+  inet::BOOL FtpGetFileResumableA(inet::HINTERNET hConnect, const std::string& remoteFile,
+                                  const std::string& newFile, inet::BOOL failIfExists,
+                                  inet::DWORD flagsAndAttributes, inet::DWORD flags,
+                                  const inet::ListedFile& listed) override;
+  inet::BOOL FtpFindPartialDownloadA(inet::HINTERNET hConnect, const std::string& remoteFile,
+                                     const std::string& newFile, const inet::ListedFile& listed,
+                                     inet::PartialDownload* partial) override;
   inet::BOOL FtpPutFileA(inet::HINTERNET hConnect, const std::string& localFile,
                          const std::string& newRemoteFile, inet::DWORD flags,
                          inet::DWORD_PTR context) override;

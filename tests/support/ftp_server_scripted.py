@@ -1,22 +1,26 @@
 #!/usr/bin/python3
 """A small FTP server for the tests that misbehaves on purpose: short or long downloads, with
-or without their size in the 150 reply, a
+or without their size in the 150 reply, transfers that break off at a chosen byte, REST
+refused, ignored or answered with other bytes, checksums (HASH, XSHA1), a
 multi-line PWD reply with commands in it, endless listings, 421 and 552 replies, refused
 temporary names and renames, folders that list themselves, names with a CR, listings that name
 ".", "..", the folder itself and paths outside it, sessions ended after a second of idleness. It
 serves one folder, names as raw bytes, MLSD and LIST listings, and logs each connection and
 command."""
 import argparse
+import hashlib
 import os
 import socket
 import socketserver
 import sys
+import threading
 import time
 
 FAULTS = ('short-retr', 'long-retr', 'evil-pwd', 'endless-listing', 'endless-line',
           'retr-421', 'stor-552', 'nul-name', 'long-name', 'million-entries', 'no-rename-over', 'no-rename', 'no-dot-names', 'no-dele',
           'quiet-150', 'self-listing', 'cr-name', 'short-retr-broken',
-          'hostile-listing', 'slow-dele', 'idle-421', 'idle-close')
+          'hostile-listing', 'slow-dele', 'idle-421', 'idle-close',
+          'refuse-rest', 'ignore-rest', 'corrupt-rest', 'hash', 'xsha1')
 
 # What a hostile listing adds to every folder: names that lead out of it, each of a kind that
 # would make a careless client delete or walk outside the folder it was asked to delete.
@@ -25,6 +29,20 @@ HOSTILE_FILES = (b'../keep/precious.txt', b'/keep/precious.txt', b'/outside.txt'
 
 # How long a session may wait for a command under 'idle-421' and 'idle-close'.
 IDLE_SECONDS = 1.0
+
+# Faults with a number: break-retr=N and break-stor=N drop both connections once the file
+# being sent or stored reaches byte N; breaks=K lets that happen K times in all (1 unless
+# given), the transfers after them go through.
+NUMBERED_FAULTS = ('break-retr', 'break-stor', 'breaks')
+
+
+def fault_argument(text):
+    name, _, number = text.partition('=')
+    if name in FAULTS and not number:
+        return text
+    if name in NUMBERED_FAULTS and number.isdigit():
+        return text
+    raise argparse.ArgumentTypeError('unknown fault ' + text)
 
 
 def mlsd_line(path, name):
@@ -49,6 +67,7 @@ class Session(socketserver.StreamRequestHandler):
         self.cwd = b'/'
         self.passive = None
         self.rename_from = None
+        self.restart_at = 0
 
     def reply(self, text):
         self.wfile.write(text if isinstance(text, bytes) else text.encode())
@@ -107,6 +126,40 @@ class Session(socketserver.StreamRequestHandler):
     def fault(self, name):
         return name in self.server.faults
 
+    def numbered(self, name):
+        for fault in self.server.faults:
+            if fault.startswith(name + '='):
+                return int(fault.partition('=')[2])
+        return None
+
+    def break_point(self, name):
+        """Where this transfer breaks off, if it does; counts the break."""
+        at = self.numbered(name)
+        if at is None:
+            return None
+        with self.server.lock:
+            if self.server.breaks >= (self.numbered('breaks') or 1):
+                return None
+            self.server.breaks += 1
+        return at
+
+    def drop(self, data):
+        """Both connections end without a reply, as when a link goes down. The data connection
+        closes in order, so that the client has exactly the bytes sent (a reset could discard
+        what its kernel holds unread); the control connection is reset a moment later."""
+        data.close()
+        time.sleep(0.05)
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                   b'\x01\0\0\0\0\0\0\0')
+        return 'quit'
+
+    def do_REST(self, argument):
+        if self.fault('refuse-rest'):
+            self.reply('502 REST not implemented')
+            return
+        self.restart_at = 0 if self.fault('ignore-rest') else int(argument)
+        self.reply('350 Restarting at %s' % argument.decode())
+
     def do_USER(self, _):
         self.reply('331 password please')
 
@@ -114,7 +167,29 @@ class Session(socketserver.StreamRequestHandler):
         self.reply('230 logged in')
 
     def do_FEAT(self, _):
-        self.reply('211-Features:\r\n MLST type*;size*;modify*;\r\n211 End')
+        features = ' MLST type*;size*;modify*;\r\n'
+        if self.fault('hash'):
+            features += ' HASH SHA-256;SHA-1*;MD5\r\n RANG STREAM\r\n'
+        if self.fault('xsha1'):
+            features += ' XSHA1\r\n'
+        self.reply('211-Features:\r\n' + features + '211 End')
+
+    def do_RANG(self, argument):
+        first, last = (int(n) for n in argument.split())
+        self.hash_range = None if (first, last) == (1, 0) else (first, last)
+        self.reply('350 Restarting at %d. Ending byte at %d.' % (first, last))
+
+    def do_HASH(self, argument):
+        name = getattr(self, 'hash_name', 'SHA-1')
+        with open(self.local(argument), 'rb') as source:
+            content = source.read()
+        first, last = getattr(self, 'hash_range', None) or (0, len(content) - 1)
+        digest = hashlib.new(name.replace('-', '').lower(), content[first:last + 1]).hexdigest()
+        self.reply(b'213 %s %d-%d %s %s' % (name.encode(), first, last, digest.encode(), argument))
+
+    def do_XSHA1(self, argument):
+        with open(self.local(argument), 'rb') as source:
+            self.reply('250 ' + hashlib.sha1(source.read()).hexdigest())
 
     def do_PWD(self, _):
         if self.fault('evil-pwd') and self.cwd != b'/':
@@ -136,7 +211,10 @@ class Session(socketserver.StreamRequestHandler):
     def do_TYPE(self, _):
         self.reply('200 type set')
 
-    def do_OPTS(self, _):
+    def do_OPTS(self, argument):
+        words = argument.decode('ascii', 'replace').split()
+        if len(words) == 2 and words[0].upper() == 'HASH':
+            self.hash_name = words[1].upper()
         self.reply('200 okay')
 
     def do_EPSV(self, _):
@@ -235,11 +313,22 @@ class Session(socketserver.StreamRequestHandler):
             content = content[:len(content) * 2 // 5]
         if self.fault('long-retr'):
             content = content + b'x' * 1000
+        start, self.restart_at = self.restart_at, 0
+        if start and self.fault('corrupt-rest'):  # the right length, not the right bytes
+            content = content[:start] + bytes(b ^ 0xff for b in content[start:start + 1]) + \
+                content[start + 1:]
+        stop = self.break_point('break-retr')
         with self.data_connection() as data:
-            data.sendall(content)
+            if stop is not None and stop < len(content):
+                data.sendall(content[start:max(start, stop)])
+                return self.drop(data)
+            data.sendall(content[start:])
         self.reply('226 Transfer complete')
 
-    def do_STOR(self, argument):
+    def do_APPE(self, argument):
+        return self.do_STOR(argument, 'ab')
+
+    def do_STOR(self, argument, mode='wb'):
         name = argument.rpartition(b'/')[2]
         if self.fault('no-dot-names') and name.startswith(b'.'):
             self.reply('553 Names starting with a dot are not allowed')
@@ -252,8 +341,13 @@ class Session(socketserver.StreamRequestHandler):
                 self.reply('552 Exceeded storage allocation')
                 data.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b'\x01\0\0\0\0\0\0\0')
                 return
-            with open(self.local(argument), 'wb') as target:
+            stop = self.break_point('break-stor')
+            with open(self.local(argument), mode) as target:
                 while chunk := data.recv(65536):
+                    if stop is not None and target.tell() + len(chunk) >= stop:
+                        target.write(chunk[:max(0, stop - target.tell())])
+                        target.close()
+                        return self.drop(data)
                     target.write(chunk)
         self.reply('226 Transfer complete')
 
@@ -300,6 +394,7 @@ class Session(socketserver.StreamRequestHandler):
             return
         os.replace(self.rename_from, target)
         self.rename_from = None
+        self.restart_at = 0
         self.reply('250 Rename successful')
 
     def do_NOOP(self, _):
@@ -319,11 +414,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--port', type=int, required=True)
     parser.add_argument('--root', required=True)
-    parser.add_argument('--fault', action='append', default=[], choices=FAULTS)
+    parser.add_argument('--fault', action='append', default=[], type=fault_argument)
     args = parser.parse_args()
     server = Server(('127.0.0.1', args.port), Session)
     server.root = os.fsencode(args.root)
     server.faults = set(args.fault)
+    server.lock = threading.Lock()
+    server.breaks = 0
     server.serve_forever()
 
 

@@ -32,6 +32,22 @@ TEST(ProgressDialog, ShowsItselfWithoutProgressAndBusyUntilATotalIsKnown) {
   EXPECT_EQ(dialog.labelText(), "Connecting to srv\n" + dialog.detail());
 }
 
+// While a dropped transfer waits for its next attempt, that is what the dialog says; once the
+// attempt runs, its bytes show again.
+TEST(ProgressDialog, SaysWhichRetryOfADroppedTransferIsUnderWay) {
+  inet::CallMonitor monitor;
+  ProgressDialog dialog(nullptr, "Downloading big.bin", Measure::Bytes, monitor, 0);
+  monitor.bytesDone = 2048;
+  for (const int retry : {1, 2, 3}) {
+    monitor.retry = retry;
+    dialog.refresh();
+    EXPECT_EQ(dialog.detail(), QStringLiteral("Connection lost, retrying (%1 of 3)").arg(retry));
+  }
+  monitor.retry = 0;
+  dialog.refresh();
+  EXPECT_TRUE(dialog.detail().startsWith(remote::sizeText(2048))) << dialog.detail().toStdString();
+}
+
 // Each way of cancelling; the dialog stays up, saying so, until the call has ended.
 TEST(ProgressDialog, CancelByButtonEscapeOrCloseCancelsTheCallAndStaysUp) {
   const std::vector<std::pair<const char*, std::function<void(ProgressDialog&)>>> ways = {

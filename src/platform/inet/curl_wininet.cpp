@@ -110,6 +110,12 @@ class CurlWinInet final : public WinInet {
                    BOOL failIfExists, DWORD flagsAndAttributes, DWORD flags, DWORD_PTR) override;
   BOOL FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
                    const std::string& newRemoteFile, DWORD flags, DWORD_PTR) override;
+  BOOL FtpGetFileResumableA(HINTERNET hConnect, const std::string& remoteFile,
+                            const std::string& newFile, BOOL failIfExists, DWORD flagsAndAttributes,
+                            DWORD flags, const ListedFile& listed) override;
+  BOOL FtpFindPartialDownloadA(HINTERNET hConnect, const std::string& remoteFile,
+                               const std::string& newFile, const ListedFile& listed,
+                               PartialDownload* partial) override;
   BOOL InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* bufferLength) override;
   BOOL InternetCloseHandle(HINTERNET handle) override;
   BOOL FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWORD* length) override;
@@ -135,6 +141,10 @@ class CurlWinInet final : public WinInet {
   BOOL manage(HINTERNET hConnect, std::initializer_list<const std::string*> names,
               const std::function<Outcome(FtpConnection&)>& step);
   void rememberTlsSeen(HINTERNET hOpen, const ConnectionSecurity& security);
+  // The connection for a download of `remoteFile` into `newFile`; null with the error set.
+  std::shared_ptr<ConnectionObject> downloadConnection(HINTERNET hConnect,
+                                                       const std::string& remoteFile,
+                                                       const std::string& newFile);
   std::optional<ConnectionSettings> connectionSettings(HINTERNET hOpen, const std::string& server,
                                                        INTERNET_PORT port, const std::string& user,
                                                        const std::string& password, DWORD flags);
@@ -306,25 +316,72 @@ BOOL CurlWinInet::InternetFindNextFileA(HINTERNET hFind, WIN32_FIND_DATA* findDa
   return report(find->end);
 }
 
+std::shared_ptr<ConnectionObject> CurlWinInet::downloadConnection(HINTERNET hConnect,
+                                                                  const std::string& remoteFile,
+                                                                  const std::string& newFile) {
+  if (!allSafe({&remoteFile, &newFile}) || remoteFile.empty() || newFile.empty()) {
+    fail(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!fitsInUrlPath(remoteFile)) {
+    fail(ERROR_INVALID_NAME);
+    return nullptr;
+  }
+  return idleConnection(hConnect);
+}
+
+Durability durabilityOf(DWORD flagsAndAttributes) {
+  return (flagsAndAttributes & FILE_FLAG_WRITE_THROUGH) != 0 ? Durability::WriteThrough
+                                                             : Durability::Normal;
+}
+
+ExistingTarget existingTargetOf(BOOL failIfExists) {
+  return failIfExists ? ExistingTarget::Keep : ExistingTarget::Replace;
+}
+
 BOOL CurlWinInet::FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile,
                               const std::string& newFile, BOOL failIfExists,
                               DWORD flagsAndAttributes, DWORD flags, DWORD_PTR) {
-  if (!allSafe({&remoteFile, &newFile}) || remoteFile.empty() || newFile.empty()) {
-    return fail(ERROR_INVALID_PARAMETER);
-  }
-  if (!fitsInUrlPath(remoteFile)) return fail(ERROR_INVALID_NAME);
-  const auto connection = idleConnection(hConnect);
+  const auto connection = downloadConnection(hConnect, remoteFile, newFile);
   if (!connection) return false;
   DownloadTarget target;
-  const Durability durability = (flagsAndAttributes & FILE_FLAG_WRITE_THROUGH) != 0
-                                    ? Durability::WriteThrough
-                                    : Durability::Normal;
-  const Outcome opened = target.open(
-      newFile, failIfExists ? ExistingTarget::Keep : ExistingTarget::Replace, durability);
+  const Outcome opened =
+      target.open(newFile, existingTargetOf(failIfExists), durabilityOf(flagsAndAttributes));
   if (!opened.ok()) return fail(opened.error);
   const TransferType type = transferTypeOf(flags);
   std::lock_guard lock(connection->busy);
   return report(connection->ftp->retrieve(remoteFile, target, type));
+}
+
+BOOL CurlWinInet::FtpGetFileResumableA(HINTERNET hConnect, const std::string& remoteFile,
+                                       const std::string& newFile, BOOL failIfExists,
+                                       DWORD flagsAndAttributes, DWORD flags,
+                                       const ListedFile& listed) {
+  const auto connection = downloadConnection(hConnect, remoteFile, newFile);
+  if (!connection) return false;
+  std::lock_guard lock(connection->busy);
+  DownloadTarget target;
+  const TransferType type = transferTypeOf(flags);
+  const bool resume = (flags & FTP_FLAG_RESUME) != 0 && type == TransferType::Binary;
+  const PartialStart start = resume ? PartialStart::Resume : PartialStart::StartOver;
+  const Outcome opened =
+      target.openPartial(newFile, existingTargetOf(failIfExists), durabilityOf(flagsAndAttributes),
+                         connection->ftp->partialSource(remoteFile, listed), start);
+  if (!opened.ok()) return fail(opened.error);
+  return report(connection->ftp->retrieveResumable(remoteFile, target, type, listed));
+}
+
+BOOL CurlWinInet::FtpFindPartialDownloadA(HINTERNET hConnect, const std::string& remoteFile,
+                                          const std::string& newFile, const ListedFile& listed,
+                                          PartialDownload* partial) {
+  if (partial == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  const auto connection = downloadConnection(hConnect, remoteFile, newFile);
+  if (!connection) return false;
+  std::lock_guard lock(connection->busy);
+  const auto kept = usablePartial(newFile, connection->ftp->partialSource(remoteFile, listed));
+  if (!kept) return fail(ERROR_FILE_NOT_FOUND);
+  *partial = PartialDownload{*kept, listed.size};
+  return succeed();
 }
 
 BOOL CurlWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
@@ -341,8 +398,10 @@ BOOL CurlWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
   if (!opened.ok()) return fail(opened.error);
   const StoreTarget target =
       (flags & FTP_FLAG_TARGET_IS_NEW) != 0 ? StoreTarget::New : StoreTarget::MayExist;
+  const UploadMode mode =
+      (flags & FTP_FLAG_RESUME) != 0 ? UploadMode::Resumable : UploadMode::Plain;
   std::lock_guard lock(connection->busy);
-  return report(connection->ftp->store(source, newRemoteFile, type, target));
+  return report(connection->ftp->store(source, newRemoteFile, type, mode, target));
 }
 
 BOOL CurlWinInet::InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* bufferLength) {

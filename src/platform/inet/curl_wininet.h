@@ -11,12 +11,16 @@
 
 namespace inet {
 
+class RetryClock;
+
 // How long the engine waits before a silent server ends an operation with
 // ERROR_INTERNET_TIMEOUT (12002). Tests shorten them.
 struct EngineTimeouts {
   long connectSeconds = 15;   // TCP connect, greeting and log-in
   long responseSeconds = 30;  // any one reply on the control connection
   long lowSpeedSeconds = 30;  // a data transfer that moves nothing for this long
+  // Where the waits before another attempt of a dropped transfer pass; null: real time.
+  RetryClock* retryClock = nullptr;
 };
 
 // How much of a server's listing the engine takes before it ends the listing with

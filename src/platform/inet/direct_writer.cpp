@@ -15,8 +15,7 @@ namespace inet {
 
 namespace {
 
-// Aligned for any logical block size up to 4 KiB, in memory and in the file.
-constexpr std::size_t kAlignment = 4096;
+constexpr std::size_t kAlignment = kDirectAlignment;
 constexpr std::size_t kPiece = 2u << 20;
 
 bool setDirect(int fd, bool on) {
@@ -30,11 +29,12 @@ void DirectWriter::FreeBuffer::operator()(char* buffer) const {
   std::free(buffer);
 }
 
-std::unique_ptr<DirectWriter> DirectWriter::start(int fd, DirectWrite directWrite) {
+std::unique_ptr<DirectWriter> DirectWriter::start(int fd, DirectWrite directWrite,
+                                                  std::uint64_t offset) {
   Buffer piece(static_cast<char*>(std::aligned_alloc(kAlignment, kPiece)));
   if (!piece || !setDirect(fd, true)) return nullptr;
   return std::unique_ptr<DirectWriter>(
-      new DirectWriter(fd, std::move(piece), std::move(directWrite)));
+      new DirectWriter(fd, std::move(piece), std::move(directWrite), offset));
 }
 
 int DirectWriter::write(const char* data, std::size_t length) {

@@ -17,14 +17,19 @@ namespace inet {
 using DirectWrite =
     std::function<ssize_t(int fd, const void* data, std::size_t length, off_t offset)>;
 
+// Aligned for any logical block size up to 4 KiB, in memory and in the file.
+constexpr std::size_t kDirectAlignment = 4096;
+
 // Collects the bytes in one aligned piece and writes each full piece straight to the disk,
 // past the page cache: a durable copy then writes each byte once, where the cache would take
-// a page for it, fill it, and write it back. Writes at its own offsets from 0 on; nothing
-// else may write to the file meanwhile.
+// a page for it, fill it, and write it back. Writes at its own offsets from where it starts;
+// nothing else may write to the file meanwhile.
 class DirectWriter {
  public:
   // Null when the file system refuses O_DIRECT or memory is short: write through the cache.
-  static std::unique_ptr<DirectWriter> start(int fd, DirectWrite directWrite = ::pwrite);
+  // Writing begins at `offset`, a multiple of kDirectAlignment.
+  static std::unique_ptr<DirectWriter> start(int fd, DirectWrite directWrite = ::pwrite,
+                                             std::uint64_t offset = 0);
 
   // Each returns 0 or an errno. finish writes what is left and turns O_DIRECT off again; the
   // caller still syncs.
@@ -37,8 +42,8 @@ class DirectWriter {
   };
   using Buffer = std::unique_ptr<char, FreeBuffer>;
 
-  DirectWriter(int fd, Buffer piece, DirectWrite directWrite)
-      : fd_(fd), piece_(std::move(piece)), directWrite_(std::move(directWrite)) {}
+  DirectWriter(int fd, Buffer piece, DirectWrite directWrite, std::uint64_t offset)
+      : fd_(fd), piece_(std::move(piece)), directWrite_(std::move(directWrite)), offset_(offset) {}
   int writePiece();
   int writeCached(const char* data, std::size_t length);
 

@@ -101,9 +101,12 @@ int FtpConnection::onProgress(void* data, curl_off_t downloadTotal, curl_off_t d
                               curl_off_t uploadTotal, curl_off_t uploadNow) {
   auto* monitor = static_cast<CallMonitor*>(data);
   const bool uploading = uploadTotal > 0 || uploadNow > 0;
-  monitor->bytesDone = uploading ? uploadNow : downloadNow;
+  // Bytes move again: the retry the dialog told of is under way.
+  if (downloadNow > 0 || uploadNow > 0) monitor->retry = 0;
+  const std::int64_t before = monitor->bytesBefore;
+  monitor->bytesDone = before + (uploading ? uploadNow : downloadNow);
   const curl_off_t total = uploading ? uploadTotal : downloadTotal;
-  if (total > 0) monitor->bytesTotal = total;
+  if (total > 0) monitor->bytesTotal = before + total;
   return monitor->cancelled ? 1 : 0;  // 1, not any other value, aborts
 }
 
@@ -235,6 +238,7 @@ void FtpConnection::applyRequestOptions(const Request& request, bool renewsUtf8)
   // The engine checks a download's size itself (retrieve), fewer bytes and more alike.
   api_->easy_setopt(curl_, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
   if (request.type == TransferType::Ascii) api_->easy_setopt(curl_, CURLOPT_TRANSFERTEXT, 1L);
+  if (request.append) api_->easy_setopt(curl_, CURLOPT_APPEND, 1L);
   if (request.customRequest != nullptr) {
     api_->easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, request.customRequest);
   }

@@ -29,6 +29,7 @@ struct ProxySetting {
 };
 
 enum class DataConnection { Passive, Active };
+enum class UploadMode { Plain, Resumable };
 
 // Whether an upload's target may exist: a new one goes straight to its name.
 enum class StoreTarget { MayExist, New };
@@ -88,8 +89,17 @@ class FtpConnection {
   // The monitor that follows the calling thread's operations (WinInet::SetCallMonitor), or null.
   static CallMonitor*& threadMonitor();
   Outcome retrieve(const std::string& remoteName, DownloadTarget& target, TransferType type);
+  // A download into a partial target: tried again from where it broke when the connection
+  // drops (kTransferRetries times), and received again from the start, once, when a resumed
+  // one comes out other than `listed` or than the server's checksum.
+  Outcome retrieveResumable(const std::string& remoteName, DownloadTarget& target,
+                            TransferType type, const ListedFile& listed);
+  // What a partial download of `remoteName` is kept against.
+  PartialSource partialSource(const std::string& remoteName, const ListedFile& listed) const;
+  // Resumable: the temporary file is named after the source and the target, stays on the
+  // server when the connection drops, and the next store of the same file goes on from it.
   Outcome store(UploadSource& source, const std::string& remoteName, TransferType type,
-                StoreTarget target = StoreTarget::MayExist);
+                UploadMode mode = UploadMode::Plain, StoreTarget target = StoreTarget::MayExist);
   // Names relative to the remembered directory, or absolute; sent byte for byte.
   Outcome makeDirectory(const std::string& name);
   Outcome removeDirectory(const std::string& name);
@@ -120,7 +130,9 @@ class FtpConnection {
     // upload left on the server is taken away, and Cancel still returns soon.
     bool cleansUp = false;
     long mostSeconds = 0;  // 0: the usual timeouts
+    bool append = false;  // APPE rather than STOR
   };
+  enum class Received { Whole, Broken, WrongSize };
 
   Outcome perform(const Request& request, Stage stage);
   Outcome performOnce(const Request& request, Stage stage);
@@ -140,7 +152,20 @@ class FtpConnection {
   void followServerDirectory();
   bool reconnectExpected() const;
   Outcome storeAs(UploadSource& source, const std::string& remoteName, TransferType type,
-                  std::vector<std::string> afterwards);
+                  std::vector<std::string> afterwards, bool append = false);
+  Outcome receive(const std::string& remoteName, DownloadTarget& target, TransferType type,
+                  Received& how);
+  // Runs `attempt` again after a dropped connection, up to kTransferRetries times.
+  // Stops early once `settled` says the outcome is final.
+  bool checksumMatches(const std::string& remoteName, DownloadTarget& target);
+  Outcome withRetries(const std::function<Outcome()>& attempt,
+                      const std::function<bool()>& settled = {});
+  Outcome storeOnce(UploadSource& source, const std::string& remoteName, TransferType type,
+                    UploadMode mode, StoreTarget target);
+  // Where a resumable upload's temporary file stands: the bytes to skip, or nullopt to start
+  // over (anything there is deleted).
+  std::uint64_t resumePoint(UploadSource& source, const std::string& temporary);
+  bool startMatches(const UploadSource& source, const std::string& temporary, std::uint64_t length);
   bool refusedBeforeData(const std::string& command) const;
   bool replaceTarget(const std::string& temporary, const std::string& target);
   Outcome storeNew(UploadSource& source, const std::string& target, TransferType type);

@@ -142,6 +142,22 @@ std::optional<std::int64_t> FtpConnection::listedTime(const std::string& remoteN
 
 Outcome FtpConnection::retrieve(const std::string& remoteName, DownloadTarget& target,
                                 TransferType type) {
+  Received received = Received::Broken;
+  Outcome outcome = receive(remoteName, target, type, received);
+  if (!outcome.ok()) return outcome;
+  const Outcome committed = target.commit();
+  return committed.ok() ? outcome : Outcome::failure(committed.error, outcome.reply);
+}
+
+// The file's bytes after those the target holds (REST), or, where the server refuses to
+// start anywhere but at the beginning, all of them again.
+Outcome FtpConnection::receive(const std::string& remoteName, DownloadTarget& target,
+                               TransferType type, Received& how) {
+  how = Received::Broken;
+  // An ASCII file changes on the way: where it broke off says nothing of where it stands here.
+  if (type == TransferType::Ascii && target.size() > 0 && !target.restart()) {
+    return *target.failure();
+  }
   Request request;
   request.quote = cwdBeforeNamedCommand();
   // NOCWD: RETR with the path as given. (Appended: GCC 12 warns wrongly on "/" + a temporary.)
@@ -149,25 +165,39 @@ Outcome FtpConnection::retrieve(const std::string& remoteName, DownloadTarget& t
   request.noBody = false;
   // In ASCII mode libcurl itself turns CR LF, and a CR alone, into LF here (not on Windows).
   request.type = type;
+  // Sent by us: libcurl's own resume asks SIZE first and stops at that size, so a server that
+  // took REST but sent from the start would pass unseen; this way it sends too much.
+  const std::string rest = "REST " + std::to_string(target.size());
+  if (target.size() > 0) request.prequote = {"*" + rest};
   // A server whose 150 reply names no size (pyftpdlib) still lets the progress show a total.
   CallMonitor* monitor = threadMonitor();
   const auto listed = listedSize(remoteName);
   if (monitor != nullptr && listed) monitor->bytesTotal = static_cast<std::int64_t>(*listed);
-  std::uint64_t received = 0;
-  request.onData = [&target, &received](std::string_view bytes) {
-    received += bytes.size();
+  if (monitor != nullptr) monitor->bytesBefore = static_cast<std::int64_t>(target.size());
+  bool restAnswered = target.size() == 0;
+  auto startOverWhereRestRefused = [&] {
+    restAnswered = true;
+    const Reply* reply = transcript_.replyTo(rest);
+    return (reply != nullptr && reply->code == 350) || target.restart();
+  };
+  request.onData = [&](std::string_view bytes) {
+    if (!restAnswered && !startOverWhereRestRefused()) return false;
     return target.write(bytes.data(), bytes.size());
   };
   Outcome outcome = perform(std::move(request), Stage::Operation);
+  if (outcome.ok() && !restAnswered) (void)startOverWhereRestRefused();  // an empty file
+  if (monitor != nullptr) monitor->bytesBefore = 0;
   if (target.failure()) return Outcome::failure(target.failure()->error, outcome.reply);
   if (!outcome.ok()) return outcome;
   // ASCII transfers change the size on the way.
-  if (type == TransferType::Binary && !receivedWhole(remoteName, listed, received)) {
+  if (type == TransferType::Binary && !receivedWhole(remoteName, listed, target.size())) {
+    how = Received::WrongSize;
     return Outcome::failure(ERROR_INTERNET_CONNECTION_ABORTED, outcome.reply);
   }
+  // The listed time is what the committed file gets; both ways of committing see it.
   if (const auto time = listedTime(remoteName)) target.keepTime(*time);
-  const Outcome committed = target.commit();
-  return committed.ok() ? outcome : Outcome::failure(committed.error, outcome.reply);
+  how = Received::Whole;
+  return outcome;
 }
 
 }  // namespace inet

@@ -175,6 +175,8 @@ ServerFeatures featuresFromReply(const Reply& featReply) {
     features.mlst = features.mlst || name == "MLST";
     features.utf8 = features.utf8 || name == "UTF8";
     features.mfmt = features.mfmt || name == "MFMT";
+    features.checksum = strongerChecksum(features.checksum, line);
+    features.range = features.range || name == "RANG";
   }
   return features;
 }

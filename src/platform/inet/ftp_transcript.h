@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/inet/checksum.h"
+
 namespace inet {
 
 struct Reply {
@@ -64,6 +66,8 @@ struct ServerFeatures {
   bool mlst = false;
   bool utf8 = false;
   bool mfmt = false;  // sets a file's modification time
+  ChecksumCommand checksum = ChecksumCommand::None;
+  bool range = false;  // RANG: HASH of a part of a file
 };
 
 ServerFeatures featuresFromReply(const Reply& featReply);

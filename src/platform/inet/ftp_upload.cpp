@@ -1,20 +1,37 @@
 // Upload: under a temporary name beside the target, renamed over it once complete.
 #include <ctime>
 #include <random>
+#include <utility>
 
 #include "platform/inet/ftp_connection.h"
+#include "platform/inet/retry.h"
 
 namespace inet {
 
 namespace {
 
+constexpr std::uint64_t kSmallestResumedUpload = 256 * 1024;
+
+// ".vantreo-upload-" and eight letters, each from the next number `next` gives.
+template <typename Next>
+std::string uploadName(Next next) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = ".vantreo-upload-";
+  for (int i = 0; i < 8; ++i) name += kLetters[next() % 36];
+  return name;
+}
+
 // Unique enough in one folder: 36^8 names.
 std::string temporaryUploadName() {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device random;
-  std::string name = ".vantreo-upload-";
-  for (int i = 0; i < 8; ++i) name += kLetters[random() % 36];
-  return name;
+  return uploadName([&] { return random(); });
+}
+
+// The same for every upload of one local file to one target, so the next one finds what a
+// broken one left.
+std::string resumableUploadName(std::string_view key) {
+  std::uint64_t hash = stableHash(key);
+  return uploadName([&] { return std::exchange(hash, hash / 36); });
 }
 
 // "MFMT 20240131235959 path": the time in UTC.
@@ -36,8 +53,10 @@ bool isCode(const Reply* reply, int first, int last) {
 }  // namespace
 
 Outcome FtpConnection::storeAs(UploadSource& source, const std::string& remoteName,
-                               TransferType type, std::vector<std::string> afterwards) {
+                               TransferType type, std::vector<std::string> afterwards,
+                               bool append) {
   Request request;
+  request.append = append;
   request.quote = cwdBeforeNamedCommand();
   request.postquote = std::move(afterwards);
   // NOCWD: STOR with the path as given. (Appended: GCC 12 warns wrongly on "/" + a temporary.)
@@ -50,31 +69,52 @@ Outcome FtpConnection::storeAs(UploadSource& source, const std::string& remoteNa
   return outcome;
 }
 
+Outcome FtpConnection::store(UploadSource& source, const std::string& remoteName, TransferType type,
+                             UploadMode mode, StoreTarget targetKind) {
+  if (mode == UploadMode::Plain) return storeOnce(source, remoteName, type, mode, targetKind);
+  return withRetries([&] { return storeOnce(source, remoteName, type, mode, targetKind); });
+}
+
 // The upload goes to a temporary name beside the target and replaces it only once the
 // server confirmed the whole file, so a broken upload never truncates the file that was there.
-Outcome FtpConnection::store(UploadSource& source, const std::string& remoteName, TransferType type,
-                             StoreTarget targetKind) {
+Outcome FtpConnection::storeOnce(UploadSource& source, const std::string& remoteName,
+                                 TransferType type, UploadMode mode, StoreTarget targetKind) {
   uploadLeftover_.clear();
   const std::string target = serverPath(remoteName);
+  if (!source.rewind()) return Outcome::failure(ERROR_READ_FAULT);
   if (targetKind == StoreTarget::New) return storeNew(source, target, type);
   if (renamesRefused_) return storeAs(source, target, type, keptTime(source, target));
-  const std::string temporary = serverPath(temporaryUploadName());
+  // An ASCII file changes on the way: where it broke off says nothing of where it stands here.
+  const bool resumable = mode == UploadMode::Resumable && type == TransferType::Binary;
+  const std::string temporary = serverPath(
+      resumable ? resumableUploadName(source.identity() + '/' + target) : temporaryUploadName());
+  // A small file is sent whole again rather than asked for (SIZE costs a round trip); its STOR
+  // replaces what a broken upload of it left.
+  const bool worthAsking = resumable && source.wireSize() >= kSmallestResumedUpload;
+  const std::uint64_t from = worthAsking ? resumePoint(source, temporary) : 0;
+  if (from > 0 && !source.skipTo(from)) return Outcome::failure(ERROR_READ_FAULT);
+  CallMonitor* monitor = threadMonitor();
+  if (monitor != nullptr) monitor->bytesBefore = static_cast<std::int64_t>(from);
+  const std::string command = (from > 0 ? "APPE " : "STOR ") + temporary;
   // The time goes on the temporary file, which the rename keeps: if the rename fails, the old
   // file keeps its own.
   std::vector<std::string> afterwards = keptTime(source, temporary);
   afterwards.insert(afterwards.end(), {"*RNFR " + temporary, "*RNTO " + target});
-  Outcome outcome = storeAs(source, temporary, type, std::move(afterwards));
+  Outcome outcome = storeAs(source, temporary, type, std::move(afterwards), from > 0);
+  if (monitor != nullptr) monitor->bytesBefore = 0;
   // Renamed: the file is in place, even if a cancel came in the last moment.
   if (isCode(transcript_.replyTo("RNTO " + target), 200, 299))
     return Outcome::success(outcome.reply);
-  if (!outcome.ok() && refusedBeforeData("STOR " + temporary)) {
+  if (!outcome.ok() && refusedBeforeData(command)) {
     // The server takes no such names (or nothing at all here): the name itself, as before.
     if (!source.rewind()) return outcome;
     return storeAs(source, target, type, {});
   }
   if (!outcome.ok()) {
     // Failed or cancelled before the STOR went out: there is no file to take away.
-    if (!transcript_.wasSent("STOR " + temporary)) return outcome;
+    if (!transcript_.wasSent(command)) return outcome;
+    // Left for the next attempt to go on from.
+    if (resumable && isConnectionDrop(outcome) && !callCancelled()) return outcome;
     return withoutTemporary(outcome, temporary);
   }
   // Some servers refuse to rename over an existing file.

@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <string_view>
 #include <vector>
 
 #include "platform/files/whole_io.h"
+#include "platform/inet/checksum.h"
 #include "platform/inet/error_table.h"
 
 namespace inet {
@@ -53,10 +55,6 @@ Outcome syncFolder(const std::string& folder) {
 
 }  // namespace
 
-DownloadTarget::~DownloadTarget() {
-  discard();
-}
-
 Outcome DownloadTarget::fail(int errnoValue) {
   failure_ = Outcome::failure(errorForLocalFile(errnoValue, LocalAccess::CreateTarget));
   return *failure_;
@@ -66,19 +64,37 @@ namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".vantreo-download-";
 
+// A record goes with its partial file, and alone when that is gone.
+void removeWithRecord(int folderFd, const std::string& name) {
+  ::unlinkat(folderFd, name.c_str(), 0);
+  ::unlinkat(folderFd, recordPathFor(name).c_str(), 0);
+}
+
 // A download holds a lock on its temporary file while it runs. One that nobody holds was left
-// by a program that was killed mid-download, and goes when the next download comes.
+// by a program that was killed mid-download, and goes when the next download comes; so does a
+// partial download older than kPartialLifetimeSeconds, with its record.
 void removeAbandonedDownloads(const std::string& folder) {
   DIR* listing = ::opendir(folder.c_str());
   if (listing == nullptr) return;
   const int folderFd = ::dirfd(listing);
+  const std::time_t now = std::time(nullptr);
+  struct stat info {};
   while (const dirent* entry = ::readdir(listing)) {
-    if (!std::string_view(entry->d_name).starts_with(kTemporaryPrefix)) continue;
-    const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const std::string name = entry->d_name;
+    const bool temporary = name.starts_with(kTemporaryPrefix);
+    if (!temporary && !isPartialName(name)) continue;
+    if (const std::string partial = partialPathOfRecord(name); !partial.empty()) {
+      if (::fstatat(folderFd, partial.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        ::unlinkat(folderFd, name.c_str(), 0);
+      continue;
+    }
+    const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-      ::unlinkat(folderFd, entry->d_name, 0);
+    const bool unused =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (unused && temporary) ::unlinkat(folderFd, name.c_str(), 0);
+    if (unused && !temporary && now - info.st_mtime > kPartialLifetimeSeconds)
+      removeWithRecord(folderFd, name);
     ::close(fd);
   }
   ::closedir(listing);
@@ -86,8 +102,9 @@ void removeAbandonedDownloads(const std::string& folder) {
 
 }  // namespace
 
-Outcome DownloadTarget::open(const std::string& path, ExistingTarget existing,
-                             Durability durability) {
+// The folder exists and the name fits it; an existing target may be replaced.
+Outcome DownloadTarget::checkTarget(const std::string& path, ExistingTarget existing,
+                                    Durability durability) {
   target_ = path;
   folder_ = folderOf(path);
   existing_ = existing;
@@ -106,6 +123,18 @@ Outcome DownloadTarget::open(const std::string& path, ExistingTarget existing,
   const bool exists = ::stat(path.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode)) return fail(EISDIR);
   if (exists && existing == ExistingTarget::Keep) return fail(EEXIST);
+  targetMode_ = exists ? (info.st_mode & 07777) : newFileMode();
+  return Outcome::success();
+}
+
+void DownloadTarget::startWriter() {
+  if (durability_ == Durability::WriteThrough)
+    direct_ = DirectWriter::start(fd_, ::pwrite, written_);
+}
+
+Outcome DownloadTarget::open(const std::string& path, ExistingTarget existing,
+                             Durability durability) {
+  if (Outcome checked = checkTarget(path, existing, durability); !checked.ok()) return checked;
   std::string pattern = folder_ + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -120,9 +149,48 @@ Outcome DownloadTarget::open(const std::string& path, ExistingTarget existing,
     ::flock(fd_, LOCK_EX);  // ours: not abandoned while it lives
   }
   temporary_ = name.data();
-  ::fchmod(fd_, exists ? (info.st_mode & 07777) : newFileMode());
-  if (durability == Durability::WriteThrough) direct_ = DirectWriter::start(fd_);
+  ::fchmod(fd_, targetMode_);
+  startWriter();
   return Outcome::success();
+}
+
+// A partial file goes on from a whole number of direct-write blocks: the few bytes past the
+// last one come again.
+Outcome DownloadTarget::openPartial(const std::string& path, ExistingTarget existing,
+                                    Durability durability, const PartialSource& source,
+                                    PartialStart start) {
+  if (Outcome checked = checkTarget(path, existing, durability); !checked.ok()) return checked;
+  const std::string partial = partialPathFor(path);
+  std::uint64_t kept = 0;
+  if (start == PartialStart::Resume) kept = usablePartial(path, source).value_or(0);
+  fd_ = ::open(partial.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, targetMode_);
+  if (fd_ < 0) return fail(errno);
+  // Another download of the same target holds it: this one goes its own way.
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+    return open(path, existing, durability);
+  }
+  temporary_ = partial;
+  partial_ = true;
+  if (durability == Durability::WriteThrough) kept -= kept % kDirectAlignment;
+  if (kept == 0 && !writePartialRecord(partial, source)) return fail(errno);
+  if (::ftruncate(fd_, static_cast<off_t>(kept)) != 0) return fail(errno);
+  ::fchmod(fd_, targetMode_);
+  written_ = flushed_ = kept;
+  startWriter();
+  return Outcome::success();
+}
+
+bool DownloadTarget::restart() {
+  direct_.reset();
+  written_ = flushed_ = 0;
+  if (::ftruncate(fd_, 0) != 0) {
+    (void)fail(errno);
+    return false;
+  }
+  startWriter();
+  return true;
 }
 
 void DownloadTarget::startWriteBack() {
@@ -160,10 +228,38 @@ Outcome DownloadTarget::commit() {
   if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), flags) != 0) {
     return fail(errno);
   }
+  if (partial_) ::unlink(recordPathFor(temporary_).c_str());
   temporary_.clear();
   ::close(fd_);
   fd_ = -1;
   return syncFolder(folder_);
+}
+
+std::optional<std::string> DownloadTarget::checksum(std::string_view algorithm) {
+  if (direct_) {
+    const int error = direct_->finish();
+    direct_.reset();
+    if (error != 0) {
+      (void)fail(error);
+      return std::nullopt;
+    }
+  }
+  return fileChecksum(fd_, algorithm);
+}
+
+// What arrived stays for the next download of the same file, on the disk.
+void DownloadTarget::keepPartial() {
+  if (direct_) (void)direct_->finish();
+  direct_.reset();
+  ::fdatasync(fd_);
+  ::close(fd_);
+  fd_ = -1;
+  temporary_.clear();
+}
+
+DownloadTarget::~DownloadTarget() {
+  if (partial_ && fd_ >= 0 && written_ > 0 && !failure_) keepPartial();
+  discard();
 }
 
 void DownloadTarget::discard() {
@@ -171,6 +267,7 @@ void DownloadTarget::discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty() && partial_) ::unlink(recordPathFor(temporary_).c_str());
   temporary_.clear();
 }
 
@@ -199,6 +296,9 @@ Outcome UploadSource::open(const std::string& path, TransferType type) {
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   size_ = static_cast<std::uint64_t>(info.st_size);
   modified_ = info.st_mtime;
+  identity_ = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+              std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
+              std::to_string(info.st_mtim.tv_nsec);
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   return Outcome::success();
 }
@@ -209,12 +309,24 @@ bool UploadSource::rewind() {
   convertedOffset_ = 0;
   endReached_ = false;
   failure_.reset();
+  offset_ = 0;
   return ::lseek(fd_, 0, SEEK_SET) == 0;
+}
+
+std::optional<std::string> UploadSource::checksumOfStart(std::string_view algorithm,
+                                                         std::uint64_t length) const {
+  return fileChecksum(fd_, algorithm, length);
+}
+
+bool UploadSource::skipTo(std::uint64_t offset) {
+  if (type_ != TransferType::Binary || offset > size_ || !rewind()) return false;
+  offset_ = offset;
+  return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
 }
 
 std::optional<std::uint64_t> UploadSource::wireSize() const {
   if (type_ == TransferType::Ascii) return std::nullopt;
-  return size_;
+  return size_ - offset_;
 }
 
 std::optional<std::size_t> UploadSource::readRaw(char* buffer, std::size_t capacity) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,7 +156,32 @@ struct CallMonitor {
   // by the library.
   std::atomic<std::int64_t> itemsDone{0};
   std::atomic<std::int64_t> itemsTotal{0};
+  // A transfer that went on from where an earlier one broke off counts from there.
+  std::atomic<std::int64_t> bytesBefore{0};
+  // The connection dropped and the transfer is tried again: the attempt under way after the
+  // first (1 to kTransferRetries), 0 while none is.
+  std::atomic<int> retry{0};
 };
+
+// Ours: how often a transfer whose connection dropped is tried again.
+constexpr int kTransferRetries = 3;
+
+// Ours: a remote file as its folder's listing showed it. A partial download is kept against it
+// and goes on only for the same file: same server, path, size and date.
+struct ListedFile {
+  std::uint64_t size = 0;
+  std::optional<std::int64_t> modified;  // seconds since 1970, UTC
+};
+
+// Ours: what an earlier download of a file kept, beside its target.
+struct PartialDownload {
+  std::uint64_t received = 0;
+  std::uint64_t size = 0;  // the whole file's, as listed
+};
+
+// Ours, in the flags of FtpGetFileResumableA and FtpPutFileA beside the transfer type: go on
+// from what an earlier transfer of the same file left, where it left one.
+constexpr DWORD FTP_FLAG_RESUME = 0x00010000;
 
 // InternetGetLastResponseInfoA's copy of `text`: with room, the text (NUL-terminated when
 // there is room for the NUL) and true; without, false with *lastError 122 and the length
@@ -201,8 +227,27 @@ class WinInet {
   virtual BOOL FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile,
                            const std::string& newFile, BOOL failIfExists, DWORD flagsAndAttributes,
                            DWORD flags, DWORD_PTR context) = 0;
+  // With FTP_FLAG_RESUME in `flags` (ours): an upload whose connection drops leaves its
+  // temporary file on the server, is tried again (kTransferRetries times), and the next Put of
+  // the same local file to the same name goes on from what that file holds.
   virtual BOOL FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
                            const std::string& newRemoteFile, DWORD flags, DWORD_PTR context) = 0;
+  // Ours: FtpGetFileA for a file known from its folder's listing. A download that breaks off
+  // or is cancelled keeps what arrived in a hidden file beside `newFile`, named after it, with
+  // `listed` and the server beside it; one whose connection drops is tried again
+  // (kTransferRetries times) from where it broke. With FTP_FLAG_RESUME in `flags` it goes on
+  // from the partial file an earlier one kept for this remote file; without, it starts over.
+  // The file replaces `newFile` only once whole and checked.
+  virtual BOOL FtpGetFileResumableA(HINTERNET hConnect, const std::string& remoteFile,
+                                    const std::string& newFile, BOOL failIfExists,
+                                    DWORD flagsAndAttributes, DWORD flags,
+                                    const ListedFile& listed) = 0;
+  // Ours: true, with what it holds, when a partial download of `remoteFile` as `listed` is kept
+  // for `newFile`. One for that target older than a week, or of the same remote path with
+  // another size or date, is deleted; false with ERROR_FILE_NOT_FOUND then and when none is.
+  virtual BOOL FtpFindPartialDownloadA(HINTERNET hConnect, const std::string& remoteFile,
+                                       const std::string& newFile, const ListedFile& listed,
+                                       PartialDownload* partial) = 0;
   // First call with buffer null (or too small): false, error 122, *bufferLength = the text's
   // length without its NUL. With room for the text: the text, NUL-terminated when there is
   // room for the NUL, and *bufferLength = the text's length.

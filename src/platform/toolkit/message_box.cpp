@@ -3,6 +3,7 @@
 
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace toolkit {
 
@@ -15,6 +16,15 @@ MsgAnswer showMessageBox(QWidget* parent, const QString& text, MsgButtons button
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     return MsgAnswer::Ok;
+  }
+  if (buttons == MsgButtons::ResumeStartOver) {
+    QPushButton* resume = box.addButton(QStringLiteral("&Resume"), QMessageBox::YesRole);
+    QPushButton* startOver = box.addButton(QStringLiteral("&Start over"), QMessageBox::NoRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(resume);
+    box.exec();
+    if (box.clickedButton() == resume) return MsgAnswer::Yes;
+    return box.clickedButton() == startOver ? MsgAnswer::No : MsgAnswer::Cancel;
   }
   box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
   box.setDefaultButton(QMessageBox::Yes);

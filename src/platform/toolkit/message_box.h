@@ -10,8 +10,9 @@ class QWidget;
 
 namespace toolkit {
 
-enum class MsgButtons { Ok, YesNo };
-enum class MsgAnswer { Ok, Yes, No };
+// ResumeStartOver: "&Resume" (the default, answered Yes), "&Start over" (No) and "Cancel".
+enum class MsgButtons { Ok, YesNo, ResumeStartOver };
+enum class MsgAnswer { Ok, Yes, No, Cancel };
 
 using MsgBoxFunction = std::function<MsgAnswer(const QString& text, MsgButtons buttons)>;
 

@@ -62,6 +62,11 @@ QString TreeNode::toolTip() const {
                : QString();
 }
 
+NodeDetails TreeNode::details() const {
+  const tree::Node* found = node();
+  return found ? found->details : NodeDetails{};
+}
+
 void TreeNode::setToolTip(const QString& text) {
   if (tree::Node* found = node()) view_->model_->setToolTip(found, text);
 }

@@ -48,6 +48,8 @@ class TreeNode {
   // A file's details, when it has them, show instead.
   QString toolTip() const;
   void setToolTip(const QString& text);
+  // The file's size and date as listed; none (a negative size) for a null handle.
+  NodeDetails details() const;
 
   TreeNode parent() const;  // null at the top level
   TreeNode child() const;   // first child

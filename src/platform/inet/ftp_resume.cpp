@@ -1,0 +1,130 @@
+// Transfers that survive a dropped connection: tried again after a wait, going on from where
+// they broke; a partial download kept against its source, an upload's temporary file resumed.
+#include "platform/inet/ftp_connection.h"
+#include "platform/inet/retry.h"
+
+namespace inet {
+
+Outcome FtpConnection::withRetries(const std::function<Outcome()>& attempt,
+                                   const std::function<bool()>& settled) {
+  CallMonitor* monitor = threadMonitor();
+  RetryClock& clock =
+      settings_.timeouts.retryClock != nullptr ? *settings_.timeouts.retryClock : realRetryClock();
+  static const std::atomic<bool> kNeverCancelled{false};
+  const Outcome first = attempt();
+  Outcome outcome = first;
+  for (int retry = 1; retry <= kTransferRetries; ++retry) {
+    // Once the connection dropped, a server that is not back yet is waited for too.
+    const bool dropped =
+        isConnectionDrop(outcome) || (retry > 1 && outcome.error == ERROR_INTERNET_CANNOT_CONNECT);
+    if (!dropped || callCancelled() || (settled && settled())) break;
+    if (monitor != nullptr) monitor->retry = retry;
+    if (!clock.wait(retryDelay(retry), monitor != nullptr ? monitor->cancelled : kNeverCancelled)) {
+      outcome = Outcome::failure(ERROR_INTERNET_OPERATION_CANCELLED);
+      break;
+    }
+    outcome = attempt();
+  }
+  if (monitor != nullptr) monitor->retry = 0;
+  // The drop is what the user needs to hear of, not the attempts at reaching the server since.
+  if (outcome.error == ERROR_INTERNET_CANNOT_CONNECT && isConnectionDrop(first)) return first;
+  return outcome;
+}
+
+PartialSource FtpConnection::partialSource(const std::string& remoteName,
+                                           const ListedFile& listed) const {
+  const std::string path = remoteName.starts_with('/') ? remoteName : pathInDirectory(remoteName);
+  return {settings_.address.urlAuthority(), path, listed};
+}
+
+Outcome FtpConnection::retrieveResumable(const std::string& remoteName, DownloadTarget& target,
+                                         TransferType type, const ListedFile& listed) {
+  for (bool firstRound = true;; firstRound = false) {
+    bool resumed = false;
+    Received how = Received::Broken;
+    Outcome outcome = withRetries(
+        [&] {
+          resumed = resumed || target.size() > 0;
+          return receive(remoteName, target, type, how);
+        },
+        [&] { return how == Received::WrongSize; });
+    // Where bytes were joined, the whole must be the file listed, and match the server's
+    // checksum where it offers one.
+    if (outcome.ok() && resumed && type == TransferType::Binary &&
+        (target.size() != listed.size || !checksumMatches(remoteName, target))) {
+      how = Received::WrongSize;
+      outcome = Outcome::failure(ERROR_INTERNET_CONNECTION_ABORTED, outcome.reply);
+    }
+    // The server sent from elsewhere than asked, or the file changed: the bytes are of no use,
+    // and the whole file comes once more.
+    if (how == Received::WrongSize) {
+      if (!target.restart()) return Outcome::failure(target.failure()->error, outcome.reply);
+      if (resumed && firstRound) continue;
+    }
+    if (!outcome.ok()) return outcome;
+    const Outcome committed = target.commit();
+    return committed.ok() ? outcome : Outcome::failure(committed.error, outcome.reply);
+  }
+}
+
+// True where the server offers no checksum, or can't give it now.
+bool FtpConnection::checksumMatches(const std::string& remoteName, DownloadTarget& target) {
+  const ChecksumWay& way = checksumWay(features_.checksum);
+  if (way.command == ChecksumCommand::None || target.size() == 0) return true;
+  const std::string command = std::string(way.feature) + " " + serverPath(remoteName);
+  Request request;
+  request.quote = cwdBeforeNamedCommand();
+  if (way.feature == "HASH") request.quote.push_back("*OPTS HASH " + std::string(way.algorithm));
+  request.quote.push_back("*" + command);
+  if (!perform(std::move(request), Stage::Operation).ok()) return true;
+  const Reply* reply = transcript_.replyTo(command);
+  const auto theirs = reply != nullptr ? checksumInReply(reply->text, way.hexLength) : std::nullopt;
+  if (!theirs) return true;
+  const auto ours = target.checksum(way.algorithm);
+  return !ours || *ours == *theirs;
+}
+
+// SIZE in binary: some servers (pyftpdlib) refuse it in ASCII mode, the mode of listings.
+std::uint64_t FtpConnection::resumePoint(UploadSource& source, const std::string& temporary) {
+  const std::string size = "SIZE " + temporary;
+  Request request;
+  request.quote = cwdBeforeNamedCommand();
+  request.quote.push_back("*TYPE I");
+  request.quote.push_back("*" + size);
+  if (!perform(std::move(request), Stage::Operation).ok()) return 0;
+  const Reply* reply = transcript_.replyTo(size);
+  const auto onServer = reply != nullptr ? sizeFromSizeReply(*reply) : std::nullopt;
+  if (!onServer || *onServer == 0) return 0;
+  const auto whole = source.wireSize();
+  // Longer than the file, or other bytes: not the start of this file, whatever it is.
+  if (!whole || *onServer > *whole || !startMatches(source, temporary, *onServer)) {
+    (void)deleteTemporary(temporary);
+    return 0;
+  }
+  return *onServer;
+}
+
+// HASH of the range the temporary file holds, where the server offers both; true where it
+// offers no such check or can't give it now.
+bool FtpConnection::startMatches(const UploadSource& source, const std::string& temporary,
+                                 std::uint64_t length) {
+  const ChecksumWay& way = checksumWay(features_.checksum);
+  if (!features_.range || way.feature != "HASH") return true;
+  const std::string command = "HASH " + temporary;
+  Request request;
+  request.quote = cwdBeforeNamedCommand();
+  // The range's end is inclusive; "RANG 1 0" sets it back to the whole file.
+  for (const std::string& step :
+       {"*OPTS HASH " + std::string(way.algorithm), "*RANG 0 " + std::to_string(length - 1),
+        "*" + command, std::string("*RANG 1 0")}) {
+    request.quote.push_back(step);
+  }
+  if (!perform(std::move(request), Stage::Operation).ok()) return true;
+  const Reply* reply = transcript_.replyTo(command);
+  const auto theirs = reply != nullptr ? checksumInReply(reply->text, way.hexLength) : std::nullopt;
+  if (!theirs) return true;
+  const auto ours = source.checksumOfStart(way.algorithm, length);
+  return !ours || *ours == *theirs;
+}
+
+}  // namespace inet

@@ -1,0 +1,29 @@
+// Trying a transfer again after its connection dropped: which failures, and the waits between.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+
+#include "platform/inet/engine_outcome.h"
+
+namespace inet {
+
+// Where the waits between attempts pass. Tests give one that passes them at once.
+class RetryClock {
+ public:
+  virtual ~RetryClock() = default;
+  // Waits `delay`, or less when `cancelled` turns true meanwhile; false then.
+  virtual bool wait(std::chrono::milliseconds delay, const std::atomic<bool>& cancelled) = 0;
+};
+
+// Real time, looking at `cancelled` every 50 ms.
+RetryClock& realRetryClock();
+
+// The wait before the retry-th attempt after the first: 1, 2, then 4 s.
+std::chrono::milliseconds retryDelay(int retry);
+
+// A connection reset or broken off, a silent server, or a 421 reply: the server or the network
+// may be back in a moment. A refused log-in or any other refusal would only be refused again.
+bool isConnectionDrop(const Outcome& outcome);
+
+}  // namespace inet
