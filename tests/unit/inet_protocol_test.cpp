@@ -174,7 +174,8 @@ TEST(CrBeforeLfRemoverTest, DropsOnlyCrBeforeLfWhereverTheFileIsCut) {
 TEST(FindDataTest, AttributesAndNameCutToMaxPathLessOne) {
   WIN32_FIND_DATA record;
   std::fill(std::begin(record.cFileName), std::end(record.cFileName), 'x');
-  fillFindData({std::string(300, 'n'), EntryKind::File, (5ull << 32) + 7, 0, {}, 0, {}, {}, {}}, record);
+  fillFindData({std::string(300, 'n'), EntryKind::File, (5ull << 32) + 7, 0, {}, 0, {}, {}, {}},
+               record);
   EXPECT_EQ(record.dwFileAttributes, FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(std::string(record.cFileName), std::string(MAX_PATH - 1, 'n'));
   EXPECT_EQ(record.nFileSizeHigh, 5u);

@@ -130,7 +130,7 @@ class FtpConnection {
     // upload left on the server is taken away, and Cancel still returns soon.
     bool cleansUp = false;
     long mostSeconds = 0;  // 0: the usual timeouts
-    bool append = false;  // APPE rather than STOR
+    bool append = false;   // APPE rather than STOR
   };
   enum class Received { Whole, Broken, WrongSize };
 

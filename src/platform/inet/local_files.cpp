@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -73,7 +74,7 @@ void removeWithRecord(int folderFd, const std::string& name) {
 // A download holds a lock on its temporary file while it runs. One that nobody holds was left
 // by a program that was killed mid-download, and goes when the next download comes; so does a
 // partial download older than kPartialLifetimeSeconds, with its record.
-void removeAbandonedDownloads(const std::string& folder) {
+void removeAbandonedIn(const std::string& folder) {
   DIR* listing = ::opendir(folder.c_str());
   if (listing == nullptr) return;
   const int folderFd = ::dirfd(listing);
@@ -98,6 +99,16 @@ void removeAbandonedDownloads(const std::string& folder) {
     ::close(fd);
   }
   ::closedir(listing);
+}
+
+// Between its creation and its lock a new temporary file looks abandoned: another thread's
+// download into the same folder (a batch) must not take it away meanwhile. So the scan and
+// `then` (which creates and locks the new file) run under one process-wide lock.
+void removeAbandonedDownloads(const std::string& folder, const std::function<void()>& then) {
+  static std::mutex creating;
+  std::lock_guard lock(creating);
+  removeAbandonedIn(folder);
+  then();
 }
 
 }  // namespace
@@ -138,16 +149,11 @@ Outcome DownloadTarget::open(const std::string& path, ExistingTarget existing,
   std::string pattern = folder_ + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  {
-    // Between its creation and its lock a new temporary file looks abandoned: another thread's
-    // download into the same folder (a batch) must not take it away meanwhile.
-    static std::mutex creating;
-    std::lock_guard lock(creating);
-    removeAbandonedDownloads(folder_);
+  removeAbandonedDownloads(folder_, [&] {
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ < 0) return fail(errno);
-    ::flock(fd_, LOCK_EX);  // ours: not abandoned while it lives
-  }
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);  // ours: not abandoned while it lives
+  });
+  if (fd_ < 0) return fail(errno);
   temporary_ = name.data();
   ::fchmod(fd_, targetMode_);
   startWriter();
@@ -160,6 +166,7 @@ Outcome DownloadTarget::openPartial(const std::string& path, ExistingTarget exis
                                     Durability durability, const PartialSource& source,
                                     PartialStart start) {
   if (Outcome checked = checkTarget(path, existing, durability); !checked.ok()) return checked;
+  removeAbandonedDownloads(folder_, [] {});
   const std::string partial = partialPathFor(path);
   std::uint64_t kept = 0;
   if (start == PartialStart::Resume) kept = usablePartial(path, source).value_or(0);

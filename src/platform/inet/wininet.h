@@ -180,8 +180,9 @@ struct PartialDownload {
 };
 
 // Ours, in the flags of FtpGetFileResumableA and FtpPutFileA beside the transfer type: go on
-// from what an earlier transfer of the same file left, where it left one.
-constexpr DWORD FTP_FLAG_RESUME = 0x00010000;
+// from what an earlier transfer of the same file left, where it left one. A bit of its own:
+// FtpPutFileA takes it together with FTP_FLAG_TARGET_IS_NEW.
+constexpr DWORD FTP_FLAG_RESUME = 0x00020000;
 
 // InternetGetLastResponseInfoA's copy of `text`: with room, the text (NUL-terminated when
 // there is room for the NUL) and true; without, false with *lastError 122 and the length
