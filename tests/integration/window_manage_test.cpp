@@ -35,12 +35,7 @@ class Manage : public ServerWindow {
     return static_cast<bool>(h()->TreeView1->node(node(below)));
   }
   QMenu* contextMenuOn(const QString& key) {
-    toolkit::TreeView* tree = h()->TreeView1;
-    const QPoint point = treeprobe::rectOf(*tree, key).center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, point, tree->viewport()->mapToGlobal(point));
-    QApplication::sendEvent(tree->viewport(), &event);
-    QMenu* menu = tree->findChild<QMenu*>();
-    return menu && menu->isVisible() ? menu : nullptr;
+    return treeprobe::contextMenuOn(*h()->TreeView1, key);
   }
   QStringList itemsOf(QMenu* menu) {
     QStringList texts;

@@ -24,12 +24,7 @@ class TreeKeys : public ServerWindow {
   void press(Qt::Key key) { QTest::keyClick(h()->TreeView1, key); }
   // A right-click on the node keyed `key`, as the desktop delivers it; the menu it opened.
   QMenu* contextMenuOn(const QString& key) {
-    toolkit::TreeView* tree = h()->TreeView1;
-    const QPoint point = treeprobe::rectOf(*tree, key).center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, point, tree->viewport()->mapToGlobal(point));
-    QApplication::sendEvent(tree->viewport(), &event);
-    QMenu* menu = tree->findChild<QMenu*>();
-    return menu && menu->isVisible() ? menu : nullptr;
+    return treeprobe::contextMenuOn(*h()->TreeView1, key);
   }
 };
 

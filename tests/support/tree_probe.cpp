@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <cstdio>
 
 namespace treeprobe {
@@ -13,6 +15,20 @@ QModelIndex shown(const QTreeView& view, const QString& text) {
       model.match(model.index(0, 0), Qt::DisplayRole, text, 1,
                   Qt::MatchExactly | Qt::MatchCaseSensitive | Qt::MatchRecursive);
   return found.isEmpty() ? QModelIndex() : found.first();
+}
+
+QMenu* contextMenuOn(QTreeView& view, const QString& text) {
+  const QPoint point = rectOf(view, text).center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, point, view.viewport()->mapToGlobal(point));
+  QApplication::sendEvent(view.viewport(), &event);
+  QMenu* menu = view.findChild<QMenu*>();
+  return menu && menu->isVisible() ? menu : nullptr;
+}
+
+QSet<QChar> mnemonicsOf(const QStringList& texts) {
+  QSet<QChar> mnemonics;
+  for (const QString& text : texts) mnemonics.insert(text.at(text.indexOf('&') + 1).toLower());
+  return mnemonics;
 }
 
 QRect rectOf(const QTreeView& view, const QString& text) {

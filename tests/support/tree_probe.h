@@ -4,7 +4,9 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractItemModelTester>
+#include <QMenu>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QTreeView>
 
@@ -21,6 +23,11 @@ QString toolTipOf(const QTreeView& view, const QString& text);
 QStringList childTexts(const QTreeView& view, const QString& text = {});
 // Every row at every depth.
 int rowsBelow(const QAbstractItemModel& model, const QModelIndex& parent = {});
+// A right-click on the row that shows `text`, as the desktop delivers it; the menu it opened,
+// or null when none shows.
+QMenu* contextMenuOn(QTreeView& view, const QString& text);
+// The letters after each text's "&", lower case: as many as texts when each is unique.
+QSet<QChar> mnemonicsOf(const QStringList& texts);
 
 }  // namespace treeprobe
 

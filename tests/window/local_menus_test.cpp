@@ -13,6 +13,7 @@
 
 #include "platform/toolkit/in_place_editor.h"
 #include "support/fake_wininet.h"
+#include "support/tree_probe.h"
 #include "support/window_harness.h"
 
 namespace {
@@ -133,9 +134,7 @@ TEST_F(LocalMenus, EachListOffersWhatSuitsTheRow) {
     QMenu* menu = menuOn(row.list, row.text);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(texts(*menu), row.items);
-    QSet<QChar> mnemonics;
-    for (const QString& text : texts(*menu))
-      mnemonics.insert(text.at(text.indexOf('&') + 1).toLower());
+    const QSet<QChar> mnemonics = treeprobe::mnemonicsOf(texts(*menu));
     EXPECT_EQ(mnemonics.size(), row.items.size());
     EXPECT_FALSE(mnemonics.contains('u'));
     menu->hide();

@@ -46,14 +46,7 @@ class TreeManage : public testing::Test {
       if (call.rfind(function + " ", 0) == 0) found.push_back(call);
     return found;
   }
-  QMenu* contextMenuOn(const QString& key) {
-    const QPoint point = treeprobe::rectOf(*tree(), key).center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, point,
-                            tree()->viewport()->mapToGlobal(point));
-    QApplication::sendEvent(tree()->viewport(), &event);
-    QMenu* menu = tree()->findChild<QMenu*>();
-    return menu && menu->isVisible() ? menu : nullptr;
-  }
+  QMenu* contextMenuOn(const QString& key) { return treeprobe::contextMenuOn(*tree(), key); }
   static QStringList texts(const QMenu& menu) {
     QStringList result;
     for (const QAction* action : menu.actions())
@@ -187,9 +180,7 @@ TEST_F(TreeManage, EachNodeOffersWhatCanBeDoneWithIt) {
     QMenu* menu = contextMenuOn(row.key);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(texts(*menu), row.items);
-    QSet<QChar> mnemonics;
-    for (const QString& text : texts(*menu))
-      mnemonics.insert(text.at(text.indexOf('&') + 1).toLower());
+    const QSet<QChar> mnemonics = treeprobe::mnemonicsOf(texts(*menu));
     EXPECT_EQ(mnemonics.size(), row.items.size());
     menu->hide();
   }
