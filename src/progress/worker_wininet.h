@@ -72,6 +72,10 @@ class WorkerWinInet final : public inet::WinInet {
   BOOL FtpRenameFileA(HINTERNET hConnect, const std::string& existing,
                       const std::string& newName) override;
   BOOL FtpSetPermissionsA(HINTERNET hConnect, const std::string& path, DWORD mode) override;
+  BOOL InternetSetSshFilesA(HINTERNET hOpen, const inet::SshFiles& files) override;
+  BOOL InternetSetKeyPassphraseA(HINTERNET hOpen, const std::string& keyFile,
+                                 const std::string& passphrase) override;
+  BOOL InternetGetServerHostKeyA(inet::ServerHostKey* key) override;
   DWORD GetLastError() override { return lastError_; }
   void SetCallMonitor(inet::CallMonitor*) override {}
 
@@ -97,6 +101,9 @@ class WorkerWinInet final : public inet::WinInet {
   // The certificate the worker saw refused at the last connect, if any.
   bool hasCertificate_ = false;
   inet::ServerCertificate certificate_;
+  // The host key (or key file) the worker saw refused at the last connect, if any.
+  bool hasHostKey_ = false;
+  inet::ServerHostKey hostKey_;
   QString server_;     // of the last connection, for the dialog's text
   QString directory_;  // the last directory asked for, for the dialog's text
 };

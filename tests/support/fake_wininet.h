@@ -38,6 +38,11 @@ class FakeWinInet : public inet::WinInet {
   // What a Put that succeeds leaves on the server, as FtpGetUploadLeftoverA tells it; empty:
   // nothing.
   std::string putLeftover;
+  // The SSH files the session was given last.
+  inet::SshFiles sshFiles;
+  // What InternetGetServerHostKeyA gives after a failed connect; none when the key type is
+  // empty.
+  inet::ServerHostKey hostKey;
 
   // Record: one line per call, the function's name and its text arguments.
   std::vector<std::string> calls;
@@ -85,6 +90,10 @@ class FakeWinInet : public inet::WinInet {
                             const std::string& newName) override;
   inet::BOOL FtpSetPermissionsA(inet::HINTERNET hConnect, const std::string& path,
                                 inet::DWORD mode) override;
+  inet::BOOL InternetSetSshFilesA(inet::HINTERNET hOpen, const inet::SshFiles& files) override;
+  inet::BOOL InternetSetKeyPassphraseA(inet::HINTERNET hOpen, const std::string& keyFile,
+                                       const std::string& passphrase) override;
+  inet::BOOL InternetGetServerHostKeyA(inet::ServerHostKey* key) override;
   inet::DWORD GetLastError() override { return lastError_; }
   // Calls made while the monitor is cancelled fail with 12017.
   void SetCallMonitor(inet::CallMonitor* monitor) override { monitor_ = monitor; }

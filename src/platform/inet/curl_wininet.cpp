@@ -18,6 +18,7 @@ namespace {
 thread_local DWORD t_lastError = ERROR_SUCCESS;
 thread_local std::string t_lastResponse;
 thread_local std::optional<ServerCertificate> t_lastCertificate;
+thread_local std::optional<ServerHostKey> t_lastHostKey;
 
 bool succeed() {
   t_lastError = ERROR_SUCCESS;
@@ -122,6 +123,10 @@ class CurlWinInet final : public WinInet {
   BOOL FtpRenameFileA(HINTERNET hConnect, const std::string& existing,
                       const std::string& newName) override;
   BOOL FtpSetPermissionsA(HINTERNET hConnect, const std::string& path, DWORD mode) override;
+  BOOL InternetSetSshFilesA(HINTERNET hOpen, const SshFiles& files) override;
+  BOOL InternetSetKeyPassphraseA(HINTERNET hOpen, const std::string& keyFile,
+                                 const std::string& passphrase) override;
+  BOOL InternetGetServerHostKeyA(ServerHostKey* key) override;
   DWORD GetLastError() override { return t_lastError; }
   void SetCallMonitor(CallMonitor* monitor) override { FtpConnection::threadMonitor() = monitor; }
 
@@ -212,6 +217,7 @@ HINTERNET CurlWinInet::InternetConnectA(HINTERNET hOpen, const std::string& serv
                                         const std::string& password, DWORD service, DWORD flags,
                                         DWORD_PTR) {
   t_lastCertificate.reset();
+  t_lastHostKey.reset();
   if (!allSafe({&serverName, &userName, &password}) || service != INTERNET_SERVICE_FTP) {
     fail(ERROR_INVALID_PARAMETER);
     return 0;
@@ -398,6 +404,39 @@ BOOL CurlWinInet::FtpGetUploadLeftoverA(HINTERNET hConnect, std::string* tempora
   std::lock_guard lock(connection->busy);
   *temporaryFile = connection->ftp->uploadLeftover();
   return temporaryFile->empty() ? fail(ERROR_FILE_NOT_FOUND) : succeed();
+}
+
+BOOL CurlWinInet::InternetSetSshFilesA(HINTERNET hOpen, const SshFiles& files) {
+  const bool safe = isSafeText(files.knownHosts) && isSafeText(files.userKnownHosts) &&
+                    std::all_of(files.privateKeys.begin(), files.privateKeys.end(),
+                                [](const std::string& key) { return isSafeText(key); });
+  if (!safe) return fail(ERROR_INVALID_PARAMETER);
+  const auto session = lookUp<SessionObject>(hOpen);
+  if (!session) return false;
+  std::lock_guard lock(session->trustMutex);
+  session->sshFiles = files;
+  return succeed();
+}
+
+BOOL CurlWinInet::InternetSetKeyPassphraseA(HINTERNET hOpen, const std::string& keyFile,
+                                            const std::string& passphrase) {
+  if (!allSafe({&keyFile, &passphrase}) || keyFile.empty()) return fail(ERROR_INVALID_PARAMETER);
+  const auto session = lookUp<SessionObject>(hOpen);
+  if (!session) return false;
+  std::lock_guard lock(session->trustMutex);
+  if (passphrase.empty()) {
+    session->passphrases.erase(keyFile);
+  } else {
+    session->passphrases[keyFile] = passphrase;
+  }
+  return succeed();
+}
+
+BOOL CurlWinInet::InternetGetServerHostKeyA(ServerHostKey* key) {
+  if (key == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  if (!t_lastHostKey) return fail(ERROR_FILE_NOT_FOUND);
+  *key = *t_lastHostKey;
+  return succeed();
 }
 
 }  // namespace

@@ -22,7 +22,9 @@ struct HandleObject {
 struct SessionObject : HandleObject {
   ProxySetting proxy;
   std::map<std::string, std::string> pinnedKeys;  // by "host:port"; "" = store-verified TLS
-  std::mutex trustMutex;
+  SshFiles sshFiles;
+  std::map<std::string, std::string> passphrases;  // by private key file; never written anywhere
+  std::mutex trustMutex;                           // guards the trusts, files and passphrases
 };
 
 struct ConnectionObject : HandleObject {

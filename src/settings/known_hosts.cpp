@@ -1,0 +1,72 @@
+// Writing the program's own known_hosts file.
+#include "settings/known_hosts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+
+#include "settings/password_protection.h"
+
+namespace settings {
+
+namespace {
+
+constexpr qint64 kMaxFileBytes = 4 << 20;  // far above any real list; a bigger file is not ours
+
+bool safeField(const std::string& text) {
+  return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0' || c == '#';
+  });
+}
+
+QByteArray existingLines() {
+  const QFileInfo info(knownHostsPath());
+  QFile file(info.filePath());
+  if (!info.isFile() || info.size() > kMaxFileBytes || !file.open(QIODevice::ReadOnly)) return {};
+  QByteArray bytes = file.readAll();
+  if (!bytes.isEmpty() && !bytes.endsWith('\n')) bytes += '\n';
+  return bytes;
+}
+
+}  // namespace
+
+QString knownHostsPath() {
+  return userKeyFolder() + QStringLiteral("/known_hosts");
+}
+
+inet::SshFiles sshFiles() {
+  const QString ssh = QDir::homePath() + QStringLiteral("/.ssh/");
+  inet::SshFiles files;
+  files.knownHosts = QFile::encodeName(knownHostsPath()).toStdString();
+  files.userKnownHosts = QFile::encodeName(ssh + QStringLiteral("known_hosts")).toStdString();
+  for (const char* name : {"id_ed25519", "id_ecdsa", "id_rsa"}) {
+    files.privateKeys.push_back(QFile::encodeName(ssh + QLatin1String(name)).toStdString());
+  }
+  return files;
+}
+
+QString knownHostLine(const inet::ServerHostKey& key) {
+  const std::string host = key.port == inet::INTERNET_DEFAULT_SSH_PORT
+                               ? key.host
+                               : "[" + key.host + "]:" + std::to_string(key.port);
+  return QString::fromStdString(host + " " + key.keyType + " " + key.keyBase64);
+}
+
+bool saveKnownHost(const inet::ServerHostKey& key) {
+  if (!safeField(key.host) || !safeField(key.keyType) || !safeField(key.keyBase64)) return false;
+  if (key.port == 0 || !makeUserKeyFolder()) return false;
+  const QByteArray bytes = existingLines() + knownHostLine(key).toUtf8() + '\n';
+  QSaveFile file(knownHostsPath());
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  // Narrow the temporary file before anything is written to it.
+  if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+      file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+}  // namespace settings
