@@ -27,6 +27,7 @@ class SftpLogin : public testing::Test {
  protected:
   void SetUp() override {
     library_.listings["/"].entries = {{"docs", inet::FILE_ATTRIBUTE_DIRECTORY}};
+    library_.listings["/docs"].entries = {{"plan.txt"}};
     harness_.start();
   }
   std::vector<std::string> connects() const {
