@@ -26,13 +26,14 @@ struct NameForm {
   QList<QByteArray> spellings;
 };
 
-// The server's names: "[host]:port", and the bare host, which is port 22's name. libssh2, which
-// checks host keys for libcurl, takes the bare host's line for any port when no "[host]:port"
-// line holds the key, so that line goes for every port.
+// The server's names: "[host]:port", and on port 22 the bare host too. A bare host's line
+// never speaks for another port here: the library reads this file for a server only when a
+// plain line names it as OpenSSH does, "[host]:port" off port 22, and that line goes.
 QList<NameForm> formsOf(const SshServer& server) {
+  QStringList names = {QStringLiteral("[%1]:%2").arg(server.host).arg(server.port)};
+  if (server.port == inet::INTERNET_DEFAULT_SSH_PORT) names.prepend(server.host);
   QList<NameForm> forms;
-  for (const QString& name :
-       {server.host, QStringLiteral("[%1]:%2").arg(server.host).arg(server.port)}) {
+  for (const QString& name : names) {
     NameForm form{name.toLower(), {name.toUtf8()}};
     if (form.name != name) form.spellings << form.name.toUtf8();
     forms << form;

@@ -40,12 +40,12 @@ const Row kRows[] = {
      {"h.example"},
      "other.example ssh-ed25519 K2\n",
      1},
-    // libssh2 takes the bare host's line for any port: it goes with the port's own.
+    // The bare host is port 22's name: another port's forgetting leaves it.
     {"HostOnAPort",
      "[h.example]:2222 ssh-ed25519 K1\n[h.example]:2200 ssh-ed25519 K2\nh.example ssh-rsa K3\n",
      {"h.example", 2222},
-     "[h.example]:2200 ssh-ed25519 K2\n",
-     2},
+     "[h.example]:2200 ssh-ed25519 K2\nh.example ssh-rsa K3\n",
+     1},
     {"Port22LeavesOtherPorts",
      "[h.example]:2222 ssh-ed25519 K1\nh.example ssh-ed25519 K2\n[h.example]:22 ssh-rsa K3\n",
      {"h.example"},
@@ -82,8 +82,13 @@ const Row kRows[] = {
     {"Ipv6",
      "::1 ssh-ed25519 K1\n[::1]:2222 ssh-ed25519 K2\n[::2]:2222 ssh-ed25519 K3\n",
      {"::1", 2222},
-     "[::2]:2222 ssh-ed25519 K3\n",
-     2},
+     "::1 ssh-ed25519 K1\n[::2]:2222 ssh-ed25519 K3\n",
+     1},
+    {"Ipv6OnPort22",
+     "::1 ssh-ed25519 K1\n[::1]:2222 ssh-ed25519 K2\n",
+     {"::1"},
+     "[::1]:2222 ssh-ed25519 K2\n",
+     1},
     {"HashedHost",
      hashedFile(),
      {"h.example"},
@@ -92,8 +97,8 @@ const Row kRows[] = {
     {"HashedHostOnAPort",
      hashedFile(),
      {"h.example", 2222},
-     QByteArray(kHashedOther) + " ssh-ed25519 K3\n",
-     2},
+     QByteArray(kHashedHost) + " ssh-ed25519 K1\n" + kHashedOther + " ssh-ed25519 K3\n",
+     1},
     {"HashedOtherHostsStay", hashedFile(), {"elsewhere.example"}, hashedFile(), 0},
     {"BrokenHashesStay",
      "|1|notbase64|x ssh-ed25519 K1\n|1|| ssh-ed25519 K2\n",
@@ -123,7 +128,10 @@ TEST(KnownHostNames, AreTheServersNamesTheFileHeld) {
     QStringList names;
   };
   const Case cases[] = {
-      {hashedFile(), {"h.example", 2222}, {"h.example", "[h.example]:2222"}},
+      {hashedFile(), {"h.example", 2222}, {"[h.example]:2222"}},
+      {"h.example ssh-rsa K1\n[h.example]:22 ssh-rsa K2\n",
+       {"h.example"},
+       {"h.example", "[h.example]:22"}},
       {"[H.EXAMPLE]:2222 ssh-rsa K1\n[h.example]:2222 ssh-rsa K2\n",
        {"H.Example", 2222},
        {"[h.example]:2222"}},
@@ -246,10 +254,9 @@ TEST_F(KnownHostsFile, OpenSshFindsNoKeyOfTheForgottenServerAndEveryOtherStill) 
 
   const auto removed = settings::forgetServer(path(), {"h.example", 2222});
   ASSERT_TRUE(removed);
-  EXPECT_EQ(removed->size(), 2);
+  EXPECT_EQ(removed->size(), 1);
   EXPECT_FALSE(sshKeygenFinds("[h.example]:2222"));
-  EXPECT_FALSE(sshKeygenFinds("h.example"));
-  for (const char* kept : {"[h.example]:2200", "other.example", "[::1]:2222"}) {
+  for (const char* kept : {"h.example", "[h.example]:2200", "other.example", "[::1]:2222"}) {
     EXPECT_TRUE(sshKeygenFinds(QString::fromLatin1(kept))) << kept;
   }
 }
