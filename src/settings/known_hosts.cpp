@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "settings/password_protection.h"
@@ -58,15 +57,7 @@ bool saveKnownHost(const inet::ServerHostKey& key) {
   if (!safeField(key.host) || !safeField(key.keyType) || !safeField(key.keyBase64)) return false;
   if (key.port == 0 || !makeUserKeyFolder()) return false;
   const QByteArray bytes = existingLines() + knownHostLine(key).toUtf8() + '\n';
-  QSaveFile file(knownHostsPath());
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  // Narrow the temporary file before anything is written to it.
-  if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-      file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  return saveUserFile(knownHostsPath(), bytes);
 }
 
 }  // namespace settings

@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "settings/password_protection.h"
@@ -72,15 +71,7 @@ bool savePinnedServer(const inet::ServerTrust& trust) {
     if (other.server != trust.server) bytes += lineOf(other);
   }
   bytes += lineOf(trust);
-  QSaveFile file(pinnedServersPath());
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  // Narrow the temporary file before anything is written to it.
-  if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-      file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  return saveUserFile(pinnedServersPath(), bytes);
 }
 
 }  // namespace settings
