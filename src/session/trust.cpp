@@ -37,13 +37,12 @@ Trust::Trust(inet::WinInet& inet, toolkit::MsgBoxFunction msgBox)
 // The password goes out only in the connect after the user trusted the certificate: the
 // failed one ended at the TLS handshake, before any log-in.
 inet::HINTERNET Trust::connect(inet::HINTERNET hOpen, const std::string& server,
-                               const std::string& user, const std::string& password,
-                               inet::DWORD flags, inet::DWORD& error) {
+                               inet::INTERNET_PORT port, const std::string& user,
+                               const std::string& password, inet::DWORD flags, inet::DWORD& error) {
   applyKnownTrust(hOpen);
   const auto connectOnce = [&] {
-    const inet::HINTERNET handle =
-        inet_.InternetConnectA(hOpen, server, inet::INTERNET_INVALID_PORT_NUMBER, user, password,
-                               inet::INTERNET_SERVICE_FTP, flags, 0);
+    const inet::HINTERNET handle = inet_.InternetConnectA(hOpen, server, port, user, password,
+                                                          inet::INTERNET_SERVICE_FTP, flags, 0);
     error = inet_.GetLastError();
     return handle;
   };
@@ -132,6 +131,17 @@ void Trust::rememberTls(inet::HINTERNET handle) {
   if (security.pinned || settings::pinnedServer(security.server)) return;
   if (sessionPinnedKeys_.count(security.server) != 0) return;
   settings::savePinnedServer(inet::ServerTrust{security.server, {}});
+}
+
+bool Trust::holdsKey(const std::string& server) const {
+  return sessionPinnedKeys_.count(server) != 0 || settings::pinnedServer(server).has_value();
+}
+
+bool Trust::forgetKey(inet::HINTERNET hOpen, const std::string& server) {
+  sessionPinnedKeys_.erase(server);
+  const bool removed = settings::removePinnedServer(server);
+  if (hOpen != 0) applyKnownTrust(hOpen);
+  return removed;
 }
 
 void Trust::showProtection(toolkit::TreeNode root, inet::HINTERNET hConnect) {

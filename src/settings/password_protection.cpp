@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
@@ -100,18 +99,6 @@ std::optional<QByteArray> loadUserKey() {
 
 bool makeUserKeyFolder() {
   return makePrivateFolder(userKeyFolder());
-}
-
-bool saveUserFile(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  // Narrow the temporary file before anything is written to it.
-  if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-      file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
 }
 
 // Not AppDataLocation: that appends the application's display name, "Vantreo", and the folder

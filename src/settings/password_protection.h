@@ -16,8 +16,6 @@ constexpr const char* kProtectedPrefix = "vtp1:";
 QString userKeyFolder();
 // Creates that folder 0700 (or tightens it); false when it cannot.
 bool makeUserKeyFolder();
-// Writes `bytes` as the whole of the file at `path`, atomically and readable by the user alone.
-bool saveUserFile(const QString& path, const QByteArray& bytes);
 
 // Per-user key: $XDG_DATA_HOME/vantreo/key (default ~/.local/share/vantreo/key), folder 0700,
 // file 0600, 32 random bytes, created once. A key file of any other size is left alone and

@@ -1,11 +1,10 @@
 // Reading and writing the pinned-servers file.
 #include "settings/pinned_servers.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 
 #include "settings/password_protection.h"
+#include "settings/private_file.h"
 
 namespace settings {
 
@@ -33,6 +32,17 @@ bool safeField(const std::string& text) {
   });
 }
 
+// Every line but the server's, then `trust` when given, as one write.
+bool rewriteWithout(const std::string& server, const std::optional<inet::ServerTrust>& trust) {
+  if (!makeUserKeyFolder()) return false;
+  QByteArray bytes;
+  for (const inet::ServerTrust& other : readPinnedServers()) {
+    if (other.server != server) bytes += lineOf(other);
+  }
+  if (trust) bytes += lineOf(*trust);
+  return writePrivateFile(pinnedServersPath(), bytes);
+}
+
 }  // namespace
 
 QString pinnedServersPath() {
@@ -41,12 +51,9 @@ QString pinnedServersPath() {
 
 std::vector<inet::ServerTrust> readPinnedServers() {
   std::vector<inet::ServerTrust> trusts;
-  const QFileInfo info(pinnedServersPath());
-  QFile file(info.filePath());
-  if (!info.isFile() || info.size() > kMaxFileBytes || !file.open(QIODevice::ReadOnly)) {
-    return trusts;
-  }
-  for (const QByteArray& line : file.readAll().split('\n')) {
+  const std::optional<QByteArray> bytes = readSmallFile(pinnedServersPath(), kMaxFileBytes);
+  if (!bytes) return trusts;
+  for (const QByteArray& line : bytes->split('\n')) {
     if (auto trust = parseLine(line)) trusts.push_back(std::move(*trust));
   }
   return trusts;
@@ -64,14 +71,14 @@ QString pinnedServerLine(const inet::ServerTrust& trust) {
 }
 
 bool savePinnedServer(const inet::ServerTrust& trust) {
-  if (!safeField(trust.server) || !makeUserKeyFolder()) return false;
+  if (!safeField(trust.server)) return false;
   if (!trust.pinnedKey.empty() && !safeField(trust.pinnedKey)) return false;
-  QByteArray bytes;
-  for (const inet::ServerTrust& other : readPinnedServers()) {
-    if (other.server != trust.server) bytes += lineOf(other);
-  }
-  bytes += lineOf(trust);
-  return saveUserFile(pinnedServersPath(), bytes);
+  return rewriteWithout(trust.server, trust);
+}
+
+bool removePinnedServer(const std::string& server) {
+  if (!pinnedServer(server)) return true;
+  return rewriteWithout(server, std::nullopt);
 }
 
 }  // namespace settings

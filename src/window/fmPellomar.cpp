@@ -13,6 +13,7 @@
 #include "platform/toolkit/twips.h"
 #include "remote/tree_keys.h"
 #include "remote/tree_menu.h"
+#include "session/server_field_menu.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ void fmPellomar::connectHandlers() {
     if (bConnected) cmdDisconnect_Click();
   };
   new remote::TreeMenu(TreeView1, {disconnectWhileConnected});
+  new session::ServerFieldMenu(txtServer,
+                               [this] { session_.serverKeys.forget(txtServer->text(), hOpen); });
   auto* closeConnection = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
   connect(closeConnection, &QShortcut::activated, this, disconnectWhileConnected);
   // Enter in any login field is a press of Connect, as in every login form.
