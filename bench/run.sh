@@ -6,6 +6,8 @@
 #   bench/run.sh tls           only the TLS rows: Get and Put over explicit TLS beside
 #                              curl --ssl-reqd, and the commands of a TLS connect
 #   bench/run.sh window        only opening the large folder and start-up
+#   bench/run.sh sftp          only SFTP: Get and Put beside OpenSSH's sftp and curl sftp://,
+#                              on an sshd of its own (bench/sftp_measure.py)
 #
 # Installs what is missing (apt), builds the programs in Release into build-bench/ (or
 # $VANTREO_BENCH_BUILD_DIR), prepares a served folder under /tmp (a 1 GiB file of random bytes,
@@ -200,8 +202,8 @@ measure_login_commands() {
 main() {
   local part="${1:-all}"
   case "$part" in
-    all | round-trips | tls | window) ;;
-    *) echo "usage: bench/run.sh [round-trips|tls|window]" >&2; exit 2 ;;
+    all | round-trips | tls | window | sftp) ;;
+    *) echo "usage: bench/run.sh [round-trips|tls|window|sftp]" >&2; exit 2 ;;
   esac
   [ "$(id -u)" -eq 0 ] || { echo "bench/run.sh needs root (vsftpd's test user)" >&2; exit 1; }
   # Nothing in the window part moves the big file.
@@ -212,10 +214,16 @@ main() {
     round-trips) build_programs bench_serve bench_round_trips bench_login_commands ;;
     tls) build_programs bench_serve bench_transfer bench_login_commands ;;
     window) build_programs vantreo bench_serve bench_expand bench_bare_window ;;
+    sftp) build_programs bench_transfer ;;
   esac
   trap cleanup EXIT
   trap 'exit 130' INT TERM
   work="$(mktemp -d /tmp/vantreo-bench-XXXXXX)"
+  if [ "$part" = sftp ]; then
+    run_python "$top/bench/sftp_measure.py" --build "$build" --work "$work" \
+      --size "${VANTREO_BENCH_SIZE:-1G}" --runs "$runs"
+    return
+  fi
   case "$part" in
     all | tls | window) measure_throughput "$part" ;;
   esac

@@ -11,6 +11,7 @@ namespace session {
 namespace {
 
 QString protectionText(const inet::ConnectionSecurity& security) {
+  if (security.ssh) return sshProtectionText(security);
   if (!security.tls) {
     return QStringLiteral("Not protected: plain FTP, the password and files travel in clear");
   }
@@ -31,7 +32,7 @@ QString trustKey(const QString& server) {
 }  // namespace
 
 Trust::Trust(inet::WinInet& inet, toolkit::MsgBoxFunction msgBox)
-    : inet_(inet), msgBox_(std::move(msgBox)) {}
+    : inet_(inet), msgBox_(msgBox), hostKeys_(inet, msgBox) {}
 
 // The password goes out only in the connect after the user trusted the certificate: the
 // failed one ended at the TLS handshake, before any log-in.
@@ -48,6 +49,11 @@ inet::HINTERNET Trust::connect(inet::HINTERNET hOpen, const std::string& server,
   inet::HINTERNET handle = connectOnce();
   if (handle == 0 && error == inet::ERROR_INTERNET_SEC_CERT_ERRORS && askTrust(hOpen)) {
     handle = connectOnce();
+  } else if (handle == 0 && hostKeys_.settle(hOpen, error)) {
+    // A host key trusted now may be followed by a key that wants its passphrase.
+    handle = connectOnce();
+    if (handle == 0 && hostKeys_.settle(hOpen, error)) handle = connectOnce();
+    hostKeys_.finish(hOpen, handle != 0);
   } else if (handle == 0) {
     explainRefusal(error, QString::fromStdString(server));
   }
@@ -58,6 +64,7 @@ inet::HINTERNET Trust::connect(inet::HINTERNET hOpen, const std::string& server,
 // Exactly what the file holds now, then this run's trusts (an out-of-date certificate trusted
 // for now wins): a line the user removed from the file no longer holds at this connect.
 void Trust::applyKnownTrust(inet::HINTERNET hOpen) {
+  hostKeys_.applyFiles(hOpen);
   std::vector<inet::ServerTrust> trusts = settings::readPinnedServers();
   for (const auto& [server, key] : sessionPinnedKeys_) trusts.push_back({server, key});
   inet_.InternetResetServerTrustsA(hOpen, trusts);
@@ -97,7 +104,9 @@ bool Trust::askTrust(inet::HINTERNET hOpen) {
 }
 
 void Trust::explainRefusal(inet::DWORD error, const QString& server) {
-  if (error == inet::ERROR_INTERNET_SEC_CERT_PIN_MISMATCH) {
+  if (error == inet::ERROR_INTERNET_SSH_HOST_KEY_CHANGED) {
+    hostKeys_.explainChange();
+  } else if (error == inet::ERROR_INTERNET_SEC_CERT_PIN_MISMATCH) {
     inet::ServerCertificate certificate;
     const bool shown = inet_.InternetGetServerCertificateA(&certificate);
     const QString pinned = shown ? QString::fromStdString(certificate.server) : server;

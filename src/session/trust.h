@@ -8,11 +8,13 @@
 #include "platform/inet/wininet.h"
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/tree_view.h"
+#include "session/host_key_trust.h"
 
 namespace session {
 
 // A certificate the system can't verify is shown and pinned once the user trusts it; a server
 // once used with TLS stays TLS-only; a changed key or a lost TLS is refused with its warning.
+// SFTP's host keys are trusted on first use the same way (HostKeyTrust).
 class Trust {
  public:
   Trust(inet::WinInet& inet, toolkit::MsgBoxFunction msgBox);
@@ -29,6 +31,7 @@ class Trust {
   bool forgetKey(inet::HINTERNET hOpen, const std::string& server);
   // The server's node tells how the connection is protected, in its tooltip.
   void showProtection(toolkit::TreeNode root, inet::HINTERNET hConnect);
+  HostKeyTrust& hostKeys() { return hostKeys_; }
 
  private:
   void applyKnownTrust(inet::HINTERNET hOpen);
@@ -40,6 +43,7 @@ class Trust {
   toolkit::MsgBoxFunction msgBox_;
   // Keys trusted until the program ends (out-of-date certificates), by "host:port".
   std::map<std::string, std::string> sessionPinnedKeys_;
+  HostKeyTrust hostKeys_;  // SFTP's
 };
 
 }  // namespace session

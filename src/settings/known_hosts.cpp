@@ -3,11 +3,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "settings/password_protection.h"
+#include "settings/private_file.h"
 
 namespace settings {
 
@@ -21,12 +20,10 @@ bool safeField(const std::string& text) {
   });
 }
 
-QByteArray existingLines() {
-  const QFileInfo info(knownHostsPath());
-  QFile file(info.filePath());
-  if (!info.isFile() || info.size() > kMaxFileBytes || !file.open(QIODevice::ReadOnly)) return {};
-  QByteArray bytes = file.readAll();
-  if (!bytes.isEmpty() && !bytes.endsWith('\n')) bytes += '\n';
+// Nullopt when the file can't be read: then it is left as it is, never replaced.
+std::optional<QByteArray> existingLines() {
+  auto bytes = readSmallFile(knownHostsPath(), kMaxFileBytes);
+  if (bytes && !bytes->isEmpty() && !bytes->endsWith('\n')) *bytes += '\n';
   return bytes;
 }
 
@@ -57,16 +54,9 @@ QString knownHostLine(const inet::ServerHostKey& key) {
 bool saveKnownHost(const inet::ServerHostKey& key) {
   if (!safeField(key.host) || !safeField(key.keyType) || !safeField(key.keyBase64)) return false;
   if (key.port == 0 || !makeUserKeyFolder()) return false;
-  const QByteArray bytes = existingLines() + knownHostLine(key).toUtf8() + '\n';
-  QSaveFile file(knownHostsPath());
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  // Narrow the temporary file before anything is written to it.
-  if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-      file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  const auto existing = existingLines();
+  if (!existing) return false;
+  return writePrivateFile(knownHostsPath(), *existing + knownHostLine(key).toUtf8() + '\n');
 }
 
 }  // namespace settings

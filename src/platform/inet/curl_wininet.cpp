@@ -2,8 +2,12 @@
 // sets the thread's last error and last response from each step's outcome.
 #include "platform/inet/curl_wininet.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 
@@ -90,6 +94,19 @@ bool wellFormed(const ServerTrust& trust) {
   return allSafe({&trust.server, &trust.pinnedKey}) && !trust.server.empty() && keyShaped;
 }
 
+// The connection's protocol does the call: the same names on FTP and SFTP.
+template <typename Call>
+auto onProtocol(ConnectionObject& connection, Call call) {
+  return connection.sftp ? call(*connection.sftp) : call(*connection.ftp);
+}
+
+// SSH has no anonymous log-in: no user name means the local one, as OpenSSH's client does.
+std::string sshUser(const std::string& user) {
+  if (!user.empty()) return user;
+  const passwd* entry = ::getpwuid(::getuid());
+  return entry != nullptr ? entry->pw_name : std::string();
+}
+
 class CurlWinInet final : public WinInet {
  public:
   CurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer, const EngineLimits& limits)
@@ -137,6 +154,9 @@ class CurlWinInet final : public WinInet {
   std::optional<ConnectionSettings> connectionSettings(HINTERNET hOpen, const std::string& server,
                                                        INTERNET_PORT port, const std::string& user,
                                                        const std::string& password, DWORD flags);
+  BOOL manageOverSftp(HINTERNET hConnect, std::initializer_list<const std::string*> paths,
+                      const std::function<Outcome(SftpConnection&)>& call);
+  bool logIn(ConnectionObject& connection, ConnectionSettings settings, HINTERNET hOpen, bool sftp);
 
   EngineTimeouts timeouts_;
   CommandObserver observer_;
@@ -188,7 +208,10 @@ std::optional<ConnectionSettings> CurlWinInet::connectionSettings(
   const auto session = lookUp<SessionObject>(hOpen);
   if (!session) return std::nullopt;
   const bool implicitTls = (flags & INTERNET_FLAG_SECURE) != 0;
-  const INTERNET_PORT defaultPort = implicitTls ? INTERNET_DEFAULT_FTPS_PORT : kDefaultFtpPort;
+  const bool sftp = (flags & INTERNET_FLAG_SFTP) != 0;
+  const INTERNET_PORT defaultPort = sftp          ? INTERNET_DEFAULT_SSH_PORT
+                                    : implicitTls ? INTERNET_DEFAULT_FTPS_PORT
+                                                  : kDefaultFtpPort;
   const auto address = parseServerAddress(server, port != 0 ? port : defaultPort);
   if (!address) {
     fail(ERROR_INTERNET_NAME_NOT_RESOLVED);
@@ -198,7 +221,9 @@ std::optional<ConnectionSettings> CurlWinInet::connectionSettings(
   settings.address = *address;
   settings.user = user;
   settings.password = password;
-  if (settings.user.empty()) {
+  if (sftp) {
+    settings.user = sshUser(user);
+  } else if (settings.user.empty()) {
     settings.user = "anonymous";  // what users expect of an FTP client
     if (settings.password.empty()) settings.password = "anonymous@";
   }
@@ -226,17 +251,41 @@ HINTERNET CurlWinInet::InternetConnectA(HINTERNET hOpen, const std::string& serv
   if (!settings) return 0;
   auto connection = std::make_shared<ConnectionObject>();
   connection->parent = hOpen;
-  connection->ftp = std::make_unique<FtpConnection>(std::move(*settings));
-  if (!report(connection->ftp->logIn())) {
-    if (t_lastError == ERROR_INTERNET_SEC_CERT_ERRORS ||
-        t_lastError == ERROR_INTERNET_SEC_CERT_PIN_MISMATCH) {
-      t_lastCertificate = connection->ftp->fetchCertificate();
-    }
-    return 0;
-  }
+  const bool sftp = (flags & INTERNET_FLAG_SFTP) != 0;
+  if (!logIn(*connection, std::move(*settings), hOpen, sftp)) return 0;
   const HINTERNET handle = handles_.add(std::move(connection));
   if (handle == 0) fail(ERROR_INVALID_HANDLE);  // the session was closed meanwhile
   return handle;
+}
+
+// The refused certificate or host key is kept for the window, on this thread.
+bool CurlWinInet::logIn(ConnectionObject& connection, ConnectionSettings settings, HINTERNET hOpen,
+                        bool sftp) {
+  if (!sftp) {
+    connection.ftp = std::make_unique<FtpConnection>(std::move(settings));
+    if (report(connection.ftp->logIn())) return true;
+    if (t_lastError == ERROR_INTERNET_SEC_CERT_ERRORS ||
+        t_lastError == ERROR_INTERNET_SEC_CERT_PIN_MISMATCH) {
+      t_lastCertificate = connection.ftp->fetchCertificate();
+    }
+    return false;
+  }
+  const auto session = lookUp<SessionObject>(hOpen);
+  if (!session) return false;
+  SshSettings ssh;
+  {
+    std::lock_guard lock(session->trustMutex);
+    ssh.files = session->sshFiles;
+    ssh.passphrases = session->passphrases;
+  }
+  connection.sftp = std::make_unique<SftpConnection>(std::move(settings), std::move(ssh));
+  if (report(connection.sftp->logIn())) return true;
+  if (t_lastError == ERROR_INTERNET_SSH_HOST_KEY_UNKNOWN ||
+      t_lastError == ERROR_INTERNET_SSH_HOST_KEY_CHANGED ||
+      t_lastError == ERROR_INTERNET_SSH_PASSPHRASE_NEEDED) {
+    t_lastHostKey = connection.sftp->refusedKey();
+  }
+  return false;
 }
 
 BOOL CurlWinInet::FtpSetCurrentDirectoryA(HINTERNET hConnect, const std::string& directory) {
@@ -244,7 +293,8 @@ BOOL CurlWinInet::FtpSetCurrentDirectoryA(HINTERNET hConnect, const std::string&
   const auto connection = idleConnection(hConnect);
   if (!connection) return false;
   std::lock_guard lock(connection->busy);
-  return report(connection->ftp->changeDirectory(directory));
+  return report(
+      onProtocol(*connection, [&](auto& link) { return link.changeDirectory(directory); }));
 }
 
 HINTERNET CurlWinInet::FtpFindFirstFileA(HINTERNET hConnect, const std::string& searchFile,
@@ -258,7 +308,7 @@ HINTERNET CurlWinInet::FtpFindFirstFileA(HINTERNET hConnect, const std::string& 
   ListingResult listing;
   {
     std::lock_guard lock(connection->busy);
-    listing = connection->ftp->list();
+    listing = onProtocol(*connection, [](auto& link) { return link.list(); });
   }
   auto find = std::make_shared<FindObject>();
   find->parent = hConnect;
@@ -311,7 +361,8 @@ BOOL CurlWinInet::FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile,
   if (!opened.ok()) return fail(opened.error);
   const TransferType type = transferTypeOf(flags);
   std::lock_guard lock(connection->busy);
-  return report(connection->ftp->retrieve(remoteFile, target, type));
+  return report(
+      onProtocol(*connection, [&](auto& link) { return link.retrieve(remoteFile, target, type); }));
 }
 
 BOOL CurlWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
@@ -322,12 +373,14 @@ BOOL CurlWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
   if (!fitsInUrlPath(newRemoteFile)) return fail(ERROR_INVALID_NAME);
   const auto connection = idleConnection(hConnect);
   if (!connection) return false;
-  const TransferType type = transferTypeOf(flags);
+  // SFTP has no ASCII mode: its files go as they are.
+  const TransferType type = connection->sftp ? TransferType::Binary : transferTypeOf(flags);
   UploadSource source;
   const Outcome opened = source.open(localFile, type);
   if (!opened.ok()) return fail(opened.error);
   std::lock_guard lock(connection->busy);
-  return report(connection->ftp->store(source, newRemoteFile, type));
+  return report(
+      onProtocol(*connection, [&](auto& link) { return link.store(source, newRemoteFile, type); }));
 }
 
 BOOL CurlWinInet::InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* bufferLength) {
@@ -347,7 +400,8 @@ BOOL CurlWinInet::FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWOR
   const auto connection = idleConnection(hConnect);
   if (!connection) return false;
   std::lock_guard lock(connection->busy);
-  const std::string& directory = connection->ftp->currentDirectory();
+  const std::string& directory = onProtocol(
+      *connection, [](auto& link) -> const std::string& { return link.currentDirectory(); });
   const auto needed = static_cast<DWORD>(directory.size() + 1);
   if (buffer == nullptr || *length < needed) {
     *length = needed;
@@ -393,7 +447,8 @@ BOOL CurlWinInet::InternetGetConnectionSecurityA(HINTERNET hConnect, ConnectionS
   if (security == nullptr) return fail(ERROR_INVALID_PARAMETER);
   const auto connection = lookUp<ConnectionObject>(hConnect);
   if (!connection) return false;
-  *security = connection->ftp->security();  // fixed at log-in: no lock needed
+  // Fixed at log-in: no lock needed.
+  *security = onProtocol(*connection, [](auto& link) { return link.security(); });
   return succeed();
 }
 
@@ -402,8 +457,22 @@ BOOL CurlWinInet::FtpGetUploadLeftoverA(HINTERNET hConnect, std::string* tempora
   const auto connection = idleConnection(hConnect);
   if (!connection) return false;
   std::lock_guard lock(connection->busy);
-  *temporaryFile = connection->ftp->uploadLeftover();
+  *temporaryFile = onProtocol(*connection, [](auto& link) { return link.uploadLeftover(); });
   return temporaryFile->empty() ? fail(ERROR_FILE_NOT_FOUND) : succeed();
+}
+
+// A path must be whole and fit an SFTP quote command's quotes.
+BOOL CurlWinInet::manageOverSftp(HINTERNET hConnect,
+                                 std::initializer_list<const std::string*> paths,
+                                 const std::function<Outcome(SftpConnection&)>& call) {
+  const bool named = std::all_of(paths.begin(), paths.end(),
+                                 [](const std::string* path) { return !path->empty(); });
+  if (!allSafe(paths) || !named) return fail(ERROR_INVALID_PARAMETER);
+  const auto connection = idleConnection(hConnect);
+  if (!connection) return false;
+  if (!connection->sftp) return fail(ERROR_CALL_NOT_IMPLEMENTED);
+  std::lock_guard lock(connection->busy);
+  return report(call(*connection->sftp));
 }
 
 BOOL CurlWinInet::InternetSetSshFilesA(HINTERNET hOpen, const SshFiles& files) {
@@ -458,21 +527,28 @@ std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, Command
   return std::make_unique<CurlWinInet>(timeouts, std::move(observer), limits);
 }
 
-// Not yet built; the calls exist so callers can be written against them.
-BOOL CurlWinInet::FtpCreateDirectoryA(HINTERNET, const std::string&) {
-  return fail(ERROR_CALL_NOT_IMPLEMENTED);
+// Built for SFTP; FTP's are not built yet.
+BOOL CurlWinInet::FtpCreateDirectoryA(HINTERNET hConnect, const std::string& directory) {
+  return manageOverSftp(hConnect, {&directory},
+                        [&](SftpConnection& link) { return link.createDirectory(directory); });
 }
-BOOL CurlWinInet::FtpRemoveDirectoryA(HINTERNET, const std::string&) {
-  return fail(ERROR_CALL_NOT_IMPLEMENTED);
+BOOL CurlWinInet::FtpRemoveDirectoryA(HINTERNET hConnect, const std::string& directory) {
+  return manageOverSftp(hConnect, {&directory},
+                        [&](SftpConnection& link) { return link.removeDirectory(directory); });
 }
-BOOL CurlWinInet::FtpDeleteFileA(HINTERNET, const std::string&) {
-  return fail(ERROR_CALL_NOT_IMPLEMENTED);
+BOOL CurlWinInet::FtpDeleteFileA(HINTERNET hConnect, const std::string& fileName) {
+  return manageOverSftp(hConnect, {&fileName},
+                        [&](SftpConnection& link) { return link.deleteFile(fileName); });
 }
-BOOL CurlWinInet::FtpRenameFileA(HINTERNET, const std::string&, const std::string&) {
-  return fail(ERROR_CALL_NOT_IMPLEMENTED);
+BOOL CurlWinInet::FtpRenameFileA(HINTERNET hConnect, const std::string& existing,
+                                 const std::string& newName) {
+  return manageOverSftp(hConnect, {&existing, &newName},
+                        [&](SftpConnection& link) { return link.rename(existing, newName); });
 }
-BOOL CurlWinInet::FtpSetPermissionsA(HINTERNET, const std::string&, DWORD) {
-  return fail(ERROR_CALL_NOT_IMPLEMENTED);
+BOOL CurlWinInet::FtpSetPermissionsA(HINTERNET hConnect, const std::string& path, DWORD mode) {
+  if (mode > 07777) return fail(ERROR_INVALID_PARAMETER);
+  return manageOverSftp(hConnect, {&path},
+                        [&](SftpConnection& link) { return link.setPermissions(path, mode); });
 }
 
 }  // namespace inet

@@ -5,8 +5,6 @@
 
 namespace inet {
 
-namespace {
-
 // Unique enough in one folder: 36^8 names.
 std::string temporaryUploadName() {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -15,6 +13,8 @@ std::string temporaryUploadName() {
   for (int i = 0; i < 8; ++i) name += kLetters[random() % 36];
   return name;
 }
+
+namespace {
 
 bool isCode(const Reply* reply, int first, int last) {
   return reply != nullptr && reply->code >= first && reply->code <= last;

@@ -10,6 +10,7 @@
 
 #include "platform/inet/engine_outcome.h"
 #include "platform/inet/ftp_connection.h"
+#include "platform/inet/sftp_connection.h"
 #include "platform/inet/wininet.h"
 
 namespace inet {
@@ -28,7 +29,8 @@ struct SessionObject : HandleObject {
 };
 
 struct ConnectionObject : HandleObject {
-  std::unique_ptr<FtpConnection> ftp;
+  std::unique_ptr<FtpConnection> ftp;  // one of the two
+  std::unique_ptr<SftpConnection> sftp;
   std::mutex busy;  // one operation at a time on the control connection
 };
 
