@@ -10,7 +10,8 @@ namespace settings {
 
 namespace {
 
-constexpr qint64 kMaxFileBytes = 1 << 20;  // far above any real list; a bigger file is not ours
+constexpr qint64 kMaxPinnedServersBytes =
+    1 << 20;  // far above any real list; a bigger file is not ours
 constexpr const char* kStoreVerified = "tls";
 
 std::optional<inet::ServerTrust> parseLine(const QByteArray& line) {
@@ -26,7 +27,7 @@ QByteArray lineOf(const inet::ServerTrust& trust) {
   return QByteArray::fromStdString(trust.server + " " + key + "\n");
 }
 
-bool safeField(const std::string& text) {
+bool isSafePinnedField(const std::string& text) {
   return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\0';
   });
@@ -51,7 +52,8 @@ QString pinnedServersPath() {
 
 std::vector<inet::ServerTrust> readPinnedServers() {
   std::vector<inet::ServerTrust> trusts;
-  const std::optional<QByteArray> bytes = readSmallFile(pinnedServersPath(), kMaxFileBytes);
+  const std::optional<QByteArray> bytes =
+      readSmallFile(pinnedServersPath(), kMaxPinnedServersBytes);
   if (!bytes) return trusts;
   for (const QByteArray& line : bytes->split('\n')) {
     if (auto trust = parseLine(line)) trusts.push_back(std::move(*trust));
@@ -71,8 +73,8 @@ QString pinnedServerLine(const inet::ServerTrust& trust) {
 }
 
 bool savePinnedServer(const inet::ServerTrust& trust) {
-  if (!safeField(trust.server)) return false;
-  if (!trust.pinnedKey.empty() && !safeField(trust.pinnedKey)) return false;
+  if (!isSafePinnedField(trust.server)) return false;
+  if (!trust.pinnedKey.empty() && !isSafePinnedField(trust.pinnedKey)) return false;
   return rewriteWithout(trust.server, trust);
 }
 
