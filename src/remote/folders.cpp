@@ -36,6 +36,25 @@ QString Folders::serverDirectory(const QString& treePath) const {
   return remote::serverDirectory(treePath, window_.txtServer->text(), loginDirectory_);
 }
 
+QString Folders::treePath(const QString& serverDirectory) const {
+  return remote::treePathOf(serverDirectory, window_.txtServer->text(), loginDirectory_);
+}
+
+void Folders::rebuild(const QString& path) {
+  const toolkit::TreeNode node = window_.TreeView1->node(path);
+  if (!node || node.image() == treeImage::kLeaf || node.image() == treeImage::kLink) return;
+  if (!window_.ListRemoteDir(path)) return;
+  toolkit::PreparedChildren children;
+  window_.networkWorker().runOffWindow(QStringLiteral("Reading %1").arg(path), [&] {
+    children = listing_.nodes(window_.colNames, window_.colAttrs);
+  });
+  // A Yes in an error dialog of the listing may have closed the session, and the node with it.
+  toolkit::TreeNode still = window_.TreeView1->node(path);
+  if (!still) return;
+  if (still.image() == treeImage::kClosed) still.setImage(treeImage::kOpen);
+  window_.TreeView1->refreshChildren(path, std::move(children));
+}
+
 bool Folders::open(toolkit::TreeNode node) {
   // Read before listing: a Yes in an error dialog during the listing removes the node.
   const QString path = node.text();

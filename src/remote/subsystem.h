@@ -10,7 +10,7 @@ class fmPellomar;
 namespace remote {
 
 struct Subsystem {
-  Subsystem(inet::WinInet& inet, fmPellomar& window) : listing(inet), folders(window) {}
+  Subsystem(inet::WinInet& inet, fmPellomar& window) : listing(inet), folders(window, listing) {}
 
   Listing listing;
   Folders folders;

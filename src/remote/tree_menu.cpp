@@ -1,4 +1,5 @@
-// The remote tree's context menu: the server's own node offers to disconnect.
+// The remote tree's context menu: the server's own node offers to disconnect, files and folders
+// to download.
 #include "remote/tree_menu.h"
 
 #include <QMenu>
@@ -14,22 +15,26 @@ TreeMenu::TreeMenu(toolkit::TreeView* tree, TreeMenuActions actions)
 void TreeMenu::showAt(const QPoint& point) {
   const toolkit::TreeNode node = tree_->nodeAtPoint(point);
   if (!node) return;
-  tree_->select(node);
-  // Only the server's node has items so far; files and folders get theirs with their actions.
-  if (node.parent()) return;
+  if (!tree_->selectedItems().contains(node)) tree_->select(node);
   menu_->clear();
-  // "D" is kept for Download, which files and folders will offer.
-  QAction* disconnect = menu_->addAction(QStringLiteral("Dis&connect"));
-  // Shown beside the item; the window's own Ctrl+W does the work, so the menu's copy must not
-  // compete with it.
-  disconnect->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-  disconnect->setShortcutContext(Qt::WidgetShortcut);
-  // Queued: the action's work waits on the network in an event loop of its own, which must not
-  // run inside the menu's own handling of the click.
-  connect(
-      disconnect, &QAction::triggered, this, [this] { actions_.disconnect(); },
-      Qt::QueuedConnection);
+  if (node.parent()) {
+    addItem(QStringLiteral("&Download"), actions_.download);
+  } else {
+    // "D" is kept for Download.
+    QAction* disconnect = addItem(QStringLiteral("Dis&connect"), actions_.disconnect);
+    // Shown beside the item; the window's own Ctrl+W does the work, so the menu's copy must not
+    // compete with it.
+    disconnect->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    disconnect->setShortcutContext(Qt::WidgetShortcut);
+  }
   menu_->popup(tree_->viewport()->mapToGlobal(point));
+}
+
+QAction* TreeMenu::addItem(const QString& text, const std::function<void()>& action) {
+  QAction* item = menu_->addAction(text);
+  connect(
+      item, &QAction::triggered, this, [action] { action(); }, Qt::QueuedConnection);
+  return item;
 }
 
 }  // namespace remote

@@ -13,13 +13,17 @@ void fmPellomar::cmdGet_Click() {
     MsgBox(QStringLiteral("Please select the item to GET!"));
     return;
   }
+  if (TreeView1->selectedItems().size() > 1) {
+    transfer_.batches.getSelected();
+    return;
+  }
   const QString text = node.text();
   const bool folder = node.image() == treeImage::kClosed || node.image() == treeImage::kOpen;
   const qsizetype slash = text.lastIndexOf(QLatin1Char('/')) + 1;
   const QString folderPart = text.left(slash);
   const QString entryName = text.mid(slash);
   const QString localFolder = File1->path();
-  if (!transferChecks_.mayGet(text, entryName, localFolder)) return;
+  if (!transfer_.checks.mayGet(text, entryName, localFolder)) return;
   // Fetching anyway would take a same-named file from whatever folder is current.
   if (!ChangeRemoteDir(folderPart)) return;
   const bool copied = inet_.FtpGetFileA(hConnect, toAnsi(entryName),

@@ -27,6 +27,10 @@ void fmPellomar::cmdPut_Click() {
     MsgBox(QStringLiteral("Please select a remote directory to PUT to!"));
     return;
   }
+  if (File1->fileNames().size() > 1) {
+    transfer_.batches.putSelected();
+    return;
+  }
   const QString fileName = File1->fileName();
   if (fileName.isEmpty()) {
     MsgBox(QStringLiteral("Please select a local file to put"));
@@ -35,7 +39,7 @@ void fmPellomar::cmdPut_Click() {
   // The node's own text maps to its folder below the login directory, the root included.
   const QString nodePath = node.text();
   const QString localFile = File1->path() + QLatin1Char('/') + fileName;
-  if (!transferChecks_.mayPut(nodePath, fileName, localFile)) return;
+  if (!transfer_.checks.mayPut(nodePath, fileName, localFile)) return;
   const transfer::ReplaceCheck replace = transfer::RemoteReplace(*this).check(node, fileName);
   if (!replace.listed) return;
   if (!replace.question.isEmpty() &&

@@ -19,7 +19,7 @@
 #include "remote/subsystem.h"
 #include "session/subsystem.h"
 #include "settings/login_store.h"
-#include "transfer/checks.h"
+#include "transfer/subsystem.h"
 
 class QSystemTrayIcon;
 
@@ -124,6 +124,8 @@ class fmPellomar : public QWidget {
 
   // Runs the library calls that wait on the network off the window's thread (for tests).
   progress::WorkerWinInet& networkWorker() { return worker_; }
+  // Runs the batches of many files and whole folders (for tests).
+  transfer::Batches& batches() { return transfer_.batches; }
 
   // The tray icon that brings a minimized window back; null where the desktop has no tray.
   QSystemTrayIcon* trayIcon() const { return trayIcon_; }
@@ -152,6 +154,6 @@ class fmPellomar : public QWidget {
   // What the handlers and routines leave to their subsystems, one object each.
   session::Subsystem session_;
   remote::Subsystem remote_;
-  transfer::Checks transferChecks_;
+  transfer::Subsystem transfer_;
   settings::LoginStore loginStore_;
 };

@@ -89,7 +89,11 @@ TEST_P(TreeKeys, DisconnectFromTheServerNodesMenuOrWithCtrlW) {
     ASSERT_FALSE(h()->Picture1->isVisible());
     openWorkFolder();
     if (by == DisconnectBy::ServerNodeMenu) {
-      EXPECT_EQ(contextMenuOn(workNode("docs")), nullptr) << "a folder has no menu of its own yet";
+      QMenu* folderMenu = contextMenuOn(workNode("docs"));
+      ASSERT_NE(folderMenu, nullptr);
+      ASSERT_EQ(folderMenu->actions().size(), 1) << "a folder's menu has no Disconnect";
+      EXPECT_EQ(folderMenu->actions()[0]->text(), "&Download");
+      folderMenu->hide();
       EXPECT_EQ(selected(), workNode("docs")) << "a right-click selects";
       QMenu* menu = contextMenuOn(server());
       ASSERT_NE(menu, nullptr);

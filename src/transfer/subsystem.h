@@ -1,0 +1,27 @@
+// The transfer folder's objects that the window's handlers call, held by the window as one.
+#pragma once
+
+#include "platform/inet/wininet.h"
+#include "platform/toolkit/message_box.h"
+#include "transfer/batches.h"
+#include "transfer/checks.h"
+
+class fmPellomar;
+
+namespace remote {
+class Folders;
+}
+
+namespace transfer {
+
+struct Subsystem {
+  // `library` is the FTP library itself: a batch's connections use it from threads of their own.
+  Subsystem(inet::WinInet& library, const toolkit::MsgBoxFunction& msgBox, fmPellomar& window,
+            remote::Folders& folders)
+      : checks(msgBox), batches(library, msgBox, window, folders) {}
+
+  Checks checks;
+  Batches batches;
+};
+
+}  // namespace transfer
