@@ -6,6 +6,9 @@
 #   bench/run.sh tls           only the TLS rows: Get and Put over explicit TLS beside
 #                              curl --ssl-reqd, and the commands of a TLS connect
 #   bench/run.sh window        only opening the large folder and start-up
+#   bench/run.sh batch         only the batches: 1,000 small files down and up through the
+#                              delaying proxy beside lftp mirror, and a 100,000-file tree's
+#                              peak memory (batch.py)
 #
 # Installs what is missing (apt), builds the programs in Release into build-bench/ (or
 # $VANTREO_BENCH_BUILD_DIR), prepares a served folder under /tmp (a 1 GiB file of random bytes,
@@ -197,11 +200,25 @@ measure_login_commands() {
   done
 }
 
+# 1,000 small files down and up with our batch engine and with lftp mirror, through the
+# delaying proxy; then the peak memory of a 100,000-file download on loopback.
+measure_batch() {
+  local base="$work/batch" server user password _
+  mkdir -p "$base/served/up" "$base/work"
+  start_server "$base/served" "$base/login"
+  read -r server user password _ <"$base/login"
+  wait_for_low_load
+  run_python "$top/bench/batch.py" --build "$build" --work "$base/work" --root "$base/served" \
+    --server "$server" --user "$user" --password "$password" \
+    --delay-ms "${VANTREO_BENCH_DELAY_MS:-25}" --runs "$runs"
+  stop_servers
+}
+
 main() {
   local part="${1:-all}"
   case "$part" in
-    all | round-trips | tls | window) ;;
-    *) echo "usage: bench/run.sh [round-trips|tls|window]" >&2; exit 2 ;;
+    all | round-trips | tls | window | batch) ;;
+    *) echo "usage: bench/run.sh [round-trips|tls|window|batch]" >&2; exit 2 ;;
   esac
   [ "$(id -u)" -eq 0 ] || { echo "bench/run.sh needs root (vsftpd's test user)" >&2; exit 1; }
   # Nothing in the window part moves the big file.
@@ -212,16 +229,23 @@ main() {
     round-trips) build_programs bench_serve bench_round_trips bench_login_commands ;;
     tls) build_programs bench_serve bench_transfer bench_login_commands ;;
     window) build_programs vantreo bench_serve bench_expand bench_bare_window ;;
+    batch) build_programs bench_serve bench_batch ;;
   esac
   trap cleanup EXIT
   trap 'exit 130' INT TERM
   work="$(mktemp -d /tmp/vantreo-bench-XXXXXX)"
+  if [ "$part" = batch ]; then
+    measure_batch
+    return
+  fi
   case "$part" in
     all | tls | window) measure_throughput "$part" ;;
   esac
   [ "$part" = window ] && return
   [ "$part" = tls ] || measure_round_trips
   measure_login_commands
+  [ "$part" = all ] && measure_batch
+  return 0
 }
 
 main "$@"

@@ -151,7 +151,9 @@ class Batch : public QObject {
   void finished();
 
  private:
+  friend class BatchRun;
   void onRunEnded();
+  ConflictAnswer askUser(const ConflictQuestion& question) const;
 
   inet::WinInet& library_;
   ConflictAsker asker_;

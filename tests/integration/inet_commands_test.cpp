@@ -60,11 +60,17 @@ void InetCommandsTest::checkEachStep() {
     EXPECT_TRUE(inet_->FtpPutFileA(connection_, (localFolder_ / "up.txt").string(), "up.txt",
                                    FTP_TRANSFER_TYPE_BINARY, 0));
   });
-  ASSERT_EQ(put.size(), 4u);
+  // pyftpdlib lists MFMT: the temporary file takes the local file's time before the rename.
+  const bool keepsTime = GetParam() == ServerKind::Pyftpdlib;
+  ASSERT_EQ(put.size(), keepsTime ? 5u : 4u);
   EXPECT_EQ(put[0], "EPSV");  // the type is still I
   EXPECT_TRUE(put[1].starts_with("STOR " + sub + "/.vantreo-upload-")) << put[1];
-  EXPECT_EQ(put[2], "RNFR " + put[1].substr(5));
-  EXPECT_EQ(put[3], "RNTO " + sub + "/up.txt");
+  const std::string temporary = put[1].substr(5);
+  if (keepsTime) {
+    EXPECT_TRUE(put[2].starts_with("MFMT ") && put[2].ends_with(" " + temporary)) << put[2];
+  }
+  EXPECT_EQ(put[keepsTime ? 3 : 2], "RNFR " + temporary);
+  EXPECT_EQ(put[keepsTime ? 4 : 3], "RNTO " + sub + "/up.txt");
   EXPECT_EQ(readFile(serverRoot_ / "sub" / "up.txt"), "up");
   EXPECT_EQ(sent([&] { EXPECT_EQ(list(connection_).entries.size(), 2u); }),
             (Commands{"EPSV", "TYPE A", listing(sub)}));

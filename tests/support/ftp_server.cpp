@@ -200,6 +200,10 @@ std::vector<std::string> FtpServer::commandLine() const {
                    {"--die-after-listing-lines", std::to_string(options_.dieAfterListingLines)});
   }
   if (options_.refuseEpsv) command.push_back("--refuse-epsv");
+  if (options_.maxConnectionsPerAddress > 0) {
+    command.insert(command.end(),
+                   {"--max-per-address", std::to_string(options_.maxConnectionsPerAddress)});
+  }
   if (options_.bytesPerSecond > 0) {
     command.insert(command.end(), {"--bytes-per-second", std::to_string(options_.bytesPerSecond)});
   }
@@ -223,7 +227,8 @@ bool FtpServer::launch(std::string* whyNot) {
                       options_.tlsKey,
                       options_.implicitTls,
                       options_.anonymousUploads,
-                      options_.bytesPerSecond};
+                      options_.bytesPerSecond,
+                      options_.maxConnectionsPerAddress};
     std::ofstream(privateFolder_ / "vsftpd.conf", std::ios::trunc) << vsftpdConfig(setup);
   }
   pid_ = spawnInOwnGroup(commandLine(), privateFolder_ / "server.log");

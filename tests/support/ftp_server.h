@@ -39,6 +39,9 @@ struct ServerOptions {
   // pyftpdlib and vsftpd: each transfer's speed limit in bytes per second (0: none). Lets a
   // test act in the middle of a transfer of a few megabytes instead of hundreds.
   int bytesPerSecond = 0;
+  // pyftpdlib and vsftpd: connections one address may hold at once (0: no limit); one more is
+  // refused with 421, as crowded public servers do.
+  int maxConnectionsPerAddress = 0;
 };
 
 // vsftpd logs in to the served folder's absolute path, below "/"; pyftpdlib still at "/".

@@ -64,6 +64,8 @@ def main():
                         help='speed limit of every transfer, both ways')
     parser.add_argument('--tls-certificate', help='offer AUTH TLS with this PEM certificate')
     parser.add_argument('--tls-key')
+    parser.add_argument('--max-per-address', type=int, default=0,
+                        help='connections one address may hold at once; 0: no limit')
     args = parser.parse_args()
 
     # With TLS every command is logged (PASS masked), so tests see when the password came.
@@ -91,6 +93,8 @@ def main():
     first, last = (int(port) for port in args.passive_ports.split('-'))
     handler.passive_ports = list(range(first, last + 1))
     server = FTPServer(('127.0.0.1', args.port), handler)
+    if args.max_per_address:
+        server.max_cons_per_ip = args.max_per_address
     server.serve_forever(handle_exit=False)
 
 

@@ -2,7 +2,8 @@
 """A small FTP server for the tests that misbehaves on purpose: short or long downloads, with
 or without their size in the 150 reply, a
 multi-line PWD reply with commands in it, endless listings, 421 and 552 replies, refused
-temporary names and renames. It serves one folder, names as raw bytes, MLSD listings."""
+temporary names and renames, folders that list themselves, names with a CR. It serves one
+folder, names as raw bytes, MLSD listings."""
 import argparse
 import os
 import socket
@@ -12,7 +13,7 @@ import time
 
 FAULTS = ('short-retr', 'long-retr', 'evil-pwd', 'endless-listing', 'endless-line',
           'retr-421', 'stor-552', 'nul-name', 'long-name', 'million-entries', 'no-rename-over', 'no-rename', 'no-dot-names', 'no-dele',
-          'quiet-150')
+          'quiet-150', 'self-listing', 'cr-name', 'short-retr-broken')
 
 
 def mlsd_line(path, name):
@@ -37,6 +38,8 @@ class Session(socketserver.StreamRequestHandler):
     def local(self, name):
         path = name if name.startswith(b'/') else self.cwd.rstrip(b'/') + b'/' + name
         parts = [p for p in path.split(b'/') if p not in (b'', b'.', b'..')]
+        if self.fault('self-listing'):  # every folder's "again" is that folder itself
+            parts = [p for p in parts if p != b'again']
         return os.path.join(self.server.root, *parts) if parts else self.server.root
 
     def open_passive(self):
@@ -129,6 +132,10 @@ class Session(socketserver.StreamRequestHandler):
                 data.sendall(b'type=file;size=1; ' + b'\xc3\xa9' * 150 + b'\r\n')
             if self.fault('nul-name'):  # no file system holds such a name, a listing can
                 data.sendall(b'type=file;size=1; nul\0name\r\n')
+            if self.fault('self-listing'):
+                data.sendall(b'type=dir;size=0; again\r\n')
+            if self.fault('cr-name'):  # a lone CR is no line end: the name holds it
+                data.sendall(b'type=file;size=1; line\rend\r\n')
         self.reply('226 done')
 
     def endless(self, data):
@@ -161,7 +168,9 @@ class Session(socketserver.StreamRequestHandler):
         else:
             self.reply('150 Opening BINARY mode data connection for %s (%d bytes).'
                        % (os.fsdecode(argument), len(content)))
-        if self.fault('short-retr'):
+        name = argument.rpartition(b'/')[2]
+        broken = self.fault('short-retr-broken') and name.startswith(b'broken')
+        if self.fault('short-retr') or broken:
             content = content[:len(content) * 2 // 5]
         if self.fault('long-retr'):
             content = content + b'x' * 1000

@@ -175,7 +175,7 @@ std::string vsftpdConfig(const VsftpdSetup& setup) {
          // vsftpd waits a second before answering a wrong password by default.
          << "delay_failed_login=0\n"
          << "local_max_rate=" << setup.bytesPerSecond << "\nanon_max_rate=" << setup.bytesPerSecond
-         << "\n"
+         << "\nmax_per_ip=" << setup.maxPerAddress << "\n"
          << "vsftpd_log_file=" << setup.logFile.string() << "\n";
   if (!setup.tlsCertificate.empty()) {
     // Clear log-ins stay allowed (the start-up probe uses one). Data connections must reuse

@@ -43,6 +43,7 @@ struct VsftpdSetup {
   bool implicitTls = false;
   bool anonymousUploads = false;  // anonymous log-ins into root, uploads where the account may
   int bytesPerSecond = 0;         // each transfer's speed limit; 0: none
+  int maxPerAddress = 0;          // connections from one address at once; 0: no limit
 };
 
 std::string vsftpdConfig(const VsftpdSetup& setup);

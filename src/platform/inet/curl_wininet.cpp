@@ -204,6 +204,7 @@ std::optional<ConnectionSettings> CurlWinInet::connectionSettings(
   settings.timeouts = timeouts_;
   settings.observer = observer_;
   settings.limits = limits_;
+  settings.listedSizes = session->listedSizes;
   return settings;
 }
 
@@ -320,8 +321,10 @@ BOOL CurlWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
   UploadSource source;
   const Outcome opened = source.open(localFile, type);
   if (!opened.ok()) return fail(opened.error);
+  const StoreTarget target =
+      (flags & FTP_FLAG_TARGET_IS_NEW) != 0 ? StoreTarget::New : StoreTarget::MayExist;
   std::lock_guard lock(connection->busy);
-  return report(connection->ftp->store(source, newRemoteFile, type));
+  return report(connection->ftp->store(source, newRemoteFile, type, target));
 }
 
 BOOL CurlWinInet::InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* bufferLength) {
@@ -419,10 +422,15 @@ std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, Command
   return std::make_unique<CurlWinInet>(timeouts, std::move(observer), limits);
 }
 
-// Not yet built; the calls exist so callers can be written against them.
-BOOL CurlWinInet::FtpCreateDirectoryA(HINTERNET, const std::string&) {
-  return fail(ERROR_CALL_NOT_IMPLEMENTED);
+BOOL CurlWinInet::FtpCreateDirectoryA(HINTERNET hConnect, const std::string& directory) {
+  if (!isSafeText(directory) || directory.empty()) return fail(ERROR_INVALID_PARAMETER);
+  const auto connection = idleConnection(hConnect);
+  if (!connection) return false;
+  std::lock_guard lock(connection->busy);
+  return report(connection->ftp->makeDirectory(directory));
 }
+
+// Not yet built; the calls exist so callers can be written against them.
 BOOL CurlWinInet::FtpRemoveDirectoryA(HINTERNET, const std::string&) {
   return fail(ERROR_CALL_NOT_IMPLEMENTED);
 }

@@ -46,6 +46,8 @@ void fillFindData(const ListingEntry& entry, WIN32_FIND_DATA& record) {
   const std::size_t length = std::min<std::size_t>(entry.name.size(), MAX_PATH - 1);
   std::copy_n(entry.name.data(), length, record.cFileName);
   record.fullName = entry.name;
+  record.linkTarget = entry.linkTarget;
+  record.identity = entry.identity;
 }
 
 bool matchesPattern(std::string_view pattern, const std::string& name) {

@@ -51,7 +51,9 @@ FtpConnection::FtpConnection(ConnectionSettings settings)
     : api_(curlApi()),
       curl_(api_ != nullptr ? api_->easy_init() : nullptr),
       multi_(api_ != nullptr ? api_->multi_init() : nullptr),
-      settings_(std::move(settings)) {}
+      settings_(std::move(settings)),
+      listedSizes_(settings_.listedSizes ? settings_.listedSizes
+                                         : std::make_shared<SharedListedSizes>()) {}
 
 FtpConnection::~FtpConnection() {
   // The multi handle's cleanup sends QUIT with the timeouts of the easy handle added to it

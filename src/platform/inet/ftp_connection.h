@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ struct ProxySetting {
 
 enum class DataConnection { Passive, Active };
 
+// Whether an upload's target may exist: a new one goes straight to its name.
+enum class StoreTarget { MayExist, New };
+
 // How a connection uses TLS. The caller's trust for the server decides the mode.
 struct TlsSettings {
   enum class Mode {
@@ -48,6 +52,7 @@ struct ConnectionSettings {
   EngineTimeouts timeouts;
   CommandObserver observer;
   EngineLimits limits;
+  std::shared_ptr<SharedListedSizes> listedSizes;  // the session's; null: the connection's own
 };
 
 // A deque, not a vector: a large folder's entries stay where they were put as more arrive, where
@@ -77,7 +82,10 @@ class FtpConnection {
   // The monitor that follows the calling thread's operations (WinInet::SetCallMonitor), or null.
   static CallMonitor*& threadMonitor();
   Outcome retrieve(const std::string& remoteName, DownloadTarget& target, TransferType type);
-  Outcome store(UploadSource& source, const std::string& remoteName, TransferType type);
+  Outcome store(UploadSource& source, const std::string& remoteName, TransferType type,
+                StoreTarget target = StoreTarget::MayExist);
+  // MKD of a path relative to the remembered directory or absolute.
+  Outcome makeDirectory(const std::string& directory);
   // The temporary file the last store left on the server because it could not be deleted
   // there (its path as sent to the server); empty when it left none.
   const std::string& uploadLeftover() const { return uploadLeftover_; }
@@ -120,6 +128,8 @@ class FtpConnection {
                   std::vector<std::string> afterwards);
   bool refusedBeforeData(const std::string& command) const;
   bool replaceTarget(const std::string& temporary, const std::string& target);
+  Outcome storeNew(UploadSource& source, const std::string& target, TransferType type);
+  std::vector<std::string> keptTime(const UploadSource& source, const std::string& path) const;
   bool deleteTemporary(const std::string& temporary);
   Outcome withoutTemporary(Outcome outcome, const std::string& temporary);
   Outcome undeleted(Outcome outcome, const std::string& temporary);
@@ -131,6 +141,8 @@ class FtpConnection {
   std::string pathInDirectory(const std::string& name) const;
   Outcome lastReplyOutcome() const;
   std::optional<std::uint64_t> announcedDownloadSize() const;
+  std::optional<std::uint64_t> listedSize(const std::string& remoteName) const;
+  std::optional<std::int64_t> listedTime(const std::string& remoteName) const;
   // `listed`: the size the folder's listing gave, if any.
   bool receivedWhole(const std::string& remoteName, std::optional<std::uint64_t> listed,
                      std::uint64_t received);
@@ -160,7 +172,7 @@ class FtpConnection {
   std::string loginDirectory_ = "/";
   std::string serverDirectory_;  // the server's own current directory; empty when unknown
   ServerFeatures features_;
-  ListedSizes listedSizes_;
+  std::shared_ptr<SharedListedSizes> listedSizes_;
   bool tlsInUse_ = true;           // until the server shows it offers no TLS
   bool utf8NeedsRenewal_ = false;  // libcurl reconnected since OPTS UTF8 ON was sent
   bool callbackFailed_ = false;    // an exception was caught in a libcurl callback

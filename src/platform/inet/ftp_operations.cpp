@@ -35,7 +35,10 @@ ListingResult FtpConnection::list() {
   if (followsServer && result.end.ok() && serverDirectory_ != directory_) {
     result = listOnce(format);
   }
-  if (result.end.ok()) listedSizes_.remember(directory_, result.entries);
+  if (result.end.ok()) {
+    std::lock_guard lock(listedSizes_->mutex);
+    listedSizes_->sizes.remember(directory_, result.entries);
+  }
   return result;
 }
 
@@ -121,6 +124,21 @@ const Reply* FtpConnection::commandOnNamed(const std::string& command) {
   return transcript_.replyTo(command);
 }
 
+// A wrong size, from another server of the session listing the same path, only costs a SIZE.
+std::optional<std::uint64_t> FtpConnection::listedSize(const std::string& remoteName) const {
+  std::lock_guard lock(listedSizes_->mutex);
+  return listedSizes_->sizes.find(remoteName.starts_with('/') ? remoteName
+                                                              : pathInDirectory(remoteName));
+}
+
+// The time the folder's listing gave (MLSD's exact one, or LIST's to the minute or the day):
+// a downloaded file keeps it, with no command to ask for it.
+std::optional<std::int64_t> FtpConnection::listedTime(const std::string& remoteName) const {
+  std::lock_guard lock(listedSizes_->mutex);
+  return listedSizes_->sizes.findTime(remoteName.starts_with('/') ? remoteName
+                                                                  : pathInDirectory(remoteName));
+}
+
 Outcome FtpConnection::retrieve(const std::string& remoteName, DownloadTarget& target,
                                 TransferType type) {
   Request request;
@@ -132,8 +150,7 @@ Outcome FtpConnection::retrieve(const std::string& remoteName, DownloadTarget& t
   request.type = type;
   // A server whose 150 reply names no size (pyftpdlib) still lets the progress show a total.
   CallMonitor* monitor = threadMonitor();
-  const auto listed =
-      listedSizes_.find(remoteName.starts_with('/') ? remoteName : pathInDirectory(remoteName));
+  const auto listed = listedSize(remoteName);
   if (monitor != nullptr && listed) monitor->bytesTotal = static_cast<std::int64_t>(*listed);
   std::uint64_t received = 0;
   request.onData = [&target, &received](std::string_view bytes) {
@@ -147,6 +164,7 @@ Outcome FtpConnection::retrieve(const std::string& remoteName, DownloadTarget& t
   if (type == TransferType::Binary && !receivedWhole(remoteName, listed, received)) {
     return Outcome::failure(ERROR_INTERNET_CONNECTION_ABORTED, outcome.reply);
   }
+  if (const auto time = listedTime(remoteName)) target.keepTime(*time);
   const Outcome committed = target.commit();
   return committed.ok() ? outcome : Outcome::failure(committed.error, outcome.reply);
 }

@@ -174,6 +174,7 @@ ServerFeatures featuresFromReply(const Reply& featReply) {
     const std::string name = upper(line.substr(1, line.find(' ', 1) - 1));
     features.mlst = features.mlst || name == "MLST";
     features.utf8 = features.utf8 || name == "UTF8";
+    features.mfmt = features.mfmt || name == "MFMT";
   }
   return features;
 }

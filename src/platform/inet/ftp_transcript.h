@@ -63,6 +63,7 @@ std::optional<std::uint64_t> sizeFromSizeReply(const Reply& reply);
 struct ServerFeatures {
   bool mlst = false;
   bool utf8 = false;
+  bool mfmt = false;  // sets a file's modification time
 };
 
 ServerFeatures featuresFromReply(const Reply& featReply);

@@ -1,4 +1,5 @@
 // Upload: under a temporary name beside the target, renamed over it once complete.
+#include <ctime>
 #include <random>
 
 #include "platform/inet/ftp_connection.h"
@@ -14,6 +15,18 @@ std::string temporaryUploadName() {
   std::string name = ".vantreo-upload-";
   for (int i = 0; i < 8; ++i) name += kLetters[random() % 36];
   return name;
+}
+
+// "MFMT 20240131235959 path": the time in UTC.
+std::string modificationTimeCommand(std::int64_t seconds, const std::string& path) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  char stamp[32] = {};
+  if (::gmtime_r(&time, &parts) == nullptr ||
+      std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &parts) == 0) {
+    return {};
+  }
+  return std::string("*MFMT ") + stamp + " " + path;
 }
 
 bool isCode(const Reply* reply, int first, int last) {
@@ -39,13 +52,18 @@ Outcome FtpConnection::storeAs(UploadSource& source, const std::string& remoteNa
 
 // The upload goes to a temporary name beside the target and replaces it only once the
 // server confirmed the whole file, so a broken upload never truncates the file that was there.
-Outcome FtpConnection::store(UploadSource& source, const std::string& remoteName,
-                             TransferType type) {
+Outcome FtpConnection::store(UploadSource& source, const std::string& remoteName, TransferType type,
+                             StoreTarget targetKind) {
   uploadLeftover_.clear();
   const std::string target = serverPath(remoteName);
-  if (renamesRefused_) return storeAs(source, target, type, {});
+  if (targetKind == StoreTarget::New) return storeNew(source, target, type);
+  if (renamesRefused_) return storeAs(source, target, type, keptTime(source, target));
   const std::string temporary = serverPath(temporaryUploadName());
-  Outcome outcome = storeAs(source, temporary, type, {"*RNFR " + temporary, "*RNTO " + target});
+  // The time goes on the temporary file, which the rename keeps: if the rename fails, the old
+  // file keeps its own.
+  std::vector<std::string> afterwards = keptTime(source, temporary);
+  afterwards.insert(afterwards.end(), {"*RNFR " + temporary, "*RNTO " + target});
+  Outcome outcome = storeAs(source, temporary, type, std::move(afterwards));
   // Renamed: the file is in place, even if a cancel came in the last moment.
   if (isCode(transcript_.replyTo("RNTO " + target), 200, 299))
     return Outcome::success(outcome.reply);
@@ -72,6 +90,26 @@ Outcome FtpConnection::store(UploadSource& source, const std::string& remoteName
   if (!source.rewind()) return Outcome::failure(ERROR_READ_FAULT, outcome.reply);
   Outcome direct = storeAs(source, target, type, {});
   return deleted ? direct : undeleted(direct, temporary);
+}
+
+// The local file's time on the server, where it lists MFMT: "overwrite if newer" and a second
+// run over the same folder then compare like with like. Only after the server took the file.
+std::vector<std::string> FtpConnection::keptTime(const UploadSource& source,
+                                                 const std::string& path) const {
+  if (!features_.mfmt) return {};
+  std::string command = modificationTimeCommand(source.modified(), path);
+  if (command.empty()) return {};
+  return {std::move(command)};
+}
+
+// Nothing of that name was there, so nothing can be lost: the file goes to its name, and what
+// a broken or cancelled upload left there is taken away as a temporary file would be.
+Outcome FtpConnection::storeNew(UploadSource& source, const std::string& target,
+                                TransferType type) {
+  Outcome outcome = storeAs(source, target, type, keptTime(source, target));
+  if (outcome.ok() || !transcript_.wasSent("STOR " + target)) return outcome;
+  if (refusedBeforeData("STOR " + target)) return outcome;
+  return withoutTemporary(outcome, target);
 }
 
 bool FtpConnection::replaceTarget(const std::string& temporary, const std::string& target) {

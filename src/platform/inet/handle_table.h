@@ -23,6 +23,8 @@ struct SessionObject : HandleObject {
   ProxySetting proxy;
   std::map<std::string, std::string> pinnedKeys;  // by "host:port"; "" = store-verified TLS
   std::mutex trustMutex;
+  // Shared by the session's connections.
+  std::shared_ptr<SharedListedSizes> listedSizes = std::make_shared<SharedListedSizes>();
 };
 
 struct ConnectionObject : HandleObject {

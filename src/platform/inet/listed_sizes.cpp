@@ -36,18 +36,29 @@ void ListedSizes::keepWithinBounds() {
   folders_.resize(kept);
 }
 
-std::optional<std::uint64_t> ListedSizes::find(std::string_view path) const {
+const ListedSizes::File* ListedSizes::findFile(std::string_view path) const {
   const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return std::nullopt;
+  if (slash == std::string_view::npos) return nullptr;
   const std::string_view folder = withoutTrailingSlashes(path.substr(0, slash));
   const auto known = std::find_if(folders_.begin(), folders_.end(),
                                   [&](const Folder& listed) { return listed.name == folder; });
-  if (known == folders_.end()) return std::nullopt;
+  if (known == folders_.end()) return nullptr;
   const std::size_t hash = hashOf(path.substr(slash + 1));
   const auto found = std::find_if(known->sizes.begin(), known->sizes.end(),
-                                  [&](const auto& entry) { return entry.first == hash; });
-  if (found == known->sizes.end()) return std::nullopt;
-  return found->second;
+                                  [&](const File& file) { return file.nameHash == hash; });
+  return found == known->sizes.end() ? nullptr : &*found;
+}
+
+std::optional<std::uint64_t> ListedSizes::find(std::string_view path) const {
+  const File* file = findFile(path);
+  if (file == nullptr) return std::nullopt;
+  return file->size;
+}
+
+std::optional<std::int64_t> ListedSizes::findTime(std::string_view path) const {
+  const File* file = findFile(path);
+  if (file == nullptr || file->modified == kNoTime) return std::nullopt;
+  return file->modified;
 }
 
 }  // namespace inet

@@ -2,8 +2,10 @@
 // where the server doesn't announce the size when it starts sending.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,12 +26,21 @@ class ListedSizes {
   // same name hash may answer instead: a wrong size only costs a second look, never a wrong verdict
   // (see FtpConnection::receivedWhole).
   std::optional<std::uint64_t> find(std::string_view path) const;
+  // The time listed with it (seconds since 1970), where the listing gave one.
+  std::optional<std::int64_t> findTime(std::string_view path) const;
 
  private:
-  struct Folder {
-    std::string name;                                          // without trailing '/'
-    std::vector<std::pair<std::size_t, std::uint64_t>> sizes;  // name hash, size
+  static constexpr std::int64_t kNoTime = INT64_MIN;
+  struct File {
+    std::size_t nameHash;
+    std::uint64_t size;
+    std::int64_t modified;  // kNoTime when unknown
   };
+  struct Folder {
+    std::string name;  // without trailing '/'
+    std::vector<File> sizes;
+  };
+  const File* findFile(std::string_view path) const;
   static constexpr std::size_t kFolders = 16;
   static constexpr std::size_t kFiles = 1'000'000;
 
@@ -40,13 +51,22 @@ class ListedSizes {
   std::deque<Folder> folders_;  // newest first
 };
 
+// The sizes all connections of one session listed: a batch fetches a file on one connection
+// that another listed.
+struct SharedListedSizes {
+  std::mutex mutex;
+  ListedSizes sizes;
+};
+
 template <typename Entries>
 void ListedSizes::remember(std::string_view folder, const Entries& entries) {
   Folder& fresh = freshFolder(folder);
   fresh.sizes.reserve(entries.size());  // no growth by doubling on a folder of millions
   for (const ListingEntry& entry : entries) {
     // A link's listed size is its target's name, not the file it leads to.
-    if (entry.kind == EntryKind::File) fresh.sizes.emplace_back(hashOf(entry.name), entry.size);
+    if (entry.kind == EntryKind::File) {
+      fresh.sizes.push_back(File{hashOf(entry.name), entry.size, entry.modified.value_or(kNoTime)});
+    }
   }
   keepWithinBounds();
 }

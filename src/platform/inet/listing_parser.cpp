@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <ctime>
+#include <functional>
 
 namespace inet {
 
@@ -159,6 +160,9 @@ bool applyMlsdFact(std::string_view fact, ListingEntry& entry) {
     entry.size = static_cast<std::uint64_t>(number(value).value_or(0));
   } else if (equalsIgnoringCase(name, "modify")) {
     entry.modified = mlsdTime(value);
+  } else if (equalsIgnoringCase(name, "unique") && !value.empty()) {
+    // Eight bytes rather than the text: a folder of millions keeps one per entry.
+    entry.identity = std::hash<std::string_view>{}(value) | 1;
   }
   return true;
 }

@@ -18,6 +18,7 @@ struct ListingEntry {
   std::uint64_t size = 0;
   std::optional<std::int64_t> modified;  // seconds since 1970, as the server shows it
   std::string linkTarget;                // for links shown as `name -> target`
+  std::uint64_t identity = 0;            // MLSD's "unique" fact, hashed; 0 when none
 
   bool operator==(const ListingEntry&) const = default;
 };

@@ -143,6 +143,10 @@ Outcome DownloadTarget::commit() {
     direct_.reset();
     if (error != 0) return fail(error);
   }
+  if (modified_) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(*modified_), 0}};
+    ::futimens(fd_, times);  // a file system without times still gets the file
+  }
   if (::fdatasync(fd_) != 0) return fail(errno);
   // Closed only after the rename: until then the lock says the file is in use.
   const unsigned flags = existing_ == ExistingTarget::Keep ? RENAME_NOREPLACE : 0;
@@ -187,6 +191,7 @@ Outcome UploadSource::open(const std::string& path, TransferType type) {
   if (!S_ISREG(info.st_mode)) return Outcome::failure(ERROR_ACCESS_DENIED);
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   size_ = static_cast<std::uint64_t>(info.st_size);
+  modified_ = info.st_mtime;
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   return Outcome::success();
 }

@@ -30,6 +30,8 @@ class DownloadTarget {
 
   Outcome open(const std::string& path, ExistingTarget existing, Durability durability);
   bool write(const char* data, std::size_t length);  // false: see failure()
+  // The time the committed file gets (seconds since 1970); without it, the time of writing.
+  void keepTime(std::int64_t seconds) { modified_ = seconds; }
   Outcome commit();
   void discard();
   const std::optional<Outcome>& failure() const { return failure_; }
@@ -46,6 +48,7 @@ class DownloadTarget {
   Durability durability_ = Durability::Normal;
   std::uint64_t written_ = 0;
   std::uint64_t flushed_ = 0;
+  std::optional<std::int64_t> modified_;
   std::unique_ptr<DirectWriter> direct_;
   std::optional<Outcome> failure_;
 };
@@ -62,8 +65,9 @@ class UploadSource {
   Outcome open(const std::string& path, TransferType type);
   // Bytes as they go on the wire (before libcurl's ASCII conversion); nullopt on a read error.
   std::optional<std::size_t> read(char* buffer, std::size_t capacity);
-  std::optional<std::uint64_t> wireSize() const;  // known for binary uploads only
-  bool rewind();                                  // to send the file again from its start
+  std::optional<std::uint64_t> wireSize() const;       // known for binary uploads only
+  bool rewind();                                       // to send the file again from its start
+  std::int64_t modified() const { return modified_; }  // seconds since 1970
   const std::optional<Outcome>& failure() const { return failure_; }
 
  private:
@@ -72,6 +76,7 @@ class UploadSource {
   int fd_ = -1;
   TransferType type_ = TransferType::Binary;
   std::uint64_t size_ = 0;
+  std::int64_t modified_ = 0;
   CrBeforeLfRemover remover_;
   std::vector<char> raw_;
   std::string converted_;

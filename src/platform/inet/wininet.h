@@ -29,6 +29,10 @@ constexpr DWORD INTERNET_FLAG_SECURE = 0x00800000;
 constexpr INTERNET_PORT INTERNET_DEFAULT_FTPS_PORT = 990;
 constexpr DWORD FTP_TRANSFER_TYPE_ASCII = 1;
 constexpr DWORD FTP_TRANSFER_TYPE_BINARY = 2;
+// Ours, for FtpPutFileA: the caller's listing of the folder shows no file of that name, so the
+// upload goes straight to it rather than through a temporary name and a rename (a round trip
+// less); an upload that breaks off is deleted.
+constexpr DWORD FTP_FLAG_TARGET_IS_NEW = 0x00010000;
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
@@ -95,6 +99,11 @@ struct WIN32_FIND_DATA {
   // The name byte for byte as the server listed it, of any length and with any byte in it;
   // cFileName holds it cut to MAX_PATH - 1 bytes, as Windows would.
   std::string fullName;
+  // Ours: where a link leads, as the server listed it (`name -> target`); empty when unknown.
+  std::string linkTarget;
+  // Ours: the server's identity of what the entry names (MLSD's "unique" fact), hashed; the same
+  // folder reached through a link has the same identity. 0 when the server gives none.
+  std::uint64_t identity = 0;
 };
 
 // What the caller trusts for one server, as InternetConnectA names it ("host:port", "[v6]:port").

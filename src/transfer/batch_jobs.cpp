@@ -1,0 +1,159 @@
+// What the batch's jobs share: the reasons they give, the conflict rule, a server folder's
+// contents.
+#include <algorithm>
+
+#include "platform/inet/error_sentences.h"
+#include "transfer/batch_names.h"
+#include "transfer/batch_run.h"
+
+namespace transfer {
+
+namespace {
+
+// FILETIME counts 100 ns steps since 1601-01-01.
+constexpr std::int64_t kBatchSecondsFrom1601To1970 = 11644473600;
+constexpr std::size_t kLongestReplyShown = 300;
+
+// The reply's first line, without control characters, bounded: server text goes into the
+// summary as it came, but never as more than a line.
+std::string shownReply(inet::WinInet& library) {
+  inet::DWORD code = 0;
+  inet::DWORD length = 0;
+  library.InternetGetLastResponseInfoA(&code, nullptr, &length);
+  if (length == 0) return {};
+  std::string reply(length, '\0');
+  if (!library.InternetGetLastResponseInfoA(&code, reply.data(), &length)) return {};
+  reply.resize(std::min<std::size_t>(length, reply.find_first_of("\r\n")));
+  if (reply.size() > kLongestReplyShown) reply.resize(kLongestReplyShown);
+  std::replace_if(
+      reply.begin(), reply.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '?');
+  return reply;
+}
+
+}  // namespace
+
+std::string FileJob::sourcePath() const {
+  return joinPath(place->source, name);
+}
+
+std::string FileJob::targetPath() const {
+  return joinPath(place->target, name);
+}
+
+BatchSource FileJob::asSource() const {
+  return BatchSource{sourcePath(), false, size, modified, place->target};
+}
+
+std::uint64_t localIdentity(const struct stat& info) {
+  return (static_cast<std::uint64_t>(info.st_dev) << 40) ^ info.st_ino;
+}
+
+bool isCancelled(const JobContext& context) {
+  return context.run.queue().cancelled() || context.monitor.cancelled;
+}
+
+std::string reasonFor(inet::WinInet& library, inet::DWORD error) {
+  const std::string reply = shownReply(library);
+  std::string reason(inet::errorSentence(error));
+  if (reason.empty()) reason = "Error " + std::to_string(error) + ".";
+  if (!reply.empty()) reason += " The server said: " + reply;
+  return reason;
+}
+
+bool isConnectionLoss(inet::DWORD error) {
+  switch (error) {
+    case inet::ERROR_INTERNET_TIMEOUT:
+    case inet::ERROR_INTERNET_CONNECTION_ABORTED:
+    case inet::ERROR_INTERNET_CONNECTION_RESET:
+    case inet::ERROR_INTERNET_CANNOT_CONNECT:
+    case inet::ERROR_FTP_DROPPED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// libcurl makes a new connection at the next call after the old one was lost, so trying again
+// on the same handle re-establishes it.
+bool triedAgainAfterLoss(JobContext& context, inet::DWORD& error,
+                         const std::function<bool()>& transfer) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    context.monitor.bytesDone = 0;
+    if (transfer()) return true;
+    error = context.run.library().GetLastError();
+    if (isCancelled(context) || !isConnectionLoss(error)) return false;
+  }
+  return false;
+}
+
+std::optional<std::int64_t> secondsOf(const inet::FILETIME& time) {
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  if (ticks == 0) return std::nullopt;
+  return static_cast<std::int64_t>(ticks / 10'000'000) - kBatchSecondsFrom1601To1970;
+}
+
+Resolution resolveConflict(JobContext& context, const ConflictQuestion& question,
+                           const std::string& name,
+                           const std::function<bool(const std::string&)>& taken) {
+  using Action = Resolution::Action;
+  const ConflictAnswer answer = context.run.ask(question);
+  switch (answer.choice) {
+    case ConflictChoice::Overwrite:
+      return {Action::Transfer, name, {}};
+    case ConflictChoice::OverwriteIfNewer: {
+      const bool newer = question.sourceModified && question.targetModified &&
+                         *question.sourceModified > *question.targetModified;
+      if (newer) return {Action::Transfer, name, {}};
+      return {Action::Skip, {}, "The target exists and is not older than the source."};
+    }
+    case ConflictChoice::Rename:
+      for (int n = 1; n < 10'000; ++n) {
+        std::string numbered = numberedName(name, n);
+        if (!taken(numbered)) return {Action::Transfer, std::move(numbered), {}};
+      }
+      return {Action::Skip, {}, "No free numbered name was found beside the target."};
+    case ConflictChoice::Skip:
+      break;
+  }
+  return {Action::Skip, {}, "The target exists; skipped as asked."};
+}
+
+// A partial listing would hide files that exist: only a whole one says what is there.
+std::shared_ptr<const RemoteFolderContents> listRemoteContents(JobContext& context,
+                                                               const std::string& folder) {
+  inet::WinInet& library = context.run.library();
+  if (!library.FtpSetCurrentDirectoryA(context.connection, folder)) return nullptr;
+  auto contents = std::make_shared<RemoteFolderContents>();
+  inet::WIN32_FIND_DATA entry;
+  const inet::HINTERNET find = library.FtpFindFirstFileA(context.connection, "*.*", &entry, 0, 0);
+  if (find == 0) {
+    if (library.GetLastError() != inet::ERROR_NO_MORE_FILES) return nullptr;
+    return contents;
+  }
+  do {
+    const bool isFolder = (entry.dwFileAttributes & inet::FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                          (entry.dwFileAttributes & inet::FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    const std::uint64_t size =
+        (static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+    contents->entries[entry.fullName.empty() ? std::string(entry.cFileName) : entry.fullName] =
+        RemoteEntry{size, secondsOf(entry.ftLastWriteTime), isFolder};
+    entry = inet::WIN32_FIND_DATA{};
+  } while (library.InternetFindNextFileA(find, &entry));
+  const inet::DWORD end = library.GetLastError();
+  library.InternetCloseHandle(find);
+  if (end != inet::ERROR_NO_MORE_FILES) return nullptr;
+  return contents;
+}
+
+std::shared_ptr<const RemoteFolderContents> chosenFolderContents(JobContext& context,
+                                                                 const std::string& folder) {
+  BatchRun& run = context.run;
+  std::lock_guard lock(run.listingMutex());
+  if (auto known = run.knownContents(folder)) return known;
+  auto listed = listRemoteContents(context, folder);
+  if (listed) run.rememberContents(folder, listed);
+  return listed;
+}
+
+}  // namespace transfer

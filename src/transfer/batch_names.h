@@ -1,0 +1,31 @@
+// Names and paths as a batch handles them: byte strings, joined and checked, never decoded.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace transfer {
+
+// One walk rule for both sides: at most this many levels below the chosen folder, and never a
+// link into a folder already on the path.
+constexpr int kDeepestLevel = 64;
+constexpr const char* kTooDeepReason = "It lies deeper than 64 levels.";
+constexpr const char* kLoopReason =
+    "It is a link to a folder that holds it (a loop); not followed.";
+
+// "/a" + "b" -> "/a/b"; "/" + "b" -> "/b"; "" + "b" -> "b".
+std::string joinPath(std::string_view folder, std::string_view name);
+// The last part of a path: "/a/b" -> "b", "/a/b/" -> "b".
+std::string lastPart(std::string_view path);
+// "/a/b" -> "/a"; "/b" -> "/"; "b" -> "".
+std::string parentOf(std::string_view path);
+// "/a/./b/../c" -> "/a/c", with `base` for a relative path; nullopt above the root.
+std::optional<std::string> resolvedPath(std::string_view base, std::string_view target);
+
+// Why a name listed by a server can't become a local file's name; empty when it can.
+std::string localNameProblem(std::string_view name);
+// Why a name can't be sent to a server in a command; empty when it can.
+std::string commandNameProblem(std::string_view name);
+
+}  // namespace transfer
