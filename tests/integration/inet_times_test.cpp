@@ -1,5 +1,6 @@
 // Files keep their times across a transfer: a Get takes the time the folder's listing gave, a
 // Put sends the local file's time where the server lists MFMT.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <ctime>
