@@ -246,7 +246,9 @@ TEST_P(Batch, TheConflictChoices) {
     EXPECT_EQ(questions_, row.questions);
     EXPECT_EQ(readBytes(local("a.txt")), row.a);
     EXPECT_EQ(fs::exists(local("a (1).txt")), row.renamed != nullptr);
-    if (row.renamed) EXPECT_EQ(readBytes(local("a (1).txt")), row.renamed);
+    if (row.renamed) {
+      EXPECT_EQ(readBytes(local("a (1).txt")), row.renamed);
+    }
     expectNoBoxes();
   }
 }
