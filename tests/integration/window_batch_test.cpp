@@ -41,8 +41,9 @@ class Batch : public ServerWindow {
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, keys,
                       treeprobe::rectOf(*tree, key).center());
   }
+  // Re-reading the list keeps one selected file only: it is re-read only for a file it lacks.
   void clickFile(const QString& name, Qt::KeyboardModifiers keys = {}) {
-    h()->File1->refresh();
+    if (h()->File1->findItems(name, Qt::MatchExactly).isEmpty()) h()->File1->refresh();
     const auto found = h()->File1->findItems(name, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1) << name.toStdString();
     QTest::mouseClick(h()->File1->viewport(), Qt::LeftButton, keys,
