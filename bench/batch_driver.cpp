@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
   request.direction = down ? transfer::Direction::Download : transfer::Direction::Upload;
   request.sources.push_back({down ? argv[5] : argv[6], true, std::nullopt, std::nullopt, {}});
   request.targetFolder = down ? argv[6] : argv[5];
-  transfer::ConnectionFacts facts{session, connection, argv[2], 0, argv[3], argv[4],
-                                  inet::INTERNET_FLAG_PASSIVE, "/"};
+  transfer::ConnectionFacts facts{
+      session, connection, argv[2], 0, argv[3], argv[4], inet::INTERNET_FLAG_PASSIVE, "/"};
   QObject::connect(&batch, &transfer::Batch::finished, &application, &QCoreApplication::quit);
   batch.start(request, facts, transfer::BatchSettings{std::stoi(argv[7])});
   application.exec();

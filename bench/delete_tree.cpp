@@ -11,8 +11,8 @@
 namespace {
 
 inet::HINTERNET connect(inet::WinInet& library, inet::HINTERNET session, char** argv) {
-  return library.InternetConnectA(session, argv[1], 0, argv[2], argv[3],
-                                  inet::INTERNET_SERVICE_FTP, inet::INTERNET_FLAG_PASSIVE, 0);
+  return library.InternetConnectA(session, argv[1], 0, argv[2], argv[3], inet::INTERNET_SERVICE_FTP,
+                                  inet::INTERNET_FLAG_PASSIVE, 0);
 }
 
 }  // namespace
@@ -33,9 +33,9 @@ int main(int argc, char** argv) {
   remote::TreeDelete deletion(argv[4], remote::DeleteItem::Folder);
   inet::CallMonitor monitor;
   if (deletion.plan(*library, connection, monitor)) {
-    deletion.run(*library, connection, monitor,
-                 [&](inet::WinInet& other) { return connect(other, session, argv); },
-                 std::stoi(argv[5]));
+    deletion.run(
+        *library, connection, monitor,
+        [&](inet::WinInet& other) { return connect(other, session, argv); }, std::stoi(argv[5]));
   }
   for (const remote::DeleteFailure& failure : deletion.failures())
     std::fprintf(stderr, "%s: %s\n", failure.path.c_str(), failure.reason.c_str());

@@ -3,8 +3,8 @@
 #include "remote/server_files.h"
 
 #include <QLocale>
-#include <algorithm>
 #include <QStringList>
+#include <algorithm>
 
 #include "platform/text/escaped_utf8.h"
 #include "remote/file_details.h"

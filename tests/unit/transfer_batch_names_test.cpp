@@ -40,8 +40,8 @@ TEST(BatchNamesTest, ALinksTargetResolvesAgainstItsFolder) {
 }
 
 TEST(BatchNamesTest, NamesThatNoLocalFileOrCommandCanCarryAreTold) {
-  const std::vector<std::string> refused = {
-      "", ".", "..", "a/b", std::string("a\0b", 3), "a\\b", "a\rb", "a\nb", "\x01"};
+  const std::vector<std::string> refused = {"",     ".",    "..",   "a/b", std::string("a\0b", 3),
+                                            "a\\b", "a\rb", "a\nb", "\x01"};
   for (const std::string& name : refused) {
     EXPECT_FALSE(localNameProblem(name).empty()) << name;
   }

@@ -16,7 +16,7 @@ class RetryClock {
   virtual bool wait(std::chrono::milliseconds delay, const std::atomic<bool>& cancelled) = 0;
 };
 
-// Real time, looking at `cancelled` every 50 ms.
+// Real time; a cancel ends the wait soon, not at its end.
 RetryClock& realRetryClock();
 
 // The wait before the retry-th attempt after the first: 1, 2, then 4 s.
