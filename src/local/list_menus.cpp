@@ -59,11 +59,12 @@ int renameWithoutReplacing(const std::string& from, const std::string& to) {
 }  // namespace
 
 ListMenus::ListMenus(toolkit::FileList* files, toolkit::DirList* folders,
-                     toolkit::MsgBoxFunction msgBox)
+                     toolkit::MsgBoxFunction msgBox, ListMenuActions actions)
     : QObject(files),
       files_(files),
       folders_(folders),
       msgBox_(std::move(msgBox)),
+      actions_(std::move(actions)),
       menu_(new QMenu(files)) {
   for (QListWidget* list :
        {static_cast<QListWidget*>(files_), static_cast<QListWidget*>(folders_)}) {
@@ -87,7 +88,8 @@ void ListMenus::showFileMenu(const QPoint& point) {
   menu_->clear();
   QListWidgetItem* item = files_->itemAt(point);
   if (item) {
-    files_->setCurrentItem(item);
+    if (!item->isSelected()) files_->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+    addItem(QStringLiteral("&Upload"), actions_.uploadFiles);
     addEntryItems(files_,
                   childPath(files_->path(), item->data(toolkit::FileList::kNameRole).toString()));
   }
@@ -101,6 +103,9 @@ void ListMenus::showFolderMenu(const QPoint& point) {
   menu_->clear();
   QListWidgetItem* item = folders_->itemAt(point);
   if (item) {
+    // Selecting a folder does not open it: the file list stays where it is.
+    folders_->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+    addItem(QStringLiteral("&Upload folder"), actions_.uploadFolder);
     const QString path = item->data(toolkit::DirList::kPathRole).toString();
     if (path != QLatin1String("/") && parentOf(path) == folders_->path()) {
       addEntryItems(folders_, path);

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QObject>
+#include <functional>
 
 #include "platform/toolkit/dir_list.h"
 #include "platform/toolkit/file_list.h"
@@ -11,14 +12,23 @@
 
 namespace local {
 
-// Open (the desktop's default program), Rename (in place), Move to trash (never a plain
+// What the transfer items do; the window supplies its own handlers.
+struct ListMenuActions {
+  std::function<void()> uploadFiles;   // the file list's selected files
+  std::function<void()> uploadFolder;  // the folder list's selected folder
+};
+
+// Upload, Open (the desktop's default program), Rename (in place), Move to trash (never a plain
 // delete: without a trash nothing is deleted) and New folder, for the entry under the pointer.
-// The menus are popups, and their work follows the click once the menu is gone.
+// A right-click selects that entry as a left click would (a file already among several selected
+// keeps them all selected). The menus are popups, and their work follows the click once the menu
+// is gone.
 class ListMenus : public QObject {
   Q_OBJECT
 
  public:
-  ListMenus(toolkit::FileList* files, toolkit::DirList* folders, toolkit::MsgBoxFunction msgBox);
+  ListMenus(toolkit::FileList* files, toolkit::DirList* folders, toolkit::MsgBoxFunction msgBox,
+            ListMenuActions actions);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -27,6 +37,8 @@ class ListMenus : public QObject {
   void showFileMenu(const QPoint& point);
   void showFolderMenu(const QPoint& point);
   void addEntryItems(QListWidget* list, const QString& path);
+  // Queued: an item's work may wait on the network in an event loop of its own, which must not
+  // run inside the menu's own handling of the click.
   void addItem(const QString& text, std::function<void()> action);
   void popUp(QListWidget* list, const QPoint& point);
 
@@ -44,6 +56,7 @@ class ListMenus : public QObject {
   toolkit::FileList* files_;
   toolkit::DirList* folders_;
   toolkit::MsgBoxFunction msgBox_;
+  ListMenuActions actions_;
   QMenu* menu_;  // rebuilt for each click
 };
 

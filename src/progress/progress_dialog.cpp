@@ -19,27 +19,34 @@ QString durationText(qint64 seconds) {
 ProgressDialog::ProgressDialog(QWidget* owner, const QString& text, Measure measure,
                                inet::CallMonitor& monitor, int showAfterMs)
     : QProgressDialog(owner), monitor_(monitor), measure_(measure), text_(text) {
-  setWindowTitle(QStringLiteral("Vantreo"));
-  // Not modal: Qt would then hold back the desktop's close request for the window, which must
-  // cancel the call. The window's input is blocked while the call runs instead.
-  bar_ = new QProgressBar(this);
-  bar_->setTextVisible(false);
-  setBar(bar_);
+  bar_ = prepareWaitDialog(
+      *this, [this] { cancelCall(); }, showAfterMs);
   bar_->setVisible(measure != Measure::Nothing);
-  setRange(0, 0);  // busy until a total is known
-  // Reaching the total must not hide the dialog: the call has not ended until it returns.
-  setAutoReset(false);
-  setAutoClose(false);
-  // The default Cancel hides the dialog; ours keeps it until the call has ended. Escape and the
-  // close button also reject the dialog: both cancel.
-  disconnect(this, &QProgressDialog::canceled, this, nullptr);
-  connect(this, &QProgressDialog::canceled, this, &ProgressDialog::cancelCall);
-  connect(this, &QDialog::rejected, this, &ProgressDialog::cancelCall);
-  setMinimumWidth(360);
-  setMinimumDuration(showAfterMs);
-  setValue(0);  // starts the clock that shows the dialog, progress or not
   clock_.start();
   setDetail(QString());
+}
+
+QProgressBar* prepareWaitDialog(QProgressDialog& dialog, const std::function<void()>& onCancel,
+                                int showAfterMs) {
+  dialog.setWindowTitle(QStringLiteral("Vantreo"));
+  // Not modal: Qt would then hold back the desktop's close request for the window, which must
+  // cancel the work. The window's input is blocked while the work runs instead.
+  auto* bar = new QProgressBar(&dialog);
+  bar->setTextVisible(false);
+  dialog.setBar(bar);
+  dialog.setRange(0, 0);  // busy until a total is known
+  // Reaching the total must not hide the dialog: the work has not ended until it returns.
+  dialog.setAutoReset(false);
+  dialog.setAutoClose(false);
+  // The default Cancel hides the dialog; ours keeps it until the work has ended. Escape and the
+  // close button also reject the dialog: both cancel.
+  QObject::disconnect(&dialog, &QProgressDialog::canceled, &dialog, nullptr);
+  QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, onCancel);
+  QObject::connect(&dialog, &QDialog::rejected, &dialog, onCancel);
+  dialog.setMinimumWidth(360);
+  dialog.setMinimumDuration(showAfterMs);
+  dialog.setValue(0);  // starts the clock that shows the dialog, progress or not
+  return bar;
 }
 
 void ProgressDialog::setDetail(const QString& detail) {

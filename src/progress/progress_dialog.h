@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QProgressDialog>
+#include <functional>
 
 #include "platform/inet/wininet.h"
 
@@ -43,6 +44,12 @@ class ProgressDialog : public QProgressDialog {
   QProgressBar* bar_;
   QElapsedTimer clock_;
 };
+
+// Makes `dialog` one that waits for work: titled, busy until told how far the work is, shown
+// once the work has taken `showAfterMs`, and kept up by every way of cancelling, which call
+// `onCancel`. Returns its bar.
+QProgressBar* prepareWaitDialog(QProgressDialog& dialog, const std::function<void()>& onCancel,
+                                int showAfterMs);
 
 // "45 s", "3 min 5 s", "2 h 10 min".
 QString durationText(qint64 seconds);

@@ -37,6 +37,10 @@ QString Folders::serverDirectory(const QString& treePath) const {
   return remote::serverDirectory(treePath, window_.txtServer->text(), loginDirectory_);
 }
 
+QString Folders::treePath(const QString& serverDirectory) const {
+  return remote::treePathOf(serverDirectory, window_.txtServer->text(), loginDirectory_);
+}
+
 bool Folders::open(toolkit::TreeNode node) {
   // Read before listing: a Yes in an error dialog during the listing removes the node.
   const QString path = node.text();

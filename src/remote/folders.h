@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "platform/toolkit/tree_view.h"
+#include "remote/listing.h"
 
 class fmPellomar;
 
@@ -22,6 +23,8 @@ class Folders {
   void forgetLoginDirectory() { loginDirectory_.clear(); }
   // The server directory that a tree path names (see remote::serverDirectory).
   QString serverDirectory(const QString& treePath) const;
+  // The tree path of a server directory (see remote::treePathOf); empty where no node can be.
+  QString treePath(const QString& serverDirectory) const;
 
   // Opens a closed folder node; false when its folder can't be entered.
   bool open(toolkit::TreeNode node);

@@ -28,6 +28,16 @@ QString serverDirectory(const QString& path, const QString& serverText,
   return belowLoginDirectory(path.mid(serverText.size()), loginDirectory);
 }
 
+QString treePathOf(const QString& directory, const QString& serverText,
+                   const QString& loginDirectory) {
+  QString login = loginDirectory.isEmpty() ? QStringLiteral("/") : loginDirectory;
+  while (login.size() > 1 && login.endsWith(QLatin1Char('/'))) login.chop(1);
+  if (directory == login) return serverText;
+  const QString prefix = login == QLatin1String("/") ? login : login + QLatin1Char('/');
+  if (!directory.startsWith(prefix)) return {};
+  return serverText + QLatin1Char('/') + directory.mid(prefix.size());
+}
+
 bool holdsControlCharacter(const QString& text) {
   return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
 }

@@ -13,6 +13,11 @@ namespace remote {
 QString serverDirectory(const QString& path, const QString& serverText,
                         const QString& loginDirectory);
 
+// The tree path of a server directory at or below the login directory: the way back of
+// serverDirectory. Empty for a directory elsewhere, which no node stands for.
+QString treePathOf(const QString& directory, const QString& serverText,
+                   const QString& loginDirectory);
+
 // A server may list names with line ends, NUL or other control characters in them. They are
 // shown, but no command can carry them.
 bool holdsControlCharacter(const QString& text);

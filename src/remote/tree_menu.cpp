@@ -1,6 +1,6 @@
-// The remote tree's context menu: every node offers a new folder and its address, folders a
-// refresh, every node but the server's own to be renamed, deleted or looked at, and the
-// server's node to disconnect.
+// The remote tree's context menu: files and folders offer to download, every node a new folder
+// and its address, folders a refresh, every node but the server's own to be renamed, deleted or
+// looked at, and the server's node to disconnect.
 #include "remote/tree_menu.h"
 
 #include <QMenu>
@@ -18,10 +18,11 @@ TreeMenu::TreeMenu(toolkit::TreeView* tree, TreeMenuActions actions)
 void TreeMenu::showAt(const QPoint& point) {
   const toolkit::TreeNode node = tree_->nodeAtPoint(point);
   if (!node) return;
-  tree_->select(node);
+  if (!tree_->selectedItems().contains(node)) tree_->select(node);
   menu_->clear();
-  // Each item's letter is its own; "D" is kept for Download, which files and folders offer.
+  // Each item's letter is its own; "D" is kept for Download.
   const bool root = !node.parent();
+  if (!root) addItem(QStringLiteral("&Download"), {}, actions_.download);
   addItem(QStringLiteral("&New folder"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
           actions_.newFolder);
   if (root || node.image() != treeImage::kLeaf)

@@ -12,6 +12,7 @@ namespace remote {
 // What the menu's items do, each to the selected node; the window supplies its own handlers.
 struct TreeMenuActions {
   std::function<void()> disconnect;
+  std::function<void()> download;  // the selected nodes
   std::function<void()> deleteItem;
   std::function<void()> newFolder;
   std::function<void()> refresh;
@@ -20,8 +21,9 @@ struct TreeMenuActions {
   std::function<void()> copyAddress;
 };
 
-// A right-click selects the node under the pointer, as a left click would, and offers what can
-// be done with it. The menu is a popup: it never holds the window's thread in a loop of its own.
+// A right-click selects the node under the pointer, as a left click would (a node already among
+// several selected keeps them all selected), and offers what can be done with them. The menu is a
+// popup: it never holds the window's thread in a loop of its own.
 class TreeMenu : public QObject {
   Q_OBJECT
 

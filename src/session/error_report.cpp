@@ -15,16 +15,18 @@ namespace session {
 namespace {
 
 // What the user cancelled, in words; a cancel is no fault, so nothing more is asked.
+// Transfers are not here: their cancel ends quietly.
 QString cancelledText(const QString& callFunction) {
   static const QHash<QString, QString> texts = {
       {QStringLiteral("InternetConnect"), QStringLiteral("Connecting was cancelled.")},
       {QStringLiteral("rcd"), QStringLiteral("Opening the folder was cancelled.")},
       {QStringLiteral("FtpFindFirstFile"), QStringLiteral("Reading the folder was cancelled.")},
-      {QStringLiteral("FtpGetFile"),
-       QStringLiteral("The download was cancelled. The local file is as it was.")},
-      {QStringLiteral("FtpPutFile"), QStringLiteral("The upload was cancelled.")},
   };
   return texts.value(callFunction, callFunction + QStringLiteral(" was cancelled."));
+}
+
+bool isTransfer(const QString& callFunction) {
+  return callFunction == QLatin1String("FtpGetFile") || callFunction == QLatin1String("FtpPutFile");
 }
 
 // Where the server's last reply tells the reason of these failures (a refused log-in, the 226
@@ -65,7 +67,8 @@ QString ErrorReport::lastResponseText(inet::DWORD& replyCode) {
 ErrorReport::Answer ErrorReport::show(inet::DWORD error, const QString& callFunction) {
   const QString sentence = std::exchange(advice_, QString());
   if (error == inet::ERROR_INTERNET_OPERATION_CANCELLED) {
-    msgBox_(cancelledText(callFunction), toolkit::MsgButtons::Ok);
+    // The user who cancels a transfer sees its dialog close, and the files as they were.
+    if (!isTransfer(callFunction)) msgBox_(cancelledText(callFunction), toolkit::MsgButtons::Ok);
     return Answer::KeepSession;
   }
   const auto code = static_cast<qint32>(error);

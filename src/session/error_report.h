@@ -9,7 +9,8 @@
 namespace session {
 
 // Shows the server's reply when there is one, then asks whether to close the connection and
-// the session. A cancel is no fault: it is told in words and nothing is asked.
+// the session. A cancel is no fault: it is told in words and nothing is asked; a cancelled
+// transfer ends without a word.
 class ErrorReport {
  public:
   ErrorReport(inet::WinInet& inet, toolkit::MsgBoxFunction msgBox);

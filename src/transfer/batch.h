@@ -104,6 +104,9 @@ struct BatchProblem {
   std::string reason;
   inet::DWORD error = 0;  // the library's error, 0 for a skip
   BatchSource retry;      // what "try those again" sends for it
+  // A skip that the user's answer to a conflict asked for: no fault, so the summary leaves it
+  // out.
+  bool chosen = false;
 };
 
 struct BatchSummary {

@@ -13,6 +13,10 @@ void fmPellomar::cmdGet_Click() {
     MsgBox(QStringLiteral("Please select the item to GET!"));
     return;
   }
+  if (TreeView1->selectedItems().size() > 1) {
+    transfer_.batches.getSelected();
+    return;
+  }
   const QString text = node.text();
   const bool folder = node.image() == treeImage::kClosed || node.image() == treeImage::kOpen;
   const qsizetype slash = text.lastIndexOf(QLatin1Char('/')) + 1;

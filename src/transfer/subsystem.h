@@ -3,17 +3,28 @@
 
 #include "platform/inet/wininet.h"
 #include "platform/toolkit/message_box.h"
+#include "transfer/batches.h"
 #include "transfer/checks.h"
 #include "transfer/resume.h"
+
+class fmPellomar;
+
+namespace remote {
+class Folders;
+}
 
 namespace transfer {
 
 struct Subsystem {
-  Subsystem(inet::WinInet& inet, const toolkit::MsgBoxFunction& msgBox)
-      : checks(msgBox), resume(inet, msgBox) {}
+  // `library` is the FTP library itself: a batch's connections use it from threads of their own;
+  // `inet` is the window's view of it.
+  Subsystem(inet::WinInet& inet, inet::WinInet& library, const toolkit::MsgBoxFunction& msgBox,
+            fmPellomar& window, remote::Folders& folders)
+      : checks(msgBox), resume(inet, msgBox), batches(library, msgBox, window, folders) {}
 
   Checks checks;
   Resume resume;
+  Batches batches;
 };
 
 }  // namespace transfer

@@ -27,6 +27,10 @@ void fmPellomar::cmdPut_Click() {
     MsgBox(QStringLiteral("Please select a remote directory to PUT to!"));
     return;
   }
+  if (File1->fileNames().size() > 1) {
+    transfer_.batches.putSelected();
+    return;
+  }
   const QString fileName = File1->fileName();
   if (fileName.isEmpty()) {
     MsgBox(QStringLiteral("Please select a local file to put"));

@@ -9,10 +9,12 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "local/list_drops.h"
 #include "local/list_menus.h"
 #include "platform/toolkit/bitmap.h"
 #include "platform/toolkit/twips.h"
 #include "remote/address.h"
+#include "remote/tree_drops.h"
 #include "remote/tree_keys.h"
 #include "remote/tree_menu.h"
 
@@ -40,7 +42,8 @@ fmPellomar::fmPellomar(WindowServices services)
                 if (services_.inputBox) return services_.inputBox(prompt, initial);
                 return toolkit::showInputBox(this, prompt, initial);
               }),
-      transfer_(worker_, std::bind_front(&fmPellomar::MsgBox, this)),
+      transfer_(worker_, *services_.inet, std::bind_front(&fmPellomar::MsgBox, this), *this,
+                remote_.folders),
       loginStore_(services_.keyring) {
   worker_.setOwner(this);
   if (!services_.endNow) services_.endNow = endEventLoop;
@@ -86,13 +89,20 @@ void fmPellomar::connectHandlers() {
   const auto disconnectWhileConnected = [this] {
     if (bConnected) cmdDisconnect_Click();
   };
-  new remote::TreeMenu(TreeView1, {disconnectWhileConnected, deleteItem, newFolder, refresh, rename,
-                                   [this] { remote_.properties.show(TreeView1->selectedItem()); },
-                                   [this] {
-                                     remote::copyAddress(TreeView1->selectedItem(),
-                                                         txtServer->text(), txtUser->text());
-                                   }});
-  new local::ListMenus(File1, Dir1, std::bind_front(&fmPellomar::MsgBox, this));
+  new remote::TreeMenu(
+      TreeView1,
+      {disconnectWhileConnected, [this] { transfer_.batches.getSelected(); }, deleteItem, newFolder,
+       refresh, rename, [this] { remote_.properties.show(TreeView1->selectedItem()); },
+       [this] {
+         remote::copyAddress(TreeView1->selectedItem(), txtServer->text(), txtUser->text());
+       }});
+  new remote::TreeDrops(TreeView1, std::bind_front(&transfer::Batches::upload, &transfer_.batches));
+  new local::ListMenus(
+      File1, Dir1, std::bind_front(&fmPellomar::MsgBox, this),
+      {[this] { transfer_.batches.putSelected(); }, [this] { transfer_.batches.putFolder(); }});
+  new local::ListDrops(File1, Dir1, [this](const QStringList& keys, const QString& folder) {
+    transfer_.batches.download(keys, folder);
+  });
   auto* closeConnection = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
   connect(closeConnection, &QShortcut::activated, this, disconnectWhileConnected);
   // Enter in any login field is a press of Connect, as in every login form.
@@ -131,9 +141,10 @@ void fmPellomar::Form_Unload(int& /*cancel*/) {
 void fmPellomar::closeEvent(QCloseEvent* event) {
   // A close request while a call runs cancels it, and the window closes once the handler that
   // made the call has run out (a handler is never cut short).
-  if (worker_.busy()) {
+  if (worker_.busy() || transfer_.batches.busy()) {
     closeRequested_ = true;
     worker_.cancel();
+    transfer_.batches.cancel();
     event->ignore();
     QTimer::singleShot(kCloseRetryMs, this, &QWidget::close);
     return;

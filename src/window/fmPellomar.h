@@ -128,6 +128,8 @@ class fmPellomar : public QWidget {
 
   // Runs the library calls that wait on the network off the window's thread (for tests).
   progress::WorkerWinInet& networkWorker() { return worker_; }
+  // Runs the batches of many files and whole folders (for tests).
+  transfer::Batches& batches() { return transfer_.batches; }
 
   // The tray icon that brings a minimized window back; null where the desktop has no tray.
   QSystemTrayIcon* trayIcon() const { return trayIcon_; }

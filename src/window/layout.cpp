@@ -74,6 +74,14 @@ void fmPellomar::createBrowser() {
   Dir1 = placed(new toolkit::DirList(this, start), "Dir1");
   File1 = placed(new toolkit::FileList(this, start), "File1");
   TreeView1 = placed(new toolkit::TreeView(this), "TreeView1");
+  // Several files and nodes may be selected for one transfer; files, folders and nodes may be
+  // dragged to the other side.
+  File1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  for (QAbstractItemView* list :
+       {static_cast<QAbstractItemView*>(File1), static_cast<QAbstractItemView*>(Dir1),
+        static_cast<QAbstractItemView*>(TreeView1)})
+    list->setDragEnabled(true);
   cmdGet = placed(new toolkit::CommandButton(QStringLiteral("--->Get--->"), this), "cmdGet");
   cmdPut = placed(new toolkit::CommandButton(QStringLiteral("<---Put<---"), this), "cmdPut");
   optBin = placed(new toolkit::OptionButton(QStringLiteral("Binary"), this), "optBin");

@@ -145,7 +145,7 @@ TEST_P(Progress, CancelWhileOpeningAFolderOfAStalledServer) {
 }
 
 // The server stalls mid-transfer; the window goes on handling events, the dialog names the
-// file, and Cancel keeps the old local file and leaves no temporary file behind.
+// file, and Cancel keeps the old local file and leaves no temporary file behind, without a box.
 TEST_P(Progress, CancelAStalledGetKeepsTheLocalFile) {
   if (external()) GTEST_SKIP() << kStalls;
   connect();
@@ -166,7 +166,9 @@ TEST_P(Progress, CancelAStalledGetKeepsTheLocalFile) {
   EXPECT_TRUE(details_[0].contains(" of 16.0 MB")) << details_[0].toStdString();
   EXPECT_LT(seconds, 3.0);
   EXPECT_GT(ticks, 20) << "the window's thread handled its timers meanwhile";
-  EXPECT_EQ(h().boxes.texts().back(), "The download was cancelled. The local file is as it was.");
+  // The question to replace the local file, and nothing after the cancel.
+  ASSERT_EQ(h().boxes.texts().size(), 1) << h().boxes.texts().join("|").toStdString();
+  EXPECT_TRUE(h().boxes.texts()[0].startsWith("Replace the existing big.bin ("));
   EXPECT_EQ(readBytes(localFolder() / "big.bin"), "the old copy");
   EXPECT_EQ(namesIn(localFolder()), withPartialOf(known, "big.bin"))
       << "no temporary file but the hidden partial download is left behind";
@@ -210,7 +212,7 @@ TEST_P(Progress, CancelAStalledPutLeavesTheLocalFileAndNothingOnTheServer) {
     EXPECT_EQ(readBytes(serverFolder() / "incoming/up.bin"), "the old copy");
     std::set<std::string> left = namesIn(serverFolder() / "incoming");
     left.erase("up.bin");
-    QStringList expected{"The upload was cancelled."};
+    QStringList expected;  // a cancel says nothing; only what the server kept is named
     for (const std::string& name : left) {
       expected << "The upload of up.bin left the temporary file " + QString::fromStdString(name) +
                       " on the server: it could not be deleted.";

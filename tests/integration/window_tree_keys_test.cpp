@@ -86,6 +86,7 @@ TEST_P(TreeKeys, DisconnectFromTheServerNodesMenuOrWithCtrlW) {
     if (by == DisconnectBy::ServerNodeMenu) {
       QMenu* folderMenu = contextMenuOn(workNode("docs"));
       ASSERT_NE(folderMenu, nullptr);
+      EXPECT_EQ(folderMenu->actions().value(0)->text(), "&Download");
       EXPECT_EQ(selected(), workNode("docs")) << "a right-click selects";
       for (QAction* item : folderMenu->actions())
         EXPECT_NE(item->text(), "Dis&connect") << "only the server's node disconnects";

@@ -113,7 +113,7 @@ class LocalMenus : public testing::Test {
   QByteArray previousHome_;
 };
 
-// Mnemonics are unique in each menu, and "U" is left for Upload.
+// Mnemonics are unique in each menu, and "U" is Upload's alone.
 TEST_F(LocalMenus, EachListOffersWhatSuitsTheRow) {
   struct Row {
     QListWidget* list;
@@ -123,20 +123,18 @@ TEST_F(LocalMenus, EachListOffersWhatSuitsTheRow) {
   const QStringList entryItems{"&Open", "&Rename", "Move to &trash", "&New folder"};
   const QString folderName = QDir(root()).dirName();
   const Row rows[] = {
-      {harness->File1, "a.txt", entryItems},
+      {harness->File1, "a.txt", QStringList{"&Upload"} + entryItems},
       {harness->File1, "", {"&New folder"}},
-      {harness->Dir1, "sub", entryItems},
-      {harness->Dir1, folderName, {"&Open", "&New folder"}},
-      {harness->Dir1, "/", {"&Open", "&New folder"}},
+      {harness->Dir1, "sub", QStringList{"&Upload folder"} + entryItems},
+      {harness->Dir1, folderName, {"&Upload folder", "&Open", "&New folder"}},
+      {harness->Dir1, "/", {"&Upload folder", "&Open", "&New folder"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text.toStdString());
     QMenu* menu = menuOn(row.list, row.text);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(texts(*menu), row.items);
-    const QSet<QChar> mnemonics = treeprobe::mnemonicsOf(texts(*menu));
-    EXPECT_EQ(mnemonics.size(), row.items.size());
-    EXPECT_FALSE(mnemonics.contains('u'));
+    EXPECT_EQ(treeprobe::mnemonicsOf(texts(*menu)).size(), row.items.size());
     menu->hide();
   }
 }

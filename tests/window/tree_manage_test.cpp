@@ -172,8 +172,10 @@ TEST_F(TreeManage, EachNodeOffersWhatCanBeDoneWithIt) {
   const Row rows[] = {
       {"srv", {"&New folder", "Re&fresh", "Copy &address", "Dis&connect"}},
       {"srv/docs",
-       {"&New folder", "Re&fresh", "&Rename", "De&lete", "&Properties", "Copy &address"}},
-      {"srv/a.txt", {"&New folder", "&Rename", "De&lete", "&Properties", "Copy &address"}},
+       {"&Download", "&New folder", "Re&fresh", "&Rename", "De&lete", "&Properties",
+        "Copy &address"}},
+      {"srv/a.txt",
+       {"&Download", "&New folder", "&Rename", "De&lete", "&Properties", "Copy &address"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.key.toStdString());
@@ -189,7 +191,12 @@ TEST_F(TreeManage, EachNodeOffersWhatCanBeDoneWithIt) {
 TEST_F(TreeManage, TheMenusRenameOpensTheEditor) {
   QMenu* menu = contextMenuOn("srv/b.txt");
   ASSERT_NE(menu, nullptr);
-  menu->actions()[1]->trigger();  // after New folder
+  QAction* rename = nullptr;
+  for (QAction* item : menu->actions()) {
+    if (item->text() == "&Rename") rename = item;
+  }
+  ASSERT_NE(rename, nullptr);
+  rename->trigger();
   QTest::qWait(0);
   ASSERT_NE(editor(), nullptr);
   EXPECT_EQ(editor()->text(), "b.txt");

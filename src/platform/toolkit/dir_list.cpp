@@ -9,6 +9,7 @@
 
 #include "platform/text/escaped_utf8.h"
 #include "platform/toolkit/bitmap.h"
+#include "platform/toolkit/drag_data.h"
 #include "platform/toolkit/drive_list.h"
 #include "platform/toolkit/folder_access.h"
 #include "platform/toolkit/local_folder.h"
@@ -98,6 +99,18 @@ bool DirList::setPath(const QString& path) {
 
 void DirList::refresh() {
   fill();
+}
+
+QStringList DirList::mimeTypes() const {
+  return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* DirList::mimeData(const QList<QListWidgetItem*>& items) const {
+  QStringList paths;
+  for (const QListWidgetItem* entry : items) paths << entry->data(kPathRole).toString();
+  auto* data = new QMimeData;
+  setLocalPaths(*data, paths);
+  return data;
 }
 
 void DirList::keyPressEvent(QKeyEvent* event) {

@@ -3,6 +3,7 @@
 
 #include <QIcon>
 #include <QListWidget>
+#include <QMimeData>
 #include <QString>
 
 namespace toolkit {
@@ -35,6 +36,9 @@ class DirList : public QListWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // A drag of a folder carries its path as the desktop's file URL.
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 

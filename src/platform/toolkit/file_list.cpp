@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "platform/text/escaped_utf8.h"
+#include "platform/toolkit/drag_data.h"
 #include "platform/toolkit/local_folder.h"
 
 namespace toolkit {
@@ -30,6 +31,27 @@ bool FileList::setPath(const QString& path) {
 QString FileList::fileName() const {
   const QList<QListWidgetItem*> selected = selectedItems();
   return selected.isEmpty() ? QString() : selected.first()->data(kNameRole).toString();
+}
+
+QStringList FileList::fileNames() const {
+  QStringList names;
+  for (int row = 0; row < count(); ++row) {
+    if (item(row)->isSelected()) names << item(row)->data(kNameRole).toString();
+  }
+  return names;
+}
+
+QStringList FileList::mimeTypes() const {
+  return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* FileList::mimeData(const QList<QListWidgetItem*>& items) const {
+  QStringList paths;
+  for (const QListWidgetItem* entry : items)
+    paths << path_ + QLatin1Char('/') + entry->data(kNameRole).toString();
+  auto* data = new QMimeData;
+  setLocalPaths(*data, paths);
+  return data;
 }
 
 void FileList::refresh() {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QListWidget>
+#include <QMimeData>
 #include <QString>
+#include <QStringList>
 
 namespace toolkit {
 
@@ -22,14 +24,22 @@ class FileList : public QListWidget {
   bool setPath(const QString& path);
 
   // The selected file's name without folder; empty when no file is selected. A name that is no
-  // UTF-8 keeps its bytes (platform/text/escaped_utf8.h); its row shows it readable.
+  // UTF-8 keeps its bytes (platform/text/escaped_utf8.h); its row shows it readable. Where the
+  // list lets the user select several, the first one selected.
   QString fileName() const;
+  // Every selected file's name, in the list's order.
+  QStringList fileNames() const;
 
   // Each row's lossless name.
   static constexpr int kNameRole = Qt::UserRole;
 
   // Reads the folder again, keeping the selected file selected while it still exists.
   void refresh();
+
+ protected:
+  // A drag of files carries their paths as the desktop's file URLs.
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
 
  private:
   bool fill();

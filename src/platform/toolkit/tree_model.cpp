@@ -5,6 +5,7 @@
 #include <QVarLengthArray>
 #include <utility>
 
+#include "platform/toolkit/drag_data.h"
 #include "platform/toolkit/tree_view.h"
 
 namespace toolkit {
@@ -56,7 +57,23 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags TreeModel::flags(const QModelIndex& index) const {
-  return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+  // Dragging takes effect only where the view allows it.
+  return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled
+                         : Qt::NoItemFlags;
+}
+
+QStringList TreeModel::mimeTypes() const {
+  return {QString::fromLatin1(kTreeKeysFormat)};
+}
+
+QMimeData* TreeModel::mimeData(const QModelIndexList& indexes) const {
+  QStringList keys;
+  for (const QModelIndex& index : indexes) {
+    if (const Node* node = nodeOf(index)) keys << keyOf(node);
+  }
+  auto* data = new QMimeData;
+  setTreeKeys(*data, keys);
+  return data;
 }
 
 // A file's details are formatted only when its tooltip is about to show, so a large folder

@@ -27,6 +27,9 @@ class TreeModel final : public QAbstractItemModel {
   bool hasChildren(const QModelIndex& parent) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // A drag of nodes carries their keys (platform/toolkit/drag_data.h).
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
   // The invisible parent of the top level.
   Node* root() { return &root_; }

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <utility>
 
 #include "platform/toolkit/image_list.h"
@@ -204,6 +205,21 @@ TreeNode TreeView::selectedItem() const {
   return selected.isEmpty() ? TreeNode() : handle(model_->nodeOf(selected.first()));
 }
 
+QList<TreeNode> TreeView::selectedItems() const {
+  QModelIndexList selected = selectionModel()->selectedIndexes();
+  // A node's place from the top: its rows from the top level down.
+  const auto place = [](QModelIndex index) {
+    QList<int> rows;
+    for (; index.isValid(); index = index.parent()) rows.prepend(index.row());
+    return rows;
+  };
+  std::sort(selected.begin(), selected.end(),
+            [&](const QModelIndex& a, const QModelIndex& b) { return place(a) < place(b); });
+  QList<TreeNode> nodes;
+  for (const QModelIndex& index : selected) nodes << handle(model_->nodeOf(index));
+  return nodes;
+}
+
 TreeNode TreeView::nodeAtPoint(const QPoint& point) const {
   return handle(model_->nodeOf(indexAt(point)));
 }
@@ -252,6 +268,9 @@ QItemSelectionModel::SelectionFlags TreeView::selectionCommand(const QModelIndex
                                                                const QEvent* event) const {
   if (!index.isValid() && event && dynamic_cast<const QMouseEvent*>(event))
     return QItemSelectionModel::NoUpdate;
+  // A node selected from code is the selection, whatever keys the user happens to hold.
+  if (!event && index.isValid())
+    return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
   return QTreeView::selectionCommand(index, event);
 }
 

@@ -135,6 +135,9 @@ class TreeView : public QTreeView {
 
   TreeNode node(const QString& key) const;
   TreeNode selectedItem() const;
+  // Every selected node, in the tree's order from the top down; where the view lets the user
+  // select several (setSelectionMode), there may be more than one.
+  QList<TreeNode> selectedItems() const;
   // The node drawn at a point of the viewport; null over blank space.
   TreeNode nodeAtPoint(const QPoint& point) const;
   // Selects the node and makes it current; a null node clears the selection.

@@ -1,0 +1,139 @@
+// The window's ways into a batch, and the window brought up to date at the end.
+#include "transfer/batches.h"
+
+#include <algorithm>
+
+#include "platform/text/escaped_utf8.h"
+#include "remote/folders.h"
+#include "remote/tree_images.h"
+#include "session/server_field.h"
+#include "transfer/batch_requests.h"
+#include "window/fmPellomar.h"
+
+namespace transfer {
+
+Batches::Batches(inet::WinInet& library, const toolkit::MsgBoxFunction& msgBox, fmPellomar& window,
+                 remote::Folders& folders)
+    : wait_(library, msgBox), msgBox_(msgBox), window_(window), folders_(folders) {
+  wait_.setOwner(&window);
+}
+
+void Batches::getSelected() {
+  if (!window_.bConnected) {
+    msgBox_(QStringLiteral("Not in session"), toolkit::MsgButtons::Ok);
+    return;
+  }
+  const QList<toolkit::TreeNode> nodes = window_.TreeView1->selectedItems();
+  if (nodes.isEmpty()) {
+    msgBox_(QStringLiteral("Please select the item to GET!"), toolkit::MsgButtons::Ok);
+    return;
+  }
+  download(nodes, window_.File1->path());
+}
+
+// A drop's work runs from whatever event loop is turning when it comes, maybe one that waits for
+// a library call or a batch on the session's connection: it is dropped then.
+bool Batches::mayStart() {
+  return window_.bConnected && !window_.networkWorker().busy() && !wait_.busy();
+}
+
+void Batches::download(const QStringList& nodeKeys, const QString& localFolder) {
+  if (!mayStart()) return;
+  QList<toolkit::TreeNode> nodes;
+  for (const QString& key : nodeKeys) {
+    if (toolkit::TreeNode node = window_.TreeView1->node(key)) nodes << node;
+  }
+  download(nodes, localFolder);
+}
+
+void Batches::download(const QList<toolkit::TreeNode>& nodes, const QString& localFolder) {
+  const auto serverDirectoryOf = [this](const QString& path) {
+    return folders_.serverDirectory(path);
+  };
+  const BatchChanges changes =
+      wait_.run(downloadRequest(nodes, localFolder, serverDirectoryOf, window_.dwTransferType),
+                connectionFacts());
+  showChanges(changes);
+}
+
+toolkit::TreeNode Batches::uploadFolder() {
+  const toolkit::TreeNode node = window_.TreeView1->selectedItem();
+  if (!node || node.image() == treeImage::kLeaf) {
+    msgBox_(QStringLiteral("Please select a remote directory to PUT to!"), toolkit::MsgButtons::Ok);
+    return {};
+  }
+  return node;
+}
+
+void Batches::putSelected() {
+  if (!window_.bConnected) return;
+  const toolkit::TreeNode folder = uploadFolder();
+  if (!folder) return;
+  QStringList paths;
+  for (const QString& name : window_.File1->fileNames())
+    paths << window_.File1->path() + QLatin1Char('/') + name;
+  if (paths.isEmpty()) {
+    msgBox_(QStringLiteral("Please select a local file to put"), toolkit::MsgButtons::Ok);
+    return;
+  }
+  upload(paths, folder);
+}
+
+void Batches::putFolder() {
+  if (!window_.bConnected) return;
+  const QListWidgetItem* entry = window_.Dir1->currentItem();
+  if (entry == nullptr) return;
+  const toolkit::TreeNode folder = uploadFolder();
+  if (folder) upload({entry->data(toolkit::DirList::kPathRole).toString()}, folder);
+}
+
+void Batches::upload(const QStringList& localPaths, const toolkit::TreeNode& folder) {
+  if (!mayStart() || !folder) return;
+  const QString target = folders_.serverDirectory(folder.text());
+  const BatchChanges changes =
+      wait_.run(uploadRequest(localPaths, target, window_.dwTransferType), connectionFacts());
+  // The folder put into opens, as after a Put.
+  showChanges(changes, folder.text());
+}
+
+// The session's own login, as Connect made it.
+ConnectionFacts Batches::connectionFacts() const {
+  const session::ServerField field = session::parseServerField(window_.txtServer->text());
+  ConnectionFacts facts;
+  facts.hOpen = window_.hOpen;
+  facts.hConnect = window_.hConnect;
+  facts.server = toAnsi(field.address);
+  facts.user = toAnsi(window_.txtUser->text());
+  facts.password = toAnsi(window_.txtPassword->text());
+  facts.flags = (window_.chkPassive->value() != 0 ? inet::INTERNET_FLAG_PASSIVE : 0) |
+                (field.implicitTls ? inet::INTERNET_FLAG_SECURE : 0);
+  facts.remoteFolder = toAnsi(folders_.serverDirectory(window_.txtServer->text()));
+  return facts;
+}
+
+// Parents first: a folder's listing may bring the nodes of the folders below it.
+void Batches::showChanges(const BatchChanges& changes, const QString& uploadTarget) {
+  QStringList paths;
+  for (const std::string& directory : changes.remoteFolders) {
+    const QString path = folders_.treePath(fromAnsi(directory));
+    if (!path.isEmpty()) paths << path;
+  }
+  std::sort(paths.begin(), paths.end(),
+            [](const QString& a, const QString& b) { return a.size() < b.size(); });
+  for (const QString& path : paths) {
+    const toolkit::TreeNode node = window_.TreeView1->node(path);
+    const QString image = node.image();
+    if (image == treeImage::kOpen || image == treeImage::kRoot || path == uploadTarget)
+      folders_.refresh(node);
+  }
+  const bool newFolders = std::any_of(
+      changes.localFolders.begin(), changes.localFolders.end(),
+      [this](const std::string& folder) { return fromAnsi(folder) != window_.File1->path(); });
+  // Re-reading the folder list reads the file list too.
+  if (newFolders)
+    window_.Dir1->setPath(window_.Dir1->path());
+  else if (!changes.localFolders.empty())
+    window_.File1->refresh();
+}
+
+}  // namespace transfer
