@@ -83,42 +83,82 @@ ServerFiles::ServerFiles(fmPellomar& window, const Folders& folders, toolkit::Ms
       inputBox_(std::move(inputBox)) {}
 
 void ServerFiles::deleteSelected() {
-  const toolkit::TreeNode node = window_.TreeView1->selectedItem();
-  if (!window_.bConnected || !node) return;
-  if (!node.parent()) {
+  if (!window_.bConnected) return;
+  const QList<toolkit::TreeNode> nodes = outermostOf(window_.TreeView1->selectedItems());
+  if (nodes.isEmpty()) return;
+  if (!nodes.front().parent()) {
     msgBox_(QStringLiteral("The login folder can't be deleted."), toolkit::MsgButtons::Ok);
     return;
   }
-  const QString key = node.text();
-  const QString name = lastNameOf(key);
-  TreeDelete deletion(toAnsi(folders_.serverDirectory(key)), itemOf(node.image()));
-  if (!planned(deletion, name) || !confirmed(deletion, name)) return;
-  const std::int64_t extra = std::min<std::int64_t>(
-      kMostExtraConnections, deletion.counts().files / kFilesPerExtraConnection);
-  window_.networkWorker().runLibraryWork(
-      QStringLiteral("Deleting %1").arg(readableName(name)), progress::Measure::Items,
-      [&, connection = window_.hConnect, opener = openerFor(window_)](inet::WinInet& library,
-                                                                      inet::CallMonitor& monitor) {
-        deletion.run(library, connection, monitor, opener, static_cast<int>(extra));
-      });
-  removeDeletedNodes(deletion, key);
-  if (!deletion.cancelled()) reportFailures(deletion, name);
+  std::vector<Deletion> deletions;
+  for (const toolkit::TreeNode& node : nodes) {
+    const QString key = node.text();
+    const DeleteItem item = itemOf(node.image());
+    const std::int64_t bytes =
+        item == DeleteItem::Folder ? 0 : std::max<qint64>(0, node.details().size);
+    deletions.push_back(
+        {key, std::make_unique<TreeDelete>(toAnsi(folders_.serverDirectory(key)), item), bytes});
+  }
+  if (!planned(deletions) || !confirmed(deletions)) return;
+  const bool finished = run(deletions);
+  for (const Deletion& deletion : deletions) removeDeletedNodes(deletion);
+  if (finished) reportFailures(deletions);
 }
 
-// A folder is walked first, for the question's numbers; a cancel there deletes nothing.
-bool ServerFiles::planned(TreeDelete& deletion, const QString& name) {
-  bool ready = false;
+// A node below another selected one goes with it.
+QList<toolkit::TreeNode> ServerFiles::outermostOf(const QList<toolkit::TreeNode>& nodes) {
+  QList<toolkit::TreeNode> outermost;
+  for (const toolkit::TreeNode& node : nodes) {
+    bool inside = false;
+    for (toolkit::TreeNode above = node.parent(); above && !inside; above = above.parent())
+      inside = nodes.contains(above);
+    if (!inside) outermost << node;
+  }
+  return outermost;
+}
+
+bool ServerFiles::run(std::vector<Deletion>& deletions) {
+  std::int64_t items = 0;
+  for (const Deletion& deletion : deletions)
+    items += deletion.work->counts().files + deletion.work->counts().folders;
+  bool cancelled = false;
   window_.networkWorker().runLibraryWork(
-      QStringLiteral("Reading %1").arg(readableName(name)), progress::Measure::Nothing,
-      [&, connection = window_.hConnect](inet::WinInet& library, inet::CallMonitor& monitor) {
-        ready = deletion.plan(library, connection, monitor);
+      QStringLiteral("Deleting %1").arg(shownItems(deletions)), progress::Measure::Items,
+      [&, connection = window_.hConnect, opener = openerFor(window_)](inet::WinInet& library,
+                                                                      inet::CallMonitor& monitor) {
+        monitor.itemsTotal = items;
+        for (Deletion& deletion : deletions) {
+          const std::int64_t extra = std::min<std::int64_t>(
+              kMostExtraConnections, deletion.work->counts().files / kFilesPerExtraConnection);
+          deletion.work->run(library, connection, monitor, opener, static_cast<int>(extra));
+          cancelled = monitor.cancelled;
+          if (cancelled) return;
+        }
       });
-  if (!ready && !deletion.cancelled()) reportFailures(deletion, name);
+  return !cancelled;
+}
+
+// Folders are walked first, for the question's numbers; a cancel there deletes nothing.
+bool ServerFiles::planned(std::vector<Deletion>& deletions) {
+  bool ready = true;
+  bool cancelled = false;
+  window_.networkWorker().runLibraryWork(
+      QStringLiteral("Reading %1").arg(shownItems(deletions)), progress::Measure::Nothing,
+      [&, connection = window_.hConnect](inet::WinInet& library, inet::CallMonitor& monitor) {
+        for (Deletion& deletion : deletions) {
+          ready = deletion.work->plan(library, connection, monitor);
+          cancelled = monitor.cancelled;
+          if (!ready) return;
+        }
+      });
+  if (!ready && !cancelled) reportFailures(deletions);
   return ready;
 }
 
-bool ServerFiles::confirmed(const TreeDelete& deletion, const QString& name) {
-  const QString shown = readableName(name);
+bool ServerFiles::confirmed(const std::vector<Deletion>& deletions) {
+  if (deletions.size() > 1) return confirmedSeveral(deletions);
+  const TreeDelete& deletion = *deletions.front().work;
+  const QString shown = readableName(lastNameOf(deletions.front().key));
   const DeleteCounts& counts = deletion.counts();
   QString question = QStringLiteral("Delete \"%1\" from the server?").arg(shown);
   if (deletion.isFolder() && counts.folders + counts.files == 1) {
@@ -133,30 +173,61 @@ bool ServerFiles::confirmed(const TreeDelete& deletion, const QString& name) {
   return msgBox_(question, toolkit::MsgButtons::YesNo) == toolkit::MsgAnswer::Yes;
 }
 
+bool ServerFiles::confirmedSeveral(const std::vector<Deletion>& deletions) {
+  DeleteCounts total;
+  for (const Deletion& deletion : deletions) {
+    total.files += deletion.work->counts().files;
+    total.folders += deletion.work->counts().folders;
+    total.bytes += deletion.work->counts().bytes + deletion.listedBytes;
+  }
+  const QString question =
+      QStringLiteral(
+          "Delete these %1 items from the server, with everything in them: %2 and %3, "
+          "%4 in all?")
+          .arg(deletions.size())
+          .arg(counted(total.files, "file", "files"), counted(total.folders, "folder", "folders"),
+               sizeText(total.bytes));
+  return msgBox_(question, toolkit::MsgButtons::YesNo) == toolkit::MsgAnswer::Yes;
+}
+
 // Whatever went leaves the tree; whatever stays keeps its node, its place and its folding.
-void ServerFiles::removeDeletedNodes(const TreeDelete& deletion, const QString& key) {
+void ServerFiles::removeDeletedNodes(const Deletion& deletion) {
   toolkit::TreeView* tree = window_.TreeView1;
-  for (const std::string& path : deletion.deleted()) {
-    const QString nodeKey = path.empty() ? key : key + QLatin1Char('/') + fromAnsi(path);
+  for (const std::string& path : deletion.work->deleted()) {
+    const QString nodeKey =
+        path.empty() ? deletion.key : deletion.key + QLatin1Char('/') + fromAnsi(path);
     if (tree->node(nodeKey)) tree->remove(nodeKey);
   }
 }
 
-void ServerFiles::reportFailures(const TreeDelete& deletion, const QString& name) {
-  const std::vector<DeleteFailure>& failures = deletion.failures();
-  if (failures.empty()) return;
-  QStringList lines{QStringLiteral("Not everything of \"%1\" could be deleted; this stays on the "
-                                   "server:")
-                        .arg(readableName(name))};
-  for (std::size_t i = 0; i < failures.size() && i < kMostFailuresShown; ++i) {
-    const std::string& path = failures[i].path;
-    const QString item = path.empty() ? name : name + QLatin1Char('/') + fromAnsi(path);
-    lines << readableName(item) + QStringLiteral(": ") + shownReason(failures[i].reason);
+void ServerFiles::reportFailures(const std::vector<Deletion>& deletions) {
+  QStringList lines;
+  std::size_t failed = 0;
+  for (const Deletion& deletion : deletions) {
+    const QString name = lastNameOf(deletion.key);
+    for (const DeleteFailure& failure : deletion.work->failures()) {
+      if (failed++ >= kMostFailuresShown) continue;
+      const QString item =
+          failure.path.empty() ? name : name + QLatin1Char('/') + fromAnsi(failure.path);
+      lines << readableName(item) + QStringLiteral(": ") + shownReason(failure.reason);
+    }
   }
-  if (failures.size() > kMostFailuresShown) {
-    lines << QStringLiteral("... and %1 more.").arg(failures.size() - kMostFailuresShown);
-  }
+  if (failed == 0) return;
+  if (failed > kMostFailuresShown)
+    lines << QStringLiteral("... and %1 more.").arg(failed - kMostFailuresShown);
+  const QString heading =
+      deletions.size() == 1
+          ? QStringLiteral("Not everything of \"%1\" could be deleted; this stays on the server:")
+                .arg(readableName(lastNameOf(deletions.front().key)))
+          : QStringLiteral("Not everything could be deleted; this stays on the server:");
+  lines.prepend(heading);
   msgBox_(lines.join(QLatin1Char('\n')), toolkit::MsgButtons::Ok);
+}
+
+// The one item's name, or how many there are.
+QString ServerFiles::shownItems(const std::vector<Deletion>& deletions) {
+  if (deletions.size() == 1) return readableName(lastNameOf(deletions.front().key));
+  return QStringLiteral("%1 items").arg(deletions.size());
 }
 
 void ServerFiles::newFolder() {

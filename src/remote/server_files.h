@@ -1,18 +1,21 @@
 // The tree's actions that change the server's files: Delete and New folder.
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/tree_view.h"
+#include "remote/tree_delete.h"
 
 class fmPellomar;
 
 namespace remote {
 
 class Folders;
-class TreeDelete;
 
 // Both act on the tree's selected node and change the tree in place, without listing again.
 class ServerFiles {
@@ -20,18 +23,31 @@ class ServerFiles {
   ServerFiles(fmPellomar& window, const Folders& folders, toolkit::MsgBoxFunction msgBox,
               toolkit::InputBoxFunction inputBox);
 
-  // Asks once, naming the item, or for a folder how many files and folders it holds and their
-  // size; then deletes it with everything below it, with progress and Cancel. The login
-  // folder's node is never deleted.
+  // Asks once, naming the item, or for a folder or several items how many files and folders
+  // they hold and their size; then deletes them with everything below them, with progress and
+  // Cancel. The login folder's node is never deleted.
   void deleteSelected();
   // Asks for a name and makes that folder in the selected folder (or a selected file's folder).
   void newFolder();
 
  private:
-  bool planned(TreeDelete& deletion, const QString& name);
-  bool confirmed(const TreeDelete& deletion, const QString& name);
-  void removeDeletedNodes(const TreeDelete& deletion, const QString& key);
-  void reportFailures(const TreeDelete& deletion, const QString& name);
+  // One selected item's delete; `key` is its node's.
+  struct Deletion {
+    QString key;
+    std::unique_ptr<TreeDelete> work;
+    std::int64_t listedBytes = 0;  // a file's or link's own size, which its delete never lists
+  };
+
+  static QList<toolkit::TreeNode> outermostOf(const QList<toolkit::TreeNode>& nodes);
+  static QString shownItems(const std::vector<Deletion>& deletions);
+  bool planned(std::vector<Deletion>& deletions);
+  bool confirmed(const std::vector<Deletion>& deletions);
+  bool confirmedSeveral(const std::vector<Deletion>& deletions);
+  // False when cancelled.
+  bool run(std::vector<Deletion>& deletions);
+  void removeDeletedNodes(const Deletion& deletion);
+  // One message for all that stays, with the server's replies.
+  void reportFailures(const std::vector<Deletion>& deletions);
   std::optional<QString> askFolderName(const toolkit::TreeNode& folder);
 
   fmPellomar& window_;

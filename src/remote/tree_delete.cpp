@@ -184,7 +184,10 @@ void TreeDelete::take(const WIN32_FIND_DATA& data, const Folder& folder) {
 
 void TreeDelete::run(WinInet& library, HINTERNET connection, CallMonitor& monitor,
                      const ConnectionOpener& opener, int extraConnections) {
-  monitor.itemsTotal = static_cast<std::int64_t>(files_.size() + folders_.size());
+  // Several deletes under one monitor count on from the whole total their caller set.
+  const auto items = static_cast<std::int64_t>(files_.size() + folders_.size());
+  if (monitor.itemsTotal < monitor.itemsDone + items)
+    monitor.itemsTotal = monitor.itemsDone + items;
   deleteFiles(library, connection, monitor, opener, extraConnections);
   if (!monitor.cancelled && !stopped_) deleteFolders(library, connection, monitor);
   cancelled_ = monitor.cancelled;

@@ -48,7 +48,8 @@ class TreeDelete {
   // or the monitor was cancelled.
   bool plan(inet::WinInet& library, inet::HINTERNET connection, inet::CallMonitor& monitor);
   // Deletes what plan found. Where there are many files, up to `extraConnections` more
-  // connections from `opener` share them.
+  // connections from `opener` share them. The monitor counts each file and folder deleted; its
+  // total is raised to what this delete adds where it is smaller.
   void run(inet::WinInet& library, inet::HINTERNET connection, inet::CallMonitor& monitor,
            const ConnectionOpener& opener = {}, int extraConnections = 0);
 

@@ -58,7 +58,7 @@ std::optional<std::string> downloadTarget(JobContext& context, FileJob& job, boo
       [&](const std::string& name) { return localNameTaken(job.place->target, name); });
   if (isCancelled(context)) return std::nullopt;
   if (resolution.action == Resolution::Action::Skip) {
-    context.run.problem(ProblemKind::Skipped, job.asSource(), resolution.why);
+    context.run.conflictSkipped(job.asSource(), resolution);
     return std::nullopt;
   }
   replaces = resolution.name == job.name;

@@ -105,7 +105,7 @@ Resolution resolveConflict(JobContext& context, const ConflictQuestion& question
       const bool newer = question.sourceModified && question.targetModified &&
                          *question.sourceModified > *question.targetModified;
       if (newer) return {Action::Transfer, name, {}};
-      return {Action::Skip, {}, "The target exists and is not older than the source."};
+      return {Action::Skip, {}, "The target exists and is not older than the source.", true};
     }
     case ConflictChoice::Rename:
       for (int n = 1; n < 10'000; ++n) {
@@ -116,7 +116,7 @@ Resolution resolveConflict(JobContext& context, const ConflictQuestion& question
     case ConflictChoice::Skip:
       break;
   }
-  return {Action::Skip, {}, "The target exists; skipped as asked."};
+  return {Action::Skip, {}, "The target exists; skipped as asked.", true};
 }
 
 // A partial listing would hide files that exist: only a whole one says what is there.

@@ -211,6 +211,13 @@ void BatchRun::problem(ProblemKind kind, const BatchSource& source, const std::s
   summary_.problems.push_back(BatchProblem{kind, source.path, reason, error, source});
 }
 
+void BatchRun::conflictSkipped(const BatchSource& source, const Resolution& resolution) {
+  if (!source.isFolder) ++filesDone_;
+  std::lock_guard lock(summaryMutex_);
+  summary_.problems.push_back(BatchProblem{ProblemKind::Skipped, source.path, resolution.why, 0,
+                                           source, resolution.chosen});
+}
+
 void BatchRun::skipped(const BatchSource& source, const std::string& reason) {
   if (!source.isFolder) fileFound(source);
   problem(ProblemKind::Skipped, source, reason);

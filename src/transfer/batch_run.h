@@ -155,8 +155,9 @@ std::optional<std::int64_t> secondsOf(const inet::FILETIME& time);
 // What to do about a target that exists.
 struct Resolution {
   enum class Action { Transfer, Skip } action = Action::Transfer;
-  std::string name;  // the target's name, numbered when renamed
-  std::string why;   // for a skip
+  std::string name;     // the target's name, numbered when renamed
+  std::string why;      // for a skip
+  bool chosen = false;  // a skip the user's answer asked for, which is no fault
 };
 // `taken` says whether a name is in use in the target folder.
 Resolution resolveConflict(JobContext& context, const ConflictQuestion& question,
@@ -186,6 +187,8 @@ class BatchRun {
   // `source.targetFolder` names where it was bound for, so that a retry takes it there.
   void problem(ProblemKind kind, const BatchSource& source, const std::string& reason,
                inet::DWORD error = 0);
+  // A conflict's answer left the file where it is.
+  void conflictSkipped(const BatchSource& source, const Resolution& resolution);
   // Left out by the walk (a name no command or file can carry, a link, a device...).
   void skipped(const BatchSource& source, const std::string& reason);
   void folderCreated();

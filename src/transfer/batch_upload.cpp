@@ -37,7 +37,7 @@ std::optional<BatchUploadTarget> batchUploadTarget(JobContext& context, const Fi
                       [&](const std::string& name) { return contents.entries.count(name) != 0; });
   if (isCancelled(context)) return std::nullopt;
   if (resolution.action == Resolution::Action::Skip) {
-    context.run.problem(ProblemKind::Skipped, job.asSource(), resolution.why);
+    context.run.conflictSkipped(job.asSource(), resolution);
     return std::nullopt;
   }
   return BatchUploadTarget{joinPath(job.place->target, resolution.name),

@@ -35,9 +35,10 @@ class Batch : public ServerWindow {
   testsupport::ServerOptions options() const override { return withLockedFolder(); }
   WindowHarness& h() { return *harness_; }
 
-  // A click on a node's row, with the keys held.
+  // A click on a node's row, with the keys held; the row is scrolled into view first.
   void clickNode(const QString& key, Qt::KeyboardModifiers keys = {}) {
     toolkit::TreeView* tree = h()->TreeView1;
+    tree->node(key).ensureVisible();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, keys,
                       treeprobe::rectOf(*tree, key).center());
   }
@@ -53,8 +54,7 @@ class Batch : public ServerWindow {
   static QMenu* menuAt(QAbstractItemView* list, QPoint point) {
     QContextMenuEvent event(QContextMenuEvent::Mouse, point, list->viewport()->mapToGlobal(point));
     QApplication::sendEvent(list->viewport(), &event);
-    QMenu* menu = list->findChild<QMenu*>();
-    return menu && menu->isVisible() ? menu : nullptr;
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
   }
   // Chooses the menu's item `text` and lets its work run.
   static void choose(QMenu* menu, const QString& text) {

@@ -108,6 +108,52 @@ TEST_P(Manage, WhatTheServerRefusesStaysListedWithItsReply) {
   EXPECT_EQ(h()->TreeView1->node(node("locked")).image(), "open");
 }
 
+// One question for all, one progress, and the nodes below a selected folder go with it.
+TEST_P(Manage, SeveralSelectedItemsGoAfterOneQuestion) {
+  connect();
+  h().doubleClickNode(node("docs"));
+  select("top.txt");
+  for (const char* below : {"docs", "docs/plan.txt"}) {
+    QTest::mouseClick(h()->TreeView1->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      treeprobe::rectOf(*h()->TreeView1, node(below)).center());
+  }
+  ASSERT_EQ(h()->TreeView1->selectedItems().size(), 3);
+  h().boxes.answer({MsgAnswer::No});
+  press(Qt::Key_Delete);
+  EXPECT_EQ(h().boxes.texts(),
+            QStringList{"Delete these 2 items from the server, with everything in them: "
+                        "4 files and 2 folders, 17 bytes in all?"})
+      << h().boxes.texts().join('|').toStdString();
+  EXPECT_TRUE(fs::exists(serverFolder() / "top.txt")) << "No keeps them";
+  h().boxes.clear();
+  h().boxes.answer({MsgAnswer::Yes});
+  press(Qt::Key_Delete);
+  EXPECT_EQ(h().boxes.texts().size(), 1);
+  EXPECT_FALSE(fs::exists(serverFolder() / "top.txt"));
+  EXPECT_FALSE(fs::exists(serverFolder() / "docs"));
+  EXPECT_EQ(readBytes(serverFolder() / "keep" / "kept.txt"), "kept");
+  for (const char* below : {"top.txt", "docs"}) EXPECT_FALSE(hasNode(below));
+  EXPECT_TRUE(hasNode("keep"));
+}
+
+// A refusal in one item leaves the others done, and one report lists what stays.
+TEST_P(Manage, WhatOneOfSeveralItemsKeepsIsReportedOnce) {
+  connect();
+  h().doubleClickNode(node("locked"));
+  select("locked");
+  QTest::mouseClick(h()->TreeView1->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    treeprobe::rectOf(*h()->TreeView1, node("top.txt")).center());
+  h().boxes.answer({MsgAnswer::Yes});
+  press(Qt::Key_Delete);
+  ASSERT_EQ(h().boxes.texts().size(), 2);
+  EXPECT_TRUE(h().boxes.texts()[1].startsWith(
+      "Not everything could be deleted; this stays on the server:\nlocked/inside.txt: 550 "))
+      << h().boxes.texts()[1].toStdString();
+  EXPECT_FALSE(fs::exists(serverFolder() / "top.txt"));
+  EXPECT_EQ(readBytes(serverFolder() / "locked" / "inside.txt"), "inside");
+  EXPECT_TRUE(hasNode("locked/inside.txt"));
+}
+
 TEST_P(Manage, TheLoginFolderIsNeverDeleted) {
   connect();
   select("");
@@ -121,9 +167,10 @@ TEST_P(Manage, TheLoginFolderIsNeverDeleted) {
 // Every node but the root offers Delete; each item's letter is its own.
 TEST_P(Manage, TheMenuOffersDeleteAndNewFolder) {
   connect();
-  const QStringList fileItems{"&New folder", "&Rename", "De&lete", "&Properties", "Copy &address"};
-  const QStringList folderItems{"&New folder", "Re&fresh",    "&Rename",
-                                "De&lete",     "&Properties", "Copy &address"};
+  const QStringList fileItems{"&Download", "&New folder", "&Rename",
+                              "De&lete",   "&Properties", "Copy &address"};
+  const QStringList folderItems{"&Download", "&New folder", "Re&fresh",     "&Rename",
+                                "De&lete",   "&Properties", "Copy &address"};
   for (const char* below : {"top.txt", "docs"}) {
     QMenu* menu = contextMenuOn(node(below));
     ASSERT_NE(menu, nullptr) << below;
@@ -133,7 +180,7 @@ TEST_P(Manage, TheMenuOffersDeleteAndNewFolder) {
   QMenu* menu = contextMenuOn(node("top.txt"));
   ASSERT_NE(menu, nullptr);
   h().boxes.answer({MsgAnswer::Yes});
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[2]).center());
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[3]).center());
   QTest::qWait(0);  // the chosen item's work follows the click
   EXPECT_EQ(h().boxes.texts(), QStringList{"Delete \"top.txt\" from the server?"});
   EXPECT_FALSE(fs::exists(serverFolder() / "top.txt"));
