@@ -72,7 +72,8 @@ struct BatchProgress {
   std::vector<std::string> currentFiles;  // the source paths in flight
 };
 
-enum class ConflictChoice { Overwrite, OverwriteIfNewer, Skip, Rename };
+// Resume: a target shorter than the source is taken for its start, and the rest follows.
+enum class ConflictChoice { Overwrite, OverwriteIfNewer, Skip, Rename, Resume };
 
 // The target of a file exists. Sizes and times are those known (a time of the target on the
 // server comes from its folder's listing).

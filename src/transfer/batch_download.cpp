@@ -35,7 +35,8 @@ void learnListedFacts(JobContext& context, FileJob& job) {
 }
 
 // Where the file goes, asking first when something is there; nullopt to leave it.
-std::optional<std::string> downloadTarget(JobContext& context, FileJob& job, bool& replaces) {
+std::optional<std::string> downloadTarget(JobContext& context, FileJob& job, bool& replaces,
+                                          bool& resume) {
   const std::string target = job.targetPath();
   struct stat info {};
   replaces = ::lstat(target.c_str(), &info) == 0;
@@ -62,6 +63,7 @@ std::optional<std::string> downloadTarget(JobContext& context, FileJob& job, boo
     return std::nullopt;
   }
   replaces = resolution.name == job.name;
+  resume = resolution.resume;
   return joinPath(job.place->target, resolution.name);
 }
 
@@ -72,15 +74,24 @@ std::optional<std::string> downloadTarget(JobContext& context, FileJob& job, boo
 // rename all the same).
 void downloadFile(JobContext& context, FileJob& job) {
   bool replaces = false;
-  const std::optional<std::string> target = downloadTarget(context, job, replaces);
+  bool resume = false;
+  const std::optional<std::string> target = downloadTarget(context, job, replaces, resume);
   if (!target) return;
   inet::WinInet& library = context.run.library();
   const inet::DWORD durability = replaces ? inet::FILE_FLAG_WRITE_THROUGH : 0;
+  const inet::DWORD type = context.run.request().transferType;
   inet::DWORD error = 0;
-  const bool fetched = triedAgainAfterLoss(context, error, [&] {
-    return library.FtpGetFileA(context.connection, job.sourcePath(), *target, false, durability,
-                               context.run.request().transferType, 0);
-  });
+  // A resumed Get tries again after a drop by itself, going on from where it broke.
+  const bool fetched = resume
+                           ? library.FtpGetFileResumableA(
+                                 context.connection, job.sourcePath(), *target, false, durability,
+                                 type | inet::FTP_FLAG_RESUME | inet::FTP_FLAG_RESUME_TARGET,
+                                 inet::ListedFile{job.size.value_or(0), job.modified})
+                           : triedAgainAfterLoss(context, error, [&] {
+                               return library.FtpGetFileA(context.connection, job.sourcePath(),
+                                                          *target, false, durability, type, 0);
+                             });
+  if (!fetched && resume) error = library.GetLastError();
   if (fetched) {
     keepServerTime(*target, job.modified);
     struct stat info {};

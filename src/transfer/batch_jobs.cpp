@@ -30,6 +30,19 @@ std::string shownReply(inet::WinInet& library) {
   return reply;
 }
 
+// A target as long as the source has nothing left to come; a longer one is no start of it. A
+// size not known is left to the library, which asks the server or reads the file.
+Resolution resumed(const ConflictQuestion& question, const std::string& name) {
+  using Action = Resolution::Action;
+  const bool sizesKnown = question.sourceSize && question.targetSize;
+  if (!sizesKnown || *question.targetSize < *question.sourceSize)
+    return {Action::Transfer, name, {}, false, true};
+  if (*question.targetSize == *question.sourceSize)
+    return {
+        Action::Skip, {}, "The target is as long as the source: nothing is left to resume.", true};
+  return {Action::Skip, {}, "The target is longer than the source, so it is not its start."};
+}
+
 }  // namespace
 
 std::string FileJob::sourcePath() const {
@@ -113,6 +126,8 @@ Resolution resolveConflict(JobContext& context, const ConflictQuestion& question
         if (!taken(numbered)) return {Action::Transfer, std::move(numbered), {}};
       }
       return {Action::Skip, {}, "No free numbered name was found beside the target."};
+    case ConflictChoice::Resume:
+      return resumed(question, name);
     case ConflictChoice::Skip:
       break;
   }

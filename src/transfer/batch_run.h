@@ -158,6 +158,7 @@ struct Resolution {
   std::string name;     // the target's name, numbered when renamed
   std::string why;      // for a skip
   bool chosen = false;  // a skip the user's answer asked for, which is no fault
+  bool resume = false;  // the target's bytes are the start of the file
 };
 // `taken` says whether a name is in use in the target folder.
 Resolution resolveConflict(JobContext& context, const ConflictQuestion& question,

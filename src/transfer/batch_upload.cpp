@@ -17,7 +17,8 @@ std::shared_ptr<const RemoteFolderContents> contentsFor(JobContext& context, con
 
 struct BatchUploadTarget {
   std::string path;
-  bool isNew = false;  // no file of that name: it may go straight to its name
+  bool isNew = false;   // no file of that name: it may go straight to its name
+  bool resume = false;  // the file there is taken for its start
 };
 
 std::optional<BatchUploadTarget> batchUploadTarget(JobContext& context, const FileJob& job,
@@ -41,7 +42,7 @@ std::optional<BatchUploadTarget> batchUploadTarget(JobContext& context, const Fi
     return std::nullopt;
   }
   return BatchUploadTarget{joinPath(job.place->target, resolution.name),
-                           resolution.name != job.name};
+                           resolution.name != job.name, resolution.resume};
 }
 
 }  // namespace
@@ -60,7 +61,8 @@ void uploadFile(JobContext& context, FileJob& job) {
   if (!target) return;
   inet::WinInet& library = context.run.library();
   const inet::DWORD flags =
-      context.run.request().transferType | (target->isNew ? inet::FTP_FLAG_TARGET_IS_NEW : 0);
+      context.run.request().transferType | (target->isNew ? inet::FTP_FLAG_TARGET_IS_NEW : 0) |
+      (target->resume ? inet::FTP_FLAG_RESUME | inet::FTP_FLAG_RESUME_TARGET : 0);
   inet::DWORD error = 0;
   const bool sent = triedAgainAfterLoss(context, error, [&] {
     return library.FtpPutFileA(context.connection, job.sourcePath(), target->path, flags, 0);

@@ -62,6 +62,7 @@ ConflictDialog::ConflictDialog(QWidget* owner, const ConflictQuestion& question)
   add(QStringLiteral("Overwrite if the source is &newer"), ConflictChoice::OverwriteIfNewer);
   add(QStringLiteral("&Skip"), ConflictChoice::Skip)->setDefault(true);
   add(QStringLiteral("&Rename"), ConflictChoice::Rename);
+  add(QStringLiteral("Res&ume"), ConflictChoice::Resume);
   // Escape and the close button reject: the file is skipped.
   connect(this, &QDialog::rejected, this, [this] { choice_ = ConflictChoice::Skip; });
 }

@@ -313,6 +313,43 @@ TEST_F(ResumeTest, TemporaryFileIsCheckedByTheChecksumOfItsRange) {
   }
 }
 
+// A target another program left short is the start: a Get copies it into its partial and goes
+// on with REST, a Put appends to it. Where the server offers checksums, a target of other bytes
+// is caught (the whole file's for a Get, the range's for a Put) and the file sent whole.
+TEST_F(ResumeTest, AShorterTargetIsTakenForTheStartBothWays) {
+  const auto withFaults = [](std::vector<std::string> faults) {
+    testsupport::ServerOptions options;
+    options.faults = std::move(faults);
+    return options;
+  };
+  writeFile(localFolder_ / "up.bin", content_);
+  start({"hash"});
+  for (const bool otherBytes : {false, true}) {
+    SCOPED_TRACE(otherBytes ? "other bytes" : "the file's start");
+    const std::string start = otherBytes ? std::string(200000, 'x') : content_.substr(0, 200000);
+    writeFile(target(), start);
+    server_->restart(withFaults({"hash"}));
+    commands_.clear();
+    ASSERT_TRUE(get(FTP_FLAG_RESUME | FTP_FLAG_RESUME_TARGET, listed(content_)))
+        << inet_->GetLastError() << " " << lastResponseOf(*inet_);
+    EXPECT_TRUE(readFile(target()) == content_);
+    EXPECT_EQ(std::count(commands_.begin(), commands_.end(), "REST 200000"), 1);
+    EXPECT_EQ(count("RETR"), otherBytes ? 2 : 1);
+    EXPECT_EQ(folderNames(localFolder_), (std::vector<std::string>{"big.bin", "up.bin"}));
+
+    writeFile(serverRoot_ / "up.bin", start.substr(0, 100000));
+    commands_.clear();
+    ASSERT_TRUE(
+        inet_->FtpPutFileA(connection_, (localFolder_ / "up.bin").string(), "/up.bin",
+                           FTP_TRANSFER_TYPE_BINARY | FTP_FLAG_RESUME | FTP_FLAG_RESUME_TARGET, 0))
+        << inet_->GetLastError() << " " << lastResponseOf(*inet_);
+    EXPECT_EQ(readFile(serverRoot_ / "up.bin"), content_);
+    EXPECT_EQ(count("APPE /up.bin"), otherBytes ? 0 : 1);
+    EXPECT_EQ(count("DELE /up.bin"), 0) << "the target is replaced, never deleted first";
+    EXPECT_EQ(serverNames(), (std::vector<std::string>{"big.bin", "up.bin"}));
+  }
+}
+
 // On real servers: a partial kept as a broken Get leaves it goes on with REST, and comes out
 // whole by the size each server tells (vsftpd in its 150 reply, pyftpdlib in none).
 class RealServerResumeTest : public InetTest {

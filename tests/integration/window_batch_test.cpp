@@ -254,6 +254,53 @@ TEST_P(Batch, TheConflictChoices) {
   }
 }
 
+// Resume takes a shorter target for the file's start, both ways; a longer one is left alone
+// and named in the summary, and one as long as the source is done already.
+TEST_P(Batch, ResumeGoesOnFromAShorterTarget) {
+  const std::string a = randomBytes(300000, 31);
+  const std::string c = randomBytes(250000, 32);
+  connect();
+  writeBytes(remote("incoming/a.bin"), a);
+  writeBytes(remote("incoming/b.bin"), "short");
+  writeBytes(remote("incoming/same.bin"), "same");
+  writeBytes(local("a.bin"), a.substr(0, 100000));
+  writeBytes(local("b.bin"), "longer than the source");
+  writeBytes(local("same.bin"), "SAME");
+  h().doubleClickNode(node("incoming"));
+  answerConflicts("Res&ume", true);
+  clickNode(node("incoming/a.bin"));
+  clickNode(node("incoming/b.bin"), Qt::ControlModifier);
+  clickNode(node("incoming/same.bin"), Qt::ControlModifier);
+  h()->cmdGet_Click();
+  EXPECT_EQ(questions_, 1) << "the tick answers the rest";
+  EXPECT_TRUE(readBytes(local("a.bin")) == a);
+  EXPECT_EQ(readBytes(local("b.bin")), "longer than the source");
+  EXPECT_EQ(readBytes(local("same.bin")), "SAME");
+  const QString summary = h().boxes.texts().join('|');
+  EXPECT_TRUE(summary.contains("b.bin: The target is longer than the source"))
+      << summary.toStdString();
+  EXPECT_FALSE(summary.contains("same.bin")) << summary.toStdString();
+  for (const auto& entry : fs::directory_iterator(localFolder()))
+    EXPECT_EQ(entry.path().filename().string().find("partial"), std::string::npos)
+        << entry.path() << " is left behind";
+
+  h().boxes.clear();
+  writeBytes(remote("incoming/c.bin"), c.substr(0, 120000));
+  // Written here as the test's user: the server's own must be able to append to it.
+  fs::permissions(remote("incoming/c.bin"), fs::perms::others_write, fs::perm_options::add);
+  writeBytes(local("c.bin"), c);
+  writeBytes(local("d.bin"), "new");
+  questions_ = 0;
+  clickFile("c.bin");
+  clickFile("d.bin", Qt::ControlModifier);
+  select("incoming");
+  h()->cmdPut_Click();
+  EXPECT_EQ(questions_, 1);
+  EXPECT_TRUE(readBytes(remote("incoming/c.bin")) == c);
+  EXPECT_EQ(readBytes(remote("incoming/d.bin")), "new");
+  expectNoBoxes();
+}
+
 // Slow enough that a batch of a few files is still running when its dialog shows.
 class SlowBatch : public Batch {
  protected:

@@ -329,6 +329,7 @@ TEST(ConflictDialog, EachChoiceAndTheTickMakeTheAnswer) {
       {"Overwrite if the source is &newer", true, ConflictChoice::OverwriteIfNewer},
       {"&Skip", false, ConflictChoice::Skip},
       {"&Rename", true, ConflictChoice::Rename},
+      {"Res&ume", false, ConflictChoice::Resume},
       {"&Overwrite", true, ConflictChoice::Overwrite},
   };
   for (const Row& row : rows) {

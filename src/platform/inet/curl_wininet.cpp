@@ -363,7 +363,10 @@ BOOL CurlWinInet::FtpGetFileResumableA(HINTERNET hConnect, const std::string& re
   DownloadTarget target;
   const TransferType type = transferTypeOf(flags);
   const bool resume = (flags & FTP_FLAG_RESUME) != 0 && type == TransferType::Binary;
-  const PartialStart start = resume ? PartialStart::Resume : PartialStart::StartOver;
+  const bool fromTarget = (flags & FTP_FLAG_RESUME_TARGET) != 0;
+  const PartialStart start = !resume      ? PartialStart::StartOver
+                             : fromTarget ? PartialStart::FromTarget
+                                          : PartialStart::Resume;
   const Outcome opened =
       target.openPartial(newFile, existingTargetOf(failIfExists), durabilityOf(flagsAndAttributes),
                          connection->ftp->partialSource(remoteFile, listed), start);
@@ -396,8 +399,10 @@ BOOL CurlWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
   UploadSource source;
   const Outcome opened = source.open(localFile, type);
   if (!opened.ok()) return fail(opened.error);
-  const StoreTarget target =
+  StoreTarget target =
       (flags & FTP_FLAG_TARGET_IS_NEW) != 0 ? StoreTarget::New : StoreTarget::MayExist;
+  if ((flags & FTP_FLAG_RESUME) != 0 && (flags & FTP_FLAG_RESUME_TARGET) != 0)
+    target = StoreTarget::Shorter;
   const UploadMode mode =
       (flags & FTP_FLAG_RESUME) != 0 ? UploadMode::Resumable : UploadMode::Plain;
   std::lock_guard lock(connection->busy);

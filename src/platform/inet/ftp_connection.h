@@ -32,7 +32,7 @@ enum class DataConnection { Passive, Active };
 enum class UploadMode { Plain, Resumable };
 
 // Whether an upload's target may exist: a new one goes straight to its name.
-enum class StoreTarget { MayExist, New };
+enum class StoreTarget { MayExist, New, Shorter };
 
 // How a connection uses TLS. The caller's trust for the server decides the mode.
 struct TlsSettings {
@@ -165,6 +165,11 @@ class FtpConnection {
   // Where a resumable upload's temporary file stands: the bytes to skip, or nullopt to start
   // over (anything there is deleted).
   std::uint64_t resumePoint(UploadSource& source, const std::string& temporary);
+  // The bytes of the file that `path` holds: 0 for none (or no answer), nullopt where it holds
+  // something else (longer, or other bytes where the server offers a checksum of a range).
+  std::optional<std::uint64_t> heldOnServer(UploadSource& source, const std::string& path);
+  Outcome appendToShorter(UploadSource& source, const std::string& target, TransferType type,
+                          std::uint64_t from);
   bool startMatches(const UploadSource& source, const std::string& temporary, std::uint64_t length);
   bool refusedBeforeData(const std::string& command) const;
   bool replaceTarget(const std::string& temporary, const std::string& target);

@@ -84,9 +84,16 @@ bool FtpConnection::checksumMatches(const std::string& remoteName, DownloadTarge
   return !ours || *ours == *theirs;
 }
 
-// SIZE in binary: some servers (pyftpdlib) refuse it in ASCII mode, the mode of listings.
 std::uint64_t FtpConnection::resumePoint(UploadSource& source, const std::string& temporary) {
-  const std::string size = "SIZE " + temporary;
+  const std::optional<std::uint64_t> held = heldOnServer(source, temporary);
+  if (!held) (void)deleteTemporary(temporary);
+  return held.value_or(0);
+}
+
+// SIZE in binary: some servers (pyftpdlib) refuse it in ASCII mode, the mode of listings.
+std::optional<std::uint64_t> FtpConnection::heldOnServer(UploadSource& source,
+                                                         const std::string& path) {
+  const std::string size = "SIZE " + path;
   Request request;
   request.quote = cwdBeforeNamedCommand();
   request.quote.push_back("*TYPE I");
@@ -97,11 +104,20 @@ std::uint64_t FtpConnection::resumePoint(UploadSource& source, const std::string
   if (!onServer || *onServer == 0) return 0;
   const auto whole = source.wireSize();
   // Longer than the file, or other bytes: not the start of this file, whatever it is.
-  if (!whole || *onServer > *whole || !startMatches(source, temporary, *onServer)) {
-    (void)deleteTemporary(temporary);
-    return 0;
-  }
+  if (!whole || *onServer > *whole || !startMatches(source, path, *onServer)) return std::nullopt;
   return *onServer;
+}
+
+// Straight onto the target: its bytes are the user's own start of the file, which a temporary
+// copy could only repeat in full.
+Outcome FtpConnection::appendToShorter(UploadSource& source, const std::string& target,
+                                       TransferType type, std::uint64_t from) {
+  if (!source.skipTo(from)) return Outcome::failure(ERROR_READ_FAULT);
+  CallMonitor* monitor = threadMonitor();
+  if (monitor != nullptr) monitor->bytesBefore = static_cast<std::int64_t>(from);
+  Outcome outcome = storeAs(source, target, type, keptTime(source, target), true);
+  if (monitor != nullptr) monitor->bytesBefore = 0;
+  return outcome;
 }
 
 // HASH of the range the temporary file holds, where the server offers both; true where it

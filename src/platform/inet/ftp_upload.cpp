@@ -83,6 +83,13 @@ Outcome FtpConnection::storeOnce(UploadSource& source, const std::string& remote
   const std::string target = serverPath(remoteName);
   if (!source.rewind()) return Outcome::failure(ERROR_READ_FAULT);
   if (targetKind == StoreTarget::New) return storeNew(source, target, type);
+  // A target that holds the start of the file goes on from there; anything else is replaced
+  // as below.
+  if (targetKind == StoreTarget::Shorter && type == TransferType::Binary) {
+    const std::uint64_t held = heldOnServer(source, target).value_or(0);
+    if (held > 0) return appendToShorter(source, target, type, held);
+    if (!source.rewind()) return Outcome::failure(ERROR_READ_FAULT);
+  }
   if (renamesRefused_) return storeAs(source, target, type, keptTime(source, target));
   // An ASCII file changes on the way: where it broke off says nothing of where it stands here.
   const bool resumable = mode == UploadMode::Resumable && type == TransferType::Binary;

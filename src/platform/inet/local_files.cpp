@@ -180,13 +180,36 @@ Outcome DownloadTarget::openPartial(const std::string& path, ExistingTarget exis
   }
   temporary_ = partial;
   partial_ = true;
+  const bool recorded = kept > 0;
+  if (!recorded && start == PartialStart::FromTarget) kept = copyTargetStart(source.listed.size);
   if (durability == Durability::WriteThrough) kept -= kept % kDirectAlignment;
-  if (kept == 0 && !writePartialRecord(partial, source)) return fail(errno);
+  if (!recorded && !writePartialRecord(partial, source)) return fail(errno);
   if (::ftruncate(fd_, static_cast<off_t>(kept)) != 0) return fail(errno);
   ::fchmod(fd_, targetMode_);
   written_ = flushed_ = kept;
   startWriter();
   return Outcome::success();
+}
+
+// The target's bytes into the open partial file, where the target is a regular file shorter
+// than `wholeSize`; 0 (and an empty partial) otherwise or on any failure.
+std::uint64_t DownloadTarget::copyTargetStart(std::uint64_t wholeSize) {
+  const int from = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (from < 0) return 0;
+  struct stat info {};
+  std::uint64_t copied = 0;
+  if (::fstat(from, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+      static_cast<std::uint64_t>(info.st_size) < wholeSize) {
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    while (copied < size) {
+      const ssize_t step = ::copy_file_range(from, nullptr, fd_, nullptr, size - copied, 0);
+      if (step <= 0) break;
+      copied += static_cast<std::uint64_t>(step);
+    }
+    if (copied != size) copied = 0;
+  }
+  ::close(from);
+  return copied;
 }
 
 bool DownloadTarget::restart() {

@@ -19,7 +19,8 @@ namespace inet {
 
 enum class ExistingTarget { Replace, Keep };
 enum class Durability { Normal, WriteThrough };
-enum class PartialStart { Resume, StartOver };
+// FromTarget: as Resume, and with no partial kept, the target's own bytes are the start.
+enum class PartialStart { Resume, FromTarget, StartOver };
 
 // A download goes to a temporary file beside the target and replaces the target only once
 // complete and on disk, so a failed download never destroys the file that was there.
@@ -56,6 +57,7 @@ class DownloadTarget {
  private:
   Outcome fail(int errnoValue);
   Outcome checkTarget(const std::string& path, ExistingTarget existing, Durability durability);
+  std::uint64_t copyTargetStart(std::uint64_t wholeSize);
   void startWriteBack();
   void keepPartial();
   void startWriter();

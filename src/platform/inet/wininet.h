@@ -183,6 +183,12 @@ struct PartialDownload {
 // from what an earlier transfer of the same file left, where it left one. A bit of its own:
 // FtpPutFileA takes it together with FTP_FLAG_TARGET_IS_NEW.
 constexpr DWORD FTP_FLAG_RESUME = 0x00020000;
+// Ours, with FTP_FLAG_RESUME: where no earlier transfer of ours left anything, go on from the
+// existing target itself when it is shorter than the source (one another program left short).
+// A download copies the target's bytes into its partial file, so the target stays as it is
+// until the whole file is checked; an upload appends to the target on the server (APPE), after
+// checking that the target holds the start of the file where the server can say.
+constexpr DWORD FTP_FLAG_RESUME_TARGET = 0x00040000;
 
 // InternetGetLastResponseInfoA's copy of `text`: with room, the text (NUL-terminated when
 // there is room for the NUL) and true; without, false with *lastError 122 and the length
