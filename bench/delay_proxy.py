@@ -127,17 +127,16 @@ class DataCounter:
 async def pump(reader, pipe, on_line=None, count=None):
     """Moves bytes from `reader` into `pipe`; with `on_line`, line by line: it returns the line
     to pass on (it may rewrite it) and what to run when it is handed on. `count` is told the
-    size of each chunk."""
+    size of each chunk as it is handed on: bytes still queued in here have not crossed the link,
+    and a cut drops them."""
     pending = b""
     try:
         while True:
             chunk = await reader.read(65536)
             if not chunk:
                 break
-            if count is not None:
-                count(len(chunk))
             if on_line is None:
-                pipe.put(chunk)
+                pipe.put(chunk, None if count is None else lambda size=len(chunk): count(size))
                 continue
             pending += chunk
             while b"\n" in pending or len(pending) > MAX_LINE:
