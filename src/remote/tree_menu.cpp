@@ -34,6 +34,7 @@ void TreeMenu::showAt(const QPoint& point) {
     addItem(QStringLiteral("&Properties"), {}, actions_.properties);
   }
   addItem(QStringLiteral("Copy &address"), {}, actions_.copyAddress);
+  addItem(QStringLiteral("Parallel &transfers..."), {}, actions_.connections);
   if (root) {
     addItem(QStringLiteral("Dis&connect"), QKeySequence(Qt::CTRL | Qt::Key_W), actions_.disconnect);
   }

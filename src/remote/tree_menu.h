@@ -19,6 +19,7 @@ struct TreeMenuActions {
   std::function<void()> rename;
   std::function<void()> properties;
   std::function<void()> copyAddress;
+  std::function<void()> connections;  // how many a batch may use
 };
 
 // A right-click selects the node under the pointer, as a left click would (a node already among

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <array>
+#include <limits>
 #include <optional>
 
 #include "settings/keyring.h"
@@ -70,6 +71,21 @@ std::array<QByteArray, 3> readMenuFields() {
 
 bool writeCheckValue(bool checked) {
   return writeWholeFile(kCheckValueFile, numberLine(checked ? 1 : 2), Access::Default);
+}
+
+std::optional<int> readConnections() {
+  const std::optional<QByteArray> bytes = readWholeFile(kConnectionsFile);
+  if (!bytes) return std::nullopt;
+  FieldReader reader(*bytes);
+  const std::optional<long long> number = reader.atEnd() ? std::nullopt : numberOf(reader.next());
+  if (!number || *number < std::numeric_limits<int>::min() ||
+      *number > std::numeric_limits<int>::max())
+    return std::nullopt;
+  return static_cast<int>(*number);
+}
+
+bool writeConnections(int connections) {
+  return writeWholeFile(kConnectionsFile, numberLine(connections), Access::Default);
 }
 
 bool readCheckValueChecked() {

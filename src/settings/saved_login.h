@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace settings {
 
@@ -9,6 +10,7 @@ class PasswordKeyring;
 
 constexpr const char* kCheckValueFile = "CheckValue.dat";
 constexpr const char* kMenuFile = "Menu.dat";
+constexpr const char* kConnectionsFile = "Connections.dat";
 
 struct Login {
   QString server, user, password;
@@ -29,6 +31,11 @@ Login readMenu(PasswordKeyring* keyring = nullptr);
 // never the password in the clear. An entry the file pointed to before and no longer does is
 // removed from the keyring. False when the file can't be written.
 bool writeMenu(const Login& login, PasswordKeyring* keyring = nullptr);
+// How many connections a batch may use, as Connections.dat holds it; none where the file is
+// missing or holds no number that fits an int.
+std::optional<int> readConnections();
+// Writes the number, whole and atomically; false when it can't be written.
+bool writeConnections(int connections);
 // Removes the keyring entry that Menu.dat points to, if any; the file stays as it is.
 void forgetKeyringPassword(PasswordKeyring* keyring);
 

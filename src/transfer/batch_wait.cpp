@@ -67,7 +67,7 @@ BatchSummary BatchWait::runOnce(BatchRequest request, const ConnectionFacts& fac
       onDialogShown(dialog);
     }
   });
-  const bool started = batch_.start(std::move(request), facts);
+  const bool started = batch_.start(std::move(request), facts, settings_);
   if (started) {
     tick.start(kBatchRefreshMs);
     if (!ended) loop.exec();

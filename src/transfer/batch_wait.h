@@ -30,6 +30,9 @@ class BatchWait {
 
   // The window the dialogs belong to and whose input is held off.
   void setOwner(QWidget* owner) { owner_ = owner; }
+  // For the batches run from now on.
+  void setSettings(const BatchSettings& settings) { settings_ = settings; }
+  const BatchSettings& settings() const { return settings_; }
   // Runs the request to its end, and again for what failed as long as the user asks.
   BatchChanges run(BatchRequest request, const ConnectionFacts& facts);
   bool busy() const { return batch_.running(); }
@@ -45,6 +48,7 @@ class BatchWait {
   Batch batch_;
   toolkit::MsgBoxFunction msgBox_;
   QPointer<QWidget> owner_;
+  BatchSettings settings_;
 };
 
 }  // namespace transfer

@@ -7,7 +7,9 @@
 #include "remote/folders.h"
 #include "remote/tree_images.h"
 #include "session/server_field.h"
+#include "settings/saved_login.h"
 #include "transfer/batch_requests.h"
+#include "transfer/connections_dialog.h"
 #include "window/fmPellomar.h"
 
 namespace transfer {
@@ -16,6 +18,22 @@ Batches::Batches(inet::WinInet& library, const toolkit::MsgBoxFunction& msgBox, 
                  remote::Folders& folders)
     : wait_(library, msgBox), msgBox_(msgBox), window_(window), folders_(folders) {
   wait_.setOwner(&window);
+  const int saved = settings::readConnections().value_or(BatchSettings::kDefaultConnections);
+  wait_.setSettings(
+      {std::clamp(saved, BatchSettings::kMinConnections, BatchSettings::kMaxConnections)});
+}
+
+void Batches::chooseConnections() {
+  const int current = wait_.settings().connections;
+  const std::optional<int> chosen = ConnectionsDialog::ask(&window_, current, wait_.onDialogShown);
+  if (!chosen || *chosen == current) return;
+  wait_.setSettings({*chosen});
+  if (!settings::writeConnections(*chosen)) {
+    msgBox_(QStringLiteral("The number of connections could not be saved in %1; it holds until "
+                           "the program ends.")
+                .arg(QString::fromLatin1(settings::kConnectionsFile)),
+            toolkit::MsgButtons::Ok);
+  }
 }
 
 void Batches::getSelected() {

@@ -33,6 +33,9 @@ class Batches {
   void download(const QStringList& nodeKeys, const QString& localFolder);
   void upload(const QStringList& localPaths, const toolkit::TreeNode& folder);
 
+  // Asks how many connections batches may use, and keeps the answer for the next runs too.
+  void chooseConnections();
+
   bool busy() const { return wait_.busy(); }
   void cancel() { wait_.cancel(); }
   // Called with each dialog a batch shows; for tests.

@@ -10,8 +10,9 @@ class QCheckBox;
 
 namespace transfer {
 
-// Overwrite, Overwrite if the source is newer, Skip or Rename, and a tick to answer the rest of
-// the batch's conflicts alike. Escape and closing the dialog skip the file: nothing is lost.
+// Overwrite, Overwrite if the source is newer, Skip, Rename or Resume, and a tick to answer the
+// rest of the batch's conflicts alike. Escape and closing the dialog skip the file: nothing is
+// lost.
 class ConflictDialog : public QDialog {
   Q_OBJECT
 

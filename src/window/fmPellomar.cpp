@@ -95,7 +95,8 @@ void fmPellomar::connectHandlers() {
        refresh, rename, [this] { remote_.properties.show(TreeView1->selectedItem()); },
        [this] {
          remote::copyAddress(TreeView1->selectedItem(), txtServer->text(), txtUser->text());
-       }});
+       },
+       [this] { transfer_.batches.chooseConnections(); }});
   new remote::TreeDrops(TreeView1, std::bind_front(&transfer::Batches::upload, &transfer_.batches));
   new local::ListMenus(
       File1, Dir1, std::bind_front(&fmPellomar::MsgBox, this),

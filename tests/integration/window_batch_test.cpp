@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
+#include <QSpinBox>
 #include <QTest>
 #include <QUrl>
 
@@ -298,6 +299,39 @@ TEST_P(Batch, ResumeGoesOnFromAShorterTarget) {
   EXPECT_EQ(questions_, 1);
   EXPECT_TRUE(readBytes(remote("incoming/c.bin")) == c);
   EXPECT_EQ(readBytes(remote("incoming/d.bin")), "new");
+  expectNoBoxes();
+}
+
+// Set from the tree's menu, kept in Connections.dat, and shown again the next time.
+TEST_P(Batch, TheNumberOfConnectionsIsChosenFromTheMenuAndKept) {
+  connect();
+  std::vector<int> shown;
+  const auto answer = [&](int value, bool ok) {
+    h()->batches().onDialogShown() = [&shown, value, ok](QDialog& dialog) {
+      auto* number = dialog.findChild<QSpinBox*>();
+      ASSERT_NE(number, nullptr);
+      shown.push_back(number->value());
+      EXPECT_EQ(number->maximum(), 10);
+      number->setValue(value);
+      ok ? dialog.accept() : dialog.reject();
+    };
+  };
+  toolkit::TreeView* tree = h()->TreeView1;
+  answer(2, true);
+  choose(menuAt(tree, treeprobe::rectOf(*tree, server()).center()), "Parallel &transfers...");
+  EXPECT_EQ(readBytes(fs::path(h().workDir.path().toStdString()) / "Connections.dat"), "2\r\n");
+  answer(7, false);
+  choose(menuAt(tree, treeprobe::rectOf(*tree, node("top.txt")).center()),
+         "Parallel &transfers...");
+  EXPECT_EQ(readBytes(fs::path(h().workDir.path().toStdString()) / "Connections.dat"), "2\r\n")
+      << "Cancel keeps it";
+  EXPECT_EQ(shown, (std::vector<int>{4, 2}));
+  // A batch runs on them.
+  h()->batches().onDialogShown() = nullptr;
+  clickNode(node("docs"));
+  clickNode(node("top.txt"), Qt::ControlModifier);
+  h()->cmdGet_Click();
+  EXPECT_EQ(readBytes(local("docs/plan.txt")), "plan");
   expectNoBoxes();
 }
 

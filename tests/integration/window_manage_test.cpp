@@ -160,17 +160,20 @@ TEST_P(Manage, TheLoginFolderIsNeverDeleted) {
   press(Qt::Key_Delete);
   EXPECT_EQ(h().boxes.texts(), QStringList{"The login folder can't be deleted."});
   EXPECT_EQ(itemsOf(contextMenuOn(server())),
-            (QStringList{"&New folder", "Re&fresh", "Copy &address", "Dis&connect"}));
+            (QStringList{"&New folder", "Re&fresh", "Copy &address", "Parallel &transfers...",
+                         "Dis&connect"}));
   EXPECT_TRUE(fs::exists(serverFolder() / "top.txt"));
 }
 
 // Every node but the root offers Delete; each item's letter is its own.
 TEST_P(Manage, TheMenuOffersDeleteAndNewFolder) {
   connect();
-  const QStringList fileItems{"&Download", "&New folder", "&Rename",
-                              "De&lete",   "&Properties", "Copy &address"};
-  const QStringList folderItems{"&Download", "&New folder", "Re&fresh",     "&Rename",
-                                "De&lete",   "&Properties", "Copy &address"};
+  const QStringList fileItems{
+      "&Download",     "&New folder",           "&Rename", "De&lete", "&Properties",
+      "Copy &address", "Parallel &transfers..."};
+  const QStringList folderItems{
+      "&Download", "&New folder", "Re&fresh",      "&Rename",
+      "De&lete",   "&Properties", "Copy &address", "Parallel &transfers..."};
   for (const char* below : {"top.txt", "docs"}) {
     QMenu* menu = contextMenuOn(node(below));
     ASSERT_NE(menu, nullptr) << below;

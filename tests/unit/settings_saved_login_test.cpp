@@ -1,4 +1,5 @@
-// Unit tests of CheckValue.dat and Menu.dat, read and written in a temporary working directory.
+// Unit tests of CheckValue.dat, Menu.dat and Connections.dat, read and written in a temporary
+// working directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -94,6 +95,26 @@ const CheckValueCase kCheckValueCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, CheckValueReadTest, testing::ValuesIn(kCheckValueCases),
                          [](const auto& info) { return info.param.name; });
+
+// The batches' number of connections: one number line; anything else reads as none.
+TEST_F(SavedLoginTest, ConnectionsAreOneNumberLine) {
+  EXPECT_EQ(settings::readConnections(), std::nullopt) << "no file";
+  ASSERT_TRUE(settings::writeConnections(7));
+  EXPECT_EQ(readFile(settings::kConnectionsFile), "7\r\n");
+  EXPECT_EQ(settings::readConnections(), 7);
+  const std::pair<QByteArray, std::optional<int>> rows[] = {
+      {"2\r\n", 2},
+      {"\"3\"\r\n", 3},
+      {"many\r\n", std::nullopt},
+      {"", std::nullopt},
+      {"99999999999\r\n", std::nullopt},
+  };
+  for (const auto& [content, expected] : rows) {
+    SCOPED_TRACE(content.toStdString());
+    writeFile(settings::kConnectionsFile, content);
+    EXPECT_EQ(settings::readConnections(), expected);
+  }
+}
 
 TEST_F(SavedLoginTest, UnreadableOrUnwritableNamesFailQuietly) {
   ASSERT_TRUE(QDir().mkdir(settings::kCheckValueFile));

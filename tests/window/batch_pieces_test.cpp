@@ -367,7 +367,7 @@ TEST(ConflictDialog, TellsBothFilesAndItsMnemonicsAreUnique) {
     EXPECT_FALSE(letters.contains(caption[amp + 1].toLower())) << caption.toStdString();
     letters.insert(caption[amp + 1].toLower());
   }
-  EXPECT_EQ(captions.size(), 5) << captions.join('|').toStdString();
+  EXPECT_EQ(captions.size(), 6) << captions.join('|').toStdString();
 }
 
 // --- The progress dialog, fed with snapshots ---

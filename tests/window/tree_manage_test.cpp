@@ -170,12 +170,14 @@ TEST_F(TreeManage, EachNodeOffersWhatCanBeDoneWithIt) {
     QStringList items;
   };
   const Row rows[] = {
-      {"srv", {"&New folder", "Re&fresh", "Copy &address", "Dis&connect"}},
+      {"srv",
+       {"&New folder", "Re&fresh", "Copy &address", "Parallel &transfers...", "Dis&connect"}},
       {"srv/docs",
        {"&Download", "&New folder", "Re&fresh", "&Rename", "De&lete", "&Properties",
-        "Copy &address"}},
+        "Copy &address", "Parallel &transfers..."}},
       {"srv/a.txt",
-       {"&Download", "&New folder", "&Rename", "De&lete", "&Properties", "Copy &address"}},
+       {"&Download", "&New folder", "&Rename", "De&lete", "&Properties", "Copy &address",
+        "Parallel &transfers..."}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.key.toStdString());
