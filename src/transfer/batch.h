@@ -12,6 +12,10 @@
 
 #include "platform/inet/wininet.h"
 
+namespace inet {
+class RetryClock;
+}
+
 namespace transfer {
 
 enum class Direction { Download, Upload };
@@ -42,6 +46,8 @@ struct BatchSettings {
   static constexpr int kMaxConnections = 10;
   static constexpr int kDefaultConnections = 4;
   int connections = kDefaultConnections;  // kept within 1-10
+  // Where the waits before a dropped file is tried again pass; null: real time.
+  inet::RetryClock* retryClock = nullptr;
 };
 
 // What the batch needs to open connections beside the session's own, as the session opened

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/inet/error_sentences.h"
+#include "platform/inet/retry.h"
 #include "transfer/batch_names.h"
 #include "transfer/batch_run.h"
 
@@ -87,16 +88,22 @@ bool isConnectionLoss(inet::DWORD error) {
 }
 
 // libcurl makes a new connection at the next call after the old one was lost, so trying again
-// on the same handle re-establishes it.
+// on the same handle re-establishes it. The waits are a single transfer's: a server that is
+// restarting, or a link that is back in a moment, is not hammered.
 bool triedAgainAfterLoss(JobContext& context, inet::DWORD& error,
                          const std::function<bool()>& transfer) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  for (int retry = 1;; ++retry) {
     context.monitor.bytesDone = 0;
     if (transfer()) return true;
     error = context.run.library().GetLastError();
-    if (isCancelled(context) || !isConnectionLoss(error)) return false;
+    if (isCancelled(context) || !isConnectionLoss(error) || retry > inet::kTransferRetries)
+      return false;
+    context.monitor.retry = retry;
+    const bool waited =
+        context.run.retryClock().wait(inet::retryDelay(retry), context.monitor.cancelled);
+    context.monitor.retry = 0;
+    if (!waited) return false;
   }
-  return false;
 }
 
 std::optional<std::int64_t> secondsOf(const inet::FILETIME& time) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/inet/retry.h"
 #include "transfer/batch_names.h"
 
 namespace transfer {
@@ -68,6 +69,10 @@ void BatchRun::start() {
   for (auto& worker : workers_) {
     worker->thread = std::thread([this, w = worker.get()] { work(*w); });
   }
+}
+
+inet::RetryClock& BatchRun::retryClock() const {
+  return settings_.retryClock != nullptr ? *settings_.retryClock : inet::realRetryClock();
 }
 
 void BatchRun::cancel() {

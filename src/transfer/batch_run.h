@@ -182,6 +182,7 @@ class BatchRun {
   // For the jobs (batch_walk*.cpp, batch_files.cpp).
   const BatchRequest& request() const { return request_; }
   inet::WinInet& library() { return library_; }
+  inet::RetryClock& retryClock() const;
   WorkQueue& queue() { return queue_; }
   void fileFound(const BatchSource& source);
   void fileDone(std::uint64_t bytes);

@@ -95,7 +95,7 @@ transfer::BatchSummary BatchTest::run(const transfer::BatchRequest& request, int
     if (whileRunning) whileRunning(batch);
   });
   ticks.start(20);
-  EXPECT_TRUE(batch.start(request, facts(), transfer::BatchSettings{connections}));
+  EXPECT_TRUE(batch.start(request, facts(), transfer::BatchSettings{connections, &retryClock_}));
   // A batch that never ends fails here, not by the test's time limit.
   QTimer::singleShot(120'000, &loop, [&] {
     ADD_FAILURE() << "the batch did not end";

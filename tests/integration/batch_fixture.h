@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "inet_fixture.h"
+#include "support/test_retry_clock.h"
 #include "transfer/batch.h"
 
 namespace batchtest {
@@ -55,6 +56,7 @@ class BatchTest : public testing::TestWithParam<ServerKind> {
   inet::HINTERNET session_ = 0;
   inet::HINTERNET connection_ = 0;
   int questionsAsked_ = 0;
+  testsupport::TestRetryClock retryClock_;  // the waits before a dropped file goes again
   std::vector<transfer::ConflictQuestion> questions_;
 
  private:

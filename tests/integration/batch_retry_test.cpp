@@ -1,0 +1,83 @@
+// A batch's file whose connection drops is tried again after a single transfer's waits, up to
+// three times; one that still breaks is named in the summary and leaves nothing behind.
+#include "batch_fixture.h"
+
+namespace batchtest {
+namespace {
+
+using transfer::Direction;
+
+constexpr std::size_t kFileSize = 1'000'000;
+
+struct BreakCase {
+  const char* name;
+  Direction direction;
+  const char* breaks;         // how often the scripted server breaks the transfer off
+  bool whole;                 // the file arrives in the end
+  std::vector<double> waits;  // seconds, in order
+};
+
+const BreakCase kBreakCases[] = {
+    {"download broken once", Direction::Download, "1", true, {1.0}},
+    {"download broken four times", Direction::Download, "4", false, {1.0, 2.0, 4.0}},
+    {"upload broken once", Direction::Upload, "1", true, {1.0}},
+    {"upload broken four times", Direction::Upload, "4", false, {1.0, 2.0, 4.0}},
+};
+
+// The scripted server breaks the transfer off at a chosen byte, as often as each case says.
+class BatchRetryTest : public BatchTest {
+ protected:
+  testsupport::ServerOptions serverOptions() const override { return optionsFor(kBreakCases[0]); }
+  void prepareServerFolder(const fs::path& root) override {
+    fs::create_directories(root / "data");
+    inettest::writeFile(root / "data" / "big.bin", content());
+  }
+  static testsupport::ServerOptions optionsFor(const BreakCase& row) {
+    testsupport::ServerOptions options;
+    const bool down = row.direction == Direction::Download;
+    options.faults = {down ? "break-retr=300000" : "break-stor=300000",
+                      std::string("breaks=") + row.breaks};
+    return options;
+  }
+  static std::string content() { return std::string(kFileSize, 'b'); }
+};
+
+TEST_P(BatchRetryTest, ADroppedFileGoesAgainAfterTheWaits) {
+  fs::create_directories(localFolder_ / "data");
+  inettest::writeFile(localFolder_ / "data" / "big.bin", content());
+  for (const BreakCase& row : kBreakCases) {
+    SCOPED_TRACE(row.name);
+    const bool down = row.direction == Direction::Download;
+    const fs::path arrived =
+        down ? localFolder_ / "down" / "data" / "big.bin" : serverRoot_ / "up" / "data" / "big.bin";
+    fs::remove_all(localFolder_ / "down");
+    fs::remove_all(serverRoot_ / "up");
+    fs::create_directories(localFolder_ / "down");
+    fs::create_directories(serverRoot_ / "up");
+    server_->restart(optionsFor(row));
+    retryClock_.clear();
+    const transfer::BatchRequest request =
+        down ? transfer::BatchRequest{Direction::Download,
+                                      {remoteFolder("/data")},
+                                      (localFolder_ / "down").string()}
+             : transfer::BatchRequest{
+                   Direction::Upload, {localFolder(localFolder_ / "data")}, "/up"};
+    const auto summary = run(request, 1);
+    EXPECT_EQ(retryClock_.waits(), row.waits);
+    EXPECT_EQ(summary.filesTransferred, row.whole ? 1 : 0);
+    EXPECT_EQ(summary.problems.size(), row.whole ? 0u : 1u);
+    if (row.whole) {
+      EXPECT_TRUE(inettest::readFile(arrived) == content());
+    } else {
+      EXPECT_FALSE(fs::exists(arrived));
+    }
+    EXPECT_TRUE(leftovers(localFolder_).empty());
+    EXPECT_TRUE(leftovers(serverRoot_).empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, BatchRetryTest, testing::Values(ServerKind::Scripted),
+                         inettest::kindName);
+
+}  // namespace
+}  // namespace batchtest
