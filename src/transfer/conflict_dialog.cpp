@@ -4,12 +4,12 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
-#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "platform/text/escaped_utf8.h"
+#include "platform/toolkit/dialog_wait.h"
 #include "remote/file_details.h"
 #include "remote/remote_path.h"
 
@@ -71,17 +71,10 @@ ConflictAnswer ConflictDialog::answer() const {
   return {choice_, sameForTheRest_->isChecked()};
 }
 
-// Not exec(): an answer given while the dialog shows (a test's) would leave exec's loop waiting
-// for ever.
 ConflictAnswer ConflictDialog::ask(QWidget* owner, const ConflictQuestion& question,
                                    const std::function<void(QDialog&)>& onShown) {
   ConflictDialog dialog(owner, question);
-  dialog.setModal(true);
-  QEventLoop loop;
-  connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
-  dialog.show();
-  if (onShown) onShown(dialog);
-  if (dialog.isVisible()) loop.exec();
+  toolkit::showAndWait(dialog, onShown);
   return dialog.answer();
 }
 

@@ -2,10 +2,10 @@
 #include "transfer/connections_dialog.h"
 
 #include <QDialogButtonBox>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QSpinBox>
 
+#include "platform/toolkit/dialog_wait.h"
 #include "transfer/batch.h"
 
 namespace transfer {
@@ -23,17 +23,10 @@ ConnectionsDialog::ConnectionsDialog(QWidget* owner, int current) : QDialog(owne
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-// Not exec(): an answer given while the dialog shows (a test's) would leave exec's loop waiting
-// for ever.
 std::optional<int> ConnectionsDialog::ask(QWidget* owner, int current,
                                           const std::function<void(QDialog&)>& onShown) {
   ConnectionsDialog dialog(owner, current);
-  dialog.setModal(true);
-  QEventLoop loop;
-  connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
-  dialog.show();
-  if (onShown) onShown(dialog);
-  if (dialog.isVisible()) loop.exec();
+  toolkit::showAndWait(dialog, onShown);
   if (dialog.result() != QDialog::Accepted) return std::nullopt;
   dialog.number_->interpretText();
   return dialog.number_->value();

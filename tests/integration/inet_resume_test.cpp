@@ -42,11 +42,15 @@ class ResumeTest : public testing::Test {
     removeFolder(serverRoot_);
     removeFolder(localFolder_);
   }
-  void start(std::vector<std::string> faults) {
+  static testsupport::ServerOptions withFaults(std::vector<std::string> faults) {
     testsupport::ServerOptions options;
     options.faults = std::move(faults);
+    return options;
+  }
+  void start(std::vector<std::string> faults) {
     std::string whyNot;
-    server_ = testsupport::FtpServer::start(ServerKind::Scripted, serverRoot_, options, &whyNot);
+    server_ = testsupport::FtpServer::start(ServerKind::Scripted, serverRoot_,
+                                            withFaults(std::move(faults)), &whyNot);
     ASSERT_TRUE(server_) << whyNot;
     EngineTimeouts timeouts = testTimeouts();
     timeouts.retryClock = &clock_;
@@ -288,11 +292,6 @@ TEST_F(ResumeTest, TemporaryFileOfABrokenUploadIsResumedByTheNextPut) {
 // Where the server gives the checksum of a range (HASH with RANG), the temporary file's bytes
 // are checked against the local file's start: the same go on, others are sent anew.
 TEST_F(ResumeTest, TemporaryFileIsCheckedByTheChecksumOfItsRange) {
-  const auto withFaults = [](std::vector<std::string> faults) {
-    testsupport::ServerOptions options;
-    options.faults = std::move(faults);
-    return options;
-  };
   writeFile(localFolder_ / "up.bin", content_);
   start({"hash"});
   for (const bool otherBytes : {false, true}) {
@@ -317,11 +316,6 @@ TEST_F(ResumeTest, TemporaryFileIsCheckedByTheChecksumOfItsRange) {
 // on with REST, a Put appends to it. Where the server offers checksums, a target of other bytes
 // is caught (the whole file's for a Get, the range's for a Put) and the file sent whole.
 TEST_F(ResumeTest, AShorterTargetIsTakenForTheStartBothWays) {
-  const auto withFaults = [](std::vector<std::string> faults) {
-    testsupport::ServerOptions options;
-    options.faults = std::move(faults);
-    return options;
-  };
   writeFile(localFolder_ / "up.bin", content_);
   start({"hash"});
   for (const bool otherBytes : {false, true}) {
