@@ -76,6 +76,7 @@ struct BatchProgress {
   double bytesPerSecond = 0;              // over the last few seconds
   int connections = 0;                    // connections at work now
   std::vector<std::string> currentFiles;  // the source paths in flight
+  int retry = 0;  // a dropped file waits before its retry-th attempt (1 to 3); 0 while none does
 };
 
 // Resume: a target shorter than the source is taken for its start, and the rest follows.

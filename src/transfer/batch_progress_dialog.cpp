@@ -58,6 +58,11 @@ QString batchCurrentLine(const std::vector<std::string>& paths) {
 QString batchProgressText(const BatchProgress& progress) {
   QStringList lines{batchFilesLine(progress), batchBytesLine(progress)};
   if (!progress.currentFiles.empty()) lines << batchCurrentLine(progress.currentFiles);
+  if (progress.retry > 0) {
+    lines << QStringLiteral("Connection lost, retrying (%1 of %2)")
+                 .arg(progress.retry)
+                 .arg(inet::kTransferRetries);
+  }
   return lines.join(QLatin1Char('\n'));
 }
 

@@ -264,6 +264,7 @@ BatchProgress BatchRun::progress() const {
     if (worker->current.empty()) continue;
     progress.currentFiles.push_back(worker->current);
     progress.bytesDone += worker->monitor.bytesDone;
+    progress.retry = std::max(progress.retry, static_cast<int>(worker->monitor.retry));
   }
   progress.bytesPerSecond = rate(progress.bytesDone);
   return progress;

@@ -393,6 +393,9 @@ TEST(BatchProgressDialog, SnapshotsInWords) {
   transfer::BatchProgress sizesUnknown = whole;
   sizesUnknown.bytesComplete = false;
   sizesUnknown.currentFiles.clear();
+  transfer::BatchProgress retrying = sizesUnknown;
+  retrying.currentFiles = {"/pub/c.bin"};
+  retrying.retry = 2;
   const QString mb1 = remote::sizeText(1 << 20);
   const std::vector<Row> rows = {
       {"walking", walking, "3 of 40 files found so far\n512 bytes\na.txt, b.txt"},
@@ -400,6 +403,8 @@ TEST(BatchProgressDialog, SnapshotsInWords) {
        "3 of 40 files\n" + mb1 + " of " + remote::sizeText(3 << 20) + ", " + mb1 +
            "/s, 2 s left\n1, 2, 3 and 2 more"},
       {"sizes unknown", sizesUnknown, "3 of 40 files\n" + mb1 + ", " + mb1 + "/s"},
+      {"retrying", retrying,
+       "3 of 40 files\n" + mb1 + ", " + mb1 + "/s\nc.bin\nConnection lost, retrying (2 of 3)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
