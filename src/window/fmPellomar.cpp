@@ -15,6 +15,7 @@
 #include "remote/address.h"
 #include "remote/tree_keys.h"
 #include "remote/tree_menu.h"
+#include "session/server_field_menu.h"
 
 namespace {
 
@@ -93,6 +94,8 @@ void fmPellomar::connectHandlers() {
                                                          txtServer->text(), txtUser->text());
                                    }});
   new local::ListMenus(File1, Dir1, std::bind_front(&fmPellomar::MsgBox, this));
+  new session::ServerFieldMenu(txtServer,
+                               [this] { session_.serverKeys.forget(txtServer->text(), hOpen); });
   auto* closeConnection = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
   connect(closeConnection, &QShortcut::activated, this, disconnectWhileConnected);
   // Enter in any login field is a press of Connect, as in every login form.

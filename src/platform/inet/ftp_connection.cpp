@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/inet/curl_assumptions.h"
+#include "platform/inet/curl_run.h"
 #include "platform/inet/input_check.h"
 
 namespace inet {
@@ -68,46 +69,13 @@ FtpConnection::~FtpConnection() {
   if (multi_ != nullptr) api_->multi_cleanup(multi_);
 }
 
-// Not curl_easy_perform, which can sleep a whole second after a fast EPSV reply
-// (curl_assumptions::kLongestWaitMs).
 CURLcode FtpConnection::runTransfer() {
-  if (api_->multi_add_handle(multi_, curl_) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
-  int running = 1;
-  CURLMcode status = CURLM_OK;
-  while (status == CURLM_OK) {
-    status = api_->multi_perform(multi_, &running);
-    if (status != CURLM_OK || running == 0) break;
-    status = api_->multi_poll(multi_, nullptr, 0, curl_assumptions::kLongestWaitMs, nullptr);
-  }
-  CURLcode result = status == CURLM_OK ? CURLE_OK : CURLE_OUT_OF_MEMORY;
-  int left = 0;
-  while (const CURLMsg* message = api_->multi_info_read(multi_, &left)) {
-    if (message->msg == CURLMSG_DONE && message->easy_handle == curl_) {
-      result = message->data.result;
-    }
-  }
-  api_->multi_remove_handle(multi_, curl_);
-  return result;
+  return runOnMulti(*api_, multi_, curl_);
 }
 
 CallMonitor*& FtpConnection::threadMonitor() {
   thread_local CallMonitor* monitor = nullptr;
   return monitor;
-}
-
-// libcurl calls this often during a transfer and about once a second while it waits, so a
-// cancel ends any state within a second.
-int FtpConnection::onProgress(void* data, curl_off_t downloadTotal, curl_off_t downloadNow,
-                              curl_off_t uploadTotal, curl_off_t uploadNow) {
-  auto* monitor = static_cast<CallMonitor*>(data);
-  const bool uploading = uploadTotal > 0 || uploadNow > 0;
-  // Bytes move again: the retry the dialog told of is under way.
-  if (downloadNow > 0 || uploadNow > 0) monitor->retry = 0;
-  const std::int64_t before = monitor->bytesBefore;
-  monitor->bytesDone = before + (uploading ? uploadNow : downloadNow);
-  const curl_off_t total = uploading ? uploadTotal : downloadTotal;
-  if (total > 0) monitor->bytesTotal = before + total;
-  return monitor->cancelled ? 1 : 0;  // 1, not any other value, aborts
 }
 
 // No exception may cross libcurl's C frames: one that comes (memory ran out) ends the
@@ -289,7 +257,7 @@ void FtpConnection::applyMonitorOptions(CallMonitor* monitor, bool cancelled) {
   }
   if (monitor == nullptr) return;
   api_->easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
-  api_->easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &FtpConnection::onProgress);
+  api_->easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &followMonitor);
   api_->easy_setopt(curl_, CURLOPT_XFERINFODATA, monitor);
 }
 
