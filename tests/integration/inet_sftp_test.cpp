@@ -271,6 +271,31 @@ TEST_F(SftpFilesTest, ABrokenUploadKeepsTheServersFile) {
   EXPECT_EQ(readFile(server_.root() / "bytes.bin"), allBytes(3 << 20));
 }
 
+// Nothing is resumed over SFTP: the resumable calls bring and send files whole, and the
+// keep-alive leaves the session as it is.
+TEST_F(SftpFilesTest, TheResumeAndKeepAliveCallsWorkWholeOverSftp) {
+  ASSERT_TRUE(inet_->FtpKeepAliveA(connection_, 0)) << inet_->GetLastError();
+  const std::string local = localPath("copy.bin");
+  const inet::ListedFile listed{3 << 20, std::nullopt};
+  inet::PartialDownload partial;
+  EXPECT_FALSE(inet_->FtpFindPartialDownloadA(connection_, "bytes.bin", local, listed, &partial));
+  EXPECT_EQ(inet_->GetLastError(), inet::ERROR_FILE_NOT_FOUND);
+  ASSERT_TRUE(inet_->FtpGetFileResumableA(connection_, "bytes.bin", local, false, 0,
+                                          inet::FTP_TRANSFER_TYPE_BINARY | inet::FTP_FLAG_RESUME,
+                                          listed))
+      << lastResponseOf(*inet_);
+  EXPECT_EQ(readFile(local), allBytes(3 << 20));
+  ASSERT_TRUE(inet_->FtpPutFileA(
+      connection_, local, "sent.bin",
+      inet::FTP_TRANSFER_TYPE_BINARY | inet::FTP_FLAG_RESUME | inet::FTP_FLAG_TARGET_IS_NEW, 0))
+      << lastResponseOf(*inet_);
+  EXPECT_EQ(readFile(server_.root() / "sent.bin"), allBytes(3 << 20));
+  for (const std::string& name : folderNames(server_.root())) {
+    EXPECT_FALSE(name.starts_with(".vantreo-upload-")) << name;
+  }
+  EXPECT_EQ(listOf(*inet_, connection_).entries.size(), 6u);
+}
+
 TEST_F(SftpFilesTest, FoldersAndFilesAreMadeRenamedChangedAndRemoved) {
   const auto root = server_.root();
   ASSERT_TRUE(inet_->FtpCreateDirectoryA(connection_, "new \"folder\"")) << lastResponseOf(*inet_);

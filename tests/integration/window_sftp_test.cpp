@@ -15,7 +15,7 @@ using toolkit::MsgAnswer;
 
 const QString kQuestion = QStringLiteral("Trust this host key for this server?");
 
-// The program's data folder and the home folder (~/.ssh) are the test's own.
+// The home folder (~/.ssh) is the test's own; the data folder is each window harness's.
 class SftpWindow : public testing::Test {
  protected:
   void SetUp() override {
@@ -23,9 +23,7 @@ class SftpWindow : public testing::Test {
     if (!server_.start(&whyNot)) GTEST_SKIP() << "no OpenSSH test server: " << whyNot;
     inettest::writeFile(server_.root() / "hello.txt", "hello over SSH\n");
     server_.handToUser();
-    oldDataHome_ = qgetenv("XDG_DATA_HOME");
     oldHome_ = qgetenv("HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(files_.path() + "/data"));
     qputenv("HOME", QFile::encodeName(files_.path() + "/home"));
     library_ = inet::makeCurlWinInet({10, 10, 10});
     harness_ = std::make_unique<WindowHarness>(*library_);
@@ -34,7 +32,6 @@ class SftpWindow : public testing::Test {
     harness_.reset();
     library_.reset();
     server_.stop();
-    qputenv("XDG_DATA_HOME", oldDataHome_);
     qputenv("HOME", oldHome_);
   }
 
@@ -65,7 +62,6 @@ class SftpWindow : public testing::Test {
 
   testsupport::SftpServer server_;
   QTemporaryDir files_;
-  QByteArray oldDataHome_;
   QByteArray oldHome_;
   std::unique_ptr<inet::WinInet> library_;
   std::unique_ptr<WindowHarness> harness_;
@@ -105,13 +101,18 @@ TEST_F(SftpWindow, NoConnectsNotAndTheServerHeardNoLogIn) {
 
 TEST_F(SftpWindow, AChangedHostKeyIsRefusedWithAWarningThatSaysHowToRemoveTheOldOne) {
   connect(MsgAnswer::Yes);
-  ASSERT_TRUE(harness_->window().bConnected);
-  harness_ = std::make_unique<WindowHarness>(*library_);
+  WindowHarness& h = *harness_;
+  ASSERT_TRUE(h->bConnected);
+  // The same window: each harness has a data folder of its own, and the key trusted above
+  // lives in this one's.
+  h->cmdDisconnect_Click();
   std::string whyNot;
   ASSERT_TRUE(server_.changeHostKey(&whyNot)) << whyNot;
   const std::size_t logStart = server_.log().size();
-  connect(MsgAnswer::No);  // the error report's question: keep the session
-  WindowHarness& h = *harness_;
+  h.boxes.clear();
+  h.boxes.answer({MsgAnswer::No});  // the error report's question: keep the session
+  h.connect(server(), QString::fromStdString(server_.user()),
+            QString::fromStdString(server_.password()));
   EXPECT_FALSE(h->bConnected);
   EXPECT_TRUE(questions().isEmpty());
   const QString texts = h.boxes.texts().join("|");

@@ -464,8 +464,9 @@ BOOL CurlWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
   const UploadMode mode =
       (flags & FTP_FLAG_RESUME) != 0 ? UploadMode::Resumable : UploadMode::Plain;
   std::lock_guard lock(connection->busy);
-  return report(onProtocol(
-      *connection, [&](auto& link) { return link.store(source, newRemoteFile, type, mode, target); }));
+  return report(onProtocol(*connection, [&](auto& link) {
+    return link.store(source, newRemoteFile, type, mode, target);
+  }));
 }
 
 BOOL CurlWinInet::InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* bufferLength) {
@@ -572,8 +573,7 @@ BOOL CurlWinInet::manage(HINTERNET hConnect, std::initializer_list<const std::st
 }
 
 BOOL CurlWinInet::FtpCreateDirectoryA(HINTERNET hConnect, const std::string& directory) {
-  return manage(hConnect, {&directory},
-                [&](auto& link) { return link.makeDirectory(directory); });
+  return manage(hConnect, {&directory}, [&](auto& link) { return link.makeDirectory(directory); });
 }
 
 BOOL CurlWinInet::FtpRemoveDirectoryA(HINTERNET hConnect, const std::string& directory) {

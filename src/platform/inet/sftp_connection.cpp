@@ -233,7 +233,9 @@ Outcome SftpConnection::changeDirectory(const std::string& directory) {
   return Outcome::success();
 }
 
-Outcome SftpConnection::keepAlive(std::chrono::milliseconds) { return Outcome::success(); }
+Outcome SftpConnection::keepAlive(std::chrono::milliseconds) {
+  return Outcome::success();
+}
 
 ConnectionSecurity SftpConnection::security() const {
   ConnectionSecurity security;

@@ -157,7 +157,6 @@ struct ConnectionSecurity {
   bool commandsOnly = false;
   bool ssh = false;              // SFTP: everything travels inside SSH
   std::string hostKeyType = {};  // SFTP: the server's host key's type, "ssh-ed25519" say
-};  // SFTP: the server's host key's type, "ssh-ed25519" say
 };
 
 // Ours: the files SFTP connects use (InternetSetSshFilesA). Paths as open() takes them.
