@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "inet_fixture.h"
@@ -169,6 +170,23 @@ class SftpFilesTest : public SftpTest {
   }
 
   std::string localPath(const std::string& name) const { return (folder_ / name).string(); }
+  // A Put of 256 MiB over bytes.bin, stopped by `stop` once 1 MiB has gone; the Put's result.
+  bool putStoppedBy(const std::function<void(inet::CallMonitor&)>& stop) {
+    writeFile(localPath("big.bin"), allBytes(256 << 20));
+    inet::CallMonitor monitor;
+    inet_->SetCallMonitor(&monitor);
+    std::thread stopper([&] {
+      while (monitor.bytesDone < (1 << 20)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      stop(monitor);
+    });
+    const bool put = inet_->FtpPutFileA(connection_, localPath("big.bin"), "bytes.bin",
+                                        inet::FTP_TRANSFER_TYPE_BINARY, 0);
+    stopper.join();
+    inet_->SetCallMonitor(nullptr);
+    return put;
+  }
 
   HINTERNET connection_ = 0;
 };
@@ -238,17 +256,7 @@ TEST_F(SftpFilesTest, ABrokenDownloadKeepsTheLocalFile) {
 }
 
 TEST_F(SftpFilesTest, ACancelledUploadKeepsTheServersFileAndLeavesNoTemporaryFile) {
-  writeFile(localPath("big.bin"), allBytes(256 << 20));
-  inet::CallMonitor monitor;
-  inet_->SetCallMonitor(&monitor);
-  std::thread canceller([&] {
-    while (monitor.bytesDone < (1 << 20)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    monitor.cancelled = true;
-  });
-  EXPECT_FALSE(inet_->FtpPutFileA(connection_, localPath("big.bin"), "bytes.bin",
-                                  inet::FTP_TRANSFER_TYPE_BINARY, 0));
-  canceller.join();
-  inet_->SetCallMonitor(nullptr);
+  EXPECT_FALSE(putStoppedBy([](inet::CallMonitor& monitor) { monitor.cancelled = true; }));
   EXPECT_EQ(inet_->GetLastError(), inet::ERROR_INTERNET_OPERATION_CANCELLED);
   EXPECT_EQ(readFile(server_.root() / "bytes.bin"), allBytes(3 << 20));
   for (const std::string& name : folderNames(server_.root())) {
@@ -257,17 +265,7 @@ TEST_F(SftpFilesTest, ACancelledUploadKeepsTheServersFileAndLeavesNoTemporaryFil
 }
 
 TEST_F(SftpFilesTest, ABrokenUploadKeepsTheServersFile) {
-  writeFile(localPath("big.bin"), allBytes(256 << 20));
-  inet::CallMonitor monitor;
-  inet_->SetCallMonitor(&monitor);
-  std::thread breaker([&] {
-    while (monitor.bytesDone < (1 << 20)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    server_.stop();
-  });
-  EXPECT_FALSE(inet_->FtpPutFileA(connection_, localPath("big.bin"), "bytes.bin",
-                                  inet::FTP_TRANSFER_TYPE_BINARY, 0));
-  breaker.join();
-  inet_->SetCallMonitor(nullptr);
+  EXPECT_FALSE(putStoppedBy([this](inet::CallMonitor&) { server_.stop(); }));
   EXPECT_EQ(readFile(server_.root() / "bytes.bin"), allBytes(3 << 20));
 }
 

@@ -1,6 +1,8 @@
 // The real window over SFTP against a real OpenSSH server: the host-key question and a Get.
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
 
 #include "integration/inet_fixture.h"
 #include "platform/inet/curl_wininet.h"
@@ -87,6 +89,25 @@ TEST_F(SftpWindow, YesTrustsTheHostKeyForGoodAndAGetBringsTheFile) {
   h->cmdGet_Click();
   EXPECT_TRUE(h.boxes.shown.empty()) << h.boxes.texts().join("|").toStdString();
   EXPECT_EQ(inettest::readFile(h.workDir.path().toStdString() + "/hello.txt"), "hello over SSH\n");
+}
+
+TEST_F(SftpWindow, NewFolderAndDeleteChangeTheServersFolderAsOverFtp) {
+  connect(MsgAnswer::Yes);
+  WindowHarness& h = *harness_;
+  ASSERT_TRUE(h->bConnected);
+  h.boxes.clear();
+  h->TreeView1->select(h->TreeView1->node(server()));
+  h.boxes.type({"made \"here\""});
+  QTest::keyClick(h->TreeView1, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(std::filesystem::is_directory(server_.root() / "made \"here\""));
+  EXPECT_TRUE(h.childrenOf(server()).contains("made \"here\":closed"))
+      << h.childrenOf(server()).join("|").toStdString();
+  h->TreeView1->select(h->TreeView1->node(server() + "/hello.txt"));
+  h.boxes.answer({MsgAnswer::Yes});
+  QTest::keyClick(h->TreeView1, Qt::Key_Delete);
+  EXPECT_FALSE(std::filesystem::exists(server_.root() / "hello.txt"));
+  EXPECT_FALSE(h->TreeView1->node(server() + "/hello.txt"));
+  EXPECT_EQ(h.boxes.texts(), QStringList{"Delete \"hello.txt\" from the server?"});
 }
 
 TEST_F(SftpWindow, NoConnectsNotAndTheServerHeardNoLogIn) {

@@ -38,4 +38,32 @@ int followMonitor(void* data, curl_off_t downloadTotal, curl_off_t downloadNow,
   return monitor->cancelled ? 1 : 0;  // 1, not any other value, aborts
 }
 
+void applyMonitor(const CurlApi& api, CURL* curl, CallMonitor* monitor, bool cancelled,
+                  long cleanupSeconds) {
+  if (cancelled) {
+    api.easy_setopt(curl, CURLOPT_TIMEOUT, cleanupSeconds);
+    api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, cleanupSeconds);
+    return;
+  }
+  if (monitor == nullptr) return;
+  api.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  api.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &followMonitor);
+  api.easy_setopt(curl, CURLOPT_XFERINFODATA, monitor);
+}
+
+curl_slist* appendCommands(const CurlApi& api, curl_slist* list,
+                           const std::vector<std::string>& commands) {
+  for (const std::string& command : commands) list = api.slist_append(list, command.c_str());
+  return list;
+}
+
+void applyUpload(const CurlApi& api, CURL* curl, curl_read_callback read, void* self,
+                 std::optional<std::uint64_t> size) {
+  api.easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+  api.easy_setopt(curl, CURLOPT_READFUNCTION, read);
+  api.easy_setopt(curl, CURLOPT_READDATA, self);
+  api.easy_setopt(curl, CURLOPT_INFILESIZE_LARGE,
+                  size ? static_cast<curl_off_t>(*size) : static_cast<curl_off_t>(-1));
+}
+
 }  // namespace inet

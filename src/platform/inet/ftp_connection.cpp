@@ -211,25 +211,14 @@ void FtpConnection::applyRequestOptions(const Request& request, bool renewsUtf8)
     api_->easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, request.customRequest);
   }
   if (renewsUtf8) quoteList_ = api_->slist_append(quoteList_, "*OPTS UTF8 ON");
-  for (const std::string& command : request.quote) {
-    quoteList_ = api_->slist_append(quoteList_, command.c_str());
-  }
-  for (const std::string& command : request.prequote) {
-    prequoteList_ = api_->slist_append(prequoteList_, command.c_str());
-  }
-  for (const std::string& command : request.postquote) {
-    postquoteList_ = api_->slist_append(postquoteList_, command.c_str());
-  }
+  quoteList_ = appendCommands(*api_, quoteList_, request.quote);
+  prequoteList_ = appendCommands(*api_, prequoteList_, request.prequote);
+  postquoteList_ = appendCommands(*api_, postquoteList_, request.postquote);
   api_->easy_setopt(curl_, CURLOPT_QUOTE, quoteList_);
   api_->easy_setopt(curl_, CURLOPT_PREQUOTE, prequoteList_);
   api_->easy_setopt(curl_, CURLOPT_POSTQUOTE, postquoteList_);
   if (request.source != nullptr) {
-    api_->easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
-    api_->easy_setopt(curl_, CURLOPT_READFUNCTION, &FtpConnection::onRead);
-    api_->easy_setopt(curl_, CURLOPT_READDATA, this);
-    const auto size = request.source->wireSize();
-    api_->easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE,
-                      size ? static_cast<curl_off_t>(*size) : static_cast<curl_off_t>(-1));
+    applyUpload(*api_, curl_, &FtpConnection::onRead, this, request.source->wireSize());
   }
 }
 
@@ -245,20 +234,6 @@ void FtpConnection::takeUnreadReplies() {
     transcript_.replyLine(rest.substr(0, end + 1));
     rest.remove_prefix(end + 1);
   }
-}
-
-// After a cancel the monitor would end the request at once: a clean-up runs without it, bounded
-// in time instead.
-void FtpConnection::applyMonitorOptions(CallMonitor* monitor, bool cancelled) {
-  if (cancelled) {
-    api_->easy_setopt(curl_, CURLOPT_TIMEOUT, kCleanupSeconds);
-    api_->easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, kCleanupSeconds);
-    return;
-  }
-  if (monitor == nullptr) return;
-  api_->easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
-  api_->easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &followMonitor);
-  api_->easy_setopt(curl_, CURLOPT_XFERINFODATA, monitor);
 }
 
 bool FtpConnection::callCancelled() {
@@ -293,7 +268,7 @@ Outcome FtpConnection::performOnce(const Request& request, Stage stage) {
   if (stage == Stage::LogIn && !api_->versionNote.empty()) transcript_.note(api_->versionNote);
   applyConnectionOptions();
   applyRequestOptions(request, renewsUtf8);
-  applyMonitorOptions(monitor, cancelled);
+  applyMonitor(*api_, curl_, monitor, cancelled, kCleanupSeconds);
   if (request.mostSeconds > 0) api_->easy_setopt(curl_, CURLOPT_TIMEOUT, request.mostSeconds);
   active_ = &request;
   const CURLcode result = runTransfer();

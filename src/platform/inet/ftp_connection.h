@@ -177,7 +177,6 @@ class FtpConnection {
   Outcome withoutTemporary(Outcome outcome, const std::string& temporary);
   Outcome undeleted(Outcome outcome, const std::string& temporary);
   static bool callCancelled();
-  void applyMonitorOptions(CallMonitor* monitor, bool cancelled);
   Outcome tryChangeDirectory(const std::string& directory, bool askPwd);
   Outcome manage(const std::vector<std::string>& commands);
   ListingResult listOnce(ListingFormat format);

@@ -117,34 +117,13 @@ void SftpConnection::applyRequestOptions(const Request& request) {
   api_->easy_setopt(curl_, CURLOPT_NOBODY, request.noBody ? 1L : 0L);
   api_->easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &SftpConnection::onWrite);
   api_->easy_setopt(curl_, CURLOPT_WRITEDATA, this);
-  for (const std::string& command : request.quote) {
-    quoteList_ = api_->slist_append(quoteList_, command.c_str());
-  }
-  for (const std::string& command : request.postquote) {
-    postquoteList_ = api_->slist_append(postquoteList_, command.c_str());
-  }
+  quoteList_ = appendCommands(*api_, quoteList_, request.quote);
+  postquoteList_ = appendCommands(*api_, postquoteList_, request.postquote);
   api_->easy_setopt(curl_, CURLOPT_QUOTE, quoteList_);
   api_->easy_setopt(curl_, CURLOPT_POSTQUOTE, postquoteList_);
   if (request.source != nullptr) {
-    api_->easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
-    api_->easy_setopt(curl_, CURLOPT_READFUNCTION, &SftpConnection::onRead);
-    api_->easy_setopt(curl_, CURLOPT_READDATA, this);
-    const auto size = request.source->wireSize();
-    api_->easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE,
-                      size ? static_cast<curl_off_t>(*size) : static_cast<curl_off_t>(-1));
+    applyUpload(*api_, curl_, &SftpConnection::onRead, this, request.source->wireSize());
   }
-}
-
-void SftpConnection::applyMonitorOptions(CallMonitor* monitor, bool cancelled) {
-  if (cancelled) {
-    api_->easy_setopt(curl_, CURLOPT_TIMEOUT, kSftpCleanupSeconds);
-    api_->easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, kSftpCleanupSeconds);
-    return;
-  }
-  if (monitor == nullptr) return;
-  api_->easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
-  api_->easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &followMonitor);
-  api_->easy_setopt(curl_, CURLOPT_XFERINFODATA, monitor);
 }
 
 std::size_t SftpConnection::onWrite(char* data, std::size_t size, std::size_t count, void* self) {
@@ -178,7 +157,7 @@ Outcome SftpConnection::perform(const Request& request, Stage stage) {
   errorText_[0] = '\0';
   applyConnectionOptions(request.keyFile);
   applyRequestOptions(request);
-  applyMonitorOptions(monitor, cancelled);
+  applyMonitor(*api_, curl_, monitor, cancelled, kSftpCleanupSeconds);
   active_ = &request;
   const CURLcode result = runOnMulti(*api_, multi_, curl_);
   lastResult_ = result;

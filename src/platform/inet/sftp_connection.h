@@ -77,7 +77,6 @@ class SftpConnection {
   Outcome logInWith(const std::string* keyFile);
   void applyConnectionOptions(const std::string* keyFile);
   void applyRequestOptions(const Request& request);
-  void applyMonitorOptions(CallMonitor* monitor, bool cancelled);
   std::string url(const std::string& path) const;
   std::string serverPath(const std::string& name) const;
   Outcome quoteCommands(std::vector<std::string> commands);
