@@ -268,7 +268,8 @@ class WinInet {
                            DWORD flags, DWORD_PTR context) = 0;
   // With FTP_FLAG_RESUME in `flags` (ours): an upload whose connection drops leaves its
   // temporary file on the server, is tried again (kTransferRetries times), and the next Put of
-  // the same local file to the same name goes on from what that file holds.
+  // the same local file to the same name goes on from what that file holds. Over SFTP the flag
+  // changes nothing: a broken upload leaves no file to go on from.
   virtual BOOL FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
                            const std::string& newRemoteFile, DWORD flags, DWORD_PTR context) = 0;
   // Ours: FtpGetFileA for a file known from its folder's listing. A download that breaks off
@@ -276,14 +277,16 @@ class WinInet {
   // `listed` and the server beside it; one whose connection drops is tried again
   // (kTransferRetries times) from where it broke. With FTP_FLAG_RESUME in `flags` it goes on
   // from the partial file an earlier one kept for this remote file; without, it starts over.
-  // The file replaces `newFile` only once whole and checked.
+  // The file replaces `newFile` only once whole and checked. Over SFTP it is FtpGetFileA:
+  // nothing is kept or resumed.
   virtual BOOL FtpGetFileResumableA(HINTERNET hConnect, const std::string& remoteFile,
                                     const std::string& newFile, BOOL failIfExists,
                                     DWORD flagsAndAttributes, DWORD flags,
                                     const ListedFile& listed) = 0;
   // Ours: true, with what it holds, when a partial download of `remoteFile` as `listed` is kept
   // for `newFile`. One for that target older than a week, or of the same remote path with
-  // another size or date, is deleted; false with ERROR_FILE_NOT_FOUND then and when none is.
+  // another size or date, is deleted; false with ERROR_FILE_NOT_FOUND then and when none is,
+  // and always over SFTP.
   virtual BOOL FtpFindPartialDownloadA(HINTERNET hConnect, const std::string& remoteFile,
                                        const std::string& newFile, const ListedFile& listed,
                                        PartialDownload* partial) = 0;
@@ -323,7 +326,8 @@ class WinInet {
                               const std::string& newName) = 0;
   // Ours: SITE CHMOD with `mode` (0-07777) written in octal. A server without SITE CHMOD
   // refuses it as any other command it does not know: ERROR_INTERNET_EXTENDED_ERROR with its
-  // reply (500, 502 or 504).
+  // reply (500, 502 or 504). Over SFTP these five calls are SFTP's own requests (libcurl's
+  // quote commands mkdir, rmdir, rm, rename, chmod); a refusal gives libcurl's text.
   virtual BOOL FtpSetPermissionsA(HINTERNET hConnect, const std::string& path, DWORD mode) = 0;
   // Ours: keeps the server from ending an idle connection. Sends a NOOP when the connection has
   // been quiet for `quietMilliseconds` at least, and nothing when it was used since. Never waits
@@ -331,6 +335,7 @@ class WinInet {
   // with ERROR_FTP_TRANSFER_IN_PROGRESS. A connection the server already closed is left as it
   // is (ERROR_INTERNET_CONNECTION_ABORTED): the next call connects and logs in anew. May be
   // called from any thread; it takes a few seconds at most, and a monitor's cancel ends it.
+  // Over SFTP it sends nothing and succeeds.
   virtual BOOL FtpKeepAliveA(HINTERNET hConnect, DWORD quietMilliseconds) = 0;
   // Ours: the files the session's SFTP connects read; without them every host key is unknown
   // and only the password and the SSH agent log in.
