@@ -14,6 +14,8 @@
 #   bench/run.sh resume        a 1 GiB Get through the delaying proxy, every connection cut
 #                              when half the file has crossed; the Get connects again and goes
 #                              on; the proxy counts the data bytes that crossed in all
+#   bench/run.sh sftp          only SFTP: Get and Put beside OpenSSH's sftp and curl sftp://,
+#                              on an sshd of its own (bench/sftp_measure.py)
 #
 # Installs what is missing (apt), builds the programs in Release into build-bench/ (or
 # $VANTREO_BENCH_BUILD_DIR), prepares a served folder under /tmp (a 1 GiB file of random bytes,
@@ -267,8 +269,8 @@ measure_resume() {
 main() {
   local part="${1:-all}"
   case "$part" in
-    all | round-trips | tls | window | batch | delete | resume) ;;
-    *) echo "usage: bench/run.sh [round-trips|tls|window|batch|delete|resume]" >&2; exit 2 ;;
+    all | round-trips | tls | window | batch | delete | resume | sftp) ;;
+    *) echo "usage: bench/run.sh [round-trips|tls|window|batch|delete|resume|sftp]" >&2; exit 2 ;;
   esac
   [ "$(id -u)" -eq 0 ] || { echo "bench/run.sh needs root (vsftpd's test user)" >&2; exit 1; }
   # Nothing in the window part moves the big file.
@@ -282,12 +284,18 @@ main() {
     batch) build_programs bench_serve bench_batch ;;
     delete) build_programs bench_serve bench_delete_tree ;;
     resume) build_programs bench_serve bench_transfer ;;
+    sftp) build_programs bench_transfer ;;
   esac
   trap cleanup EXIT
   trap 'exit 130' INT TERM
   work="$(mktemp -d /tmp/vantreo-bench-XXXXXX)"
   if [ "$part" = batch ]; then
     measure_batch
+    return
+  fi
+  if [ "$part" = sftp ]; then
+    run_python "$top/bench/sftp_measure.py" --build "$build" --work "$work" \
+      --size "${VANTREO_BENCH_SIZE:-1G}" --runs "$runs"
     return
   fi
   if [ "$part" = resume ]; then

@@ -1,5 +1,6 @@
 // Moves one file with the production FTP library, calling it as the window's Get and Put do.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -32,6 +33,15 @@ int usage() {
       "usage: bench_transfer get|put|idle|resume-get SERVER USER PASSWORD DIRECTORY REMOTE_NAME "
       "LOCAL_PATH [PIN]\n");
   return 2;
+}
+
+// SFTP instead of FTP when VANTREO_BENCH_SSH_KNOWN_HOSTS names the server's known_hosts file;
+// VANTREO_BENCH_SSH_KEY then names the private key that logs in.
+std::optional<SshFiles> sshFiles() {
+  const char* knownHosts = std::getenv("VANTREO_BENCH_SSH_KNOWN_HOSTS");
+  const char* key = std::getenv("VANTREO_BENCH_SSH_KEY");
+  if (knownHosts == nullptr || key == nullptr) return std::nullopt;
+  return SshFiles{knownHosts, "", {key}};
 }
 
 int failed(WinInet& library, const char* call) {
@@ -106,9 +116,14 @@ int run(const Job& job) {
   // As the window applies a saved pin: before the connect, so that no question is needed.
   if (!job.pin.empty() && !library->InternetSetServerTrustA(session, {job.server, job.pin}))
     return failed(*library, "InternetSetServerTrust");
+  DWORD flags = INTERNET_FLAG_PASSIVE;
+  if (const auto files = sshFiles()) {
+    if (!library->InternetSetSshFilesA(session, *files)) return failed(*library, "SshFiles");
+    flags = INTERNET_FLAG_SFTP;
+  }
   const HINTERNET connection =
       library->InternetConnectA(session, job.server, INTERNET_INVALID_PORT_NUMBER, job.user,
-                                job.password, INTERNET_SERVICE_FTP, INTERNET_FLAG_PASSIVE, 0);
+                                job.password, INTERNET_SERVICE_FTP, flags, 0);
   if (connection == 0) {
     failed(*library, "InternetConnect");
     library->InternetCloseHandle(session);

@@ -14,7 +14,7 @@ packages=(
 if [ "${1:-}" != "--program" ]; then
   packages+=(
     googletest libgtest-dev libgmock-dev ccache
-    vsftpd curl lftp
+    vsftpd curl lftp openssh-server openssh-client
     imagemagick fonts-dejavu-core xdotool desktop-file-utils
     clang libclang-rt-14-dev llvm-14
     dbus gnome-keyring libsecret-tools

@@ -149,7 +149,10 @@ HINTERNET WorkerWinInet::InternetConnectA(HINTERNET hOpen, const std::string& se
         return library_.InternetConnectA(hOpen, serverName, serverPort, userName, password, service,
                                          flags, context);
       },
-      [&] { hasCertificate_ = library_.InternetGetServerCertificateA(&certificate_); });
+      [&] {
+        hasCertificate_ = library_.InternetGetServerCertificateA(&certificate_);
+        hasHostKey_ = library_.InternetGetServerHostKeyA(&hostKey_);
+      });
   if (handle != 0) connections_.insert(handle);
   return handle;
 }
@@ -306,6 +309,29 @@ BOOL WorkerWinInet::FtpRenameFileA(HINTERNET hConnect, const std::string& existi
 BOOL WorkerWinInet::FtpSetPermissionsA(HINTERNET hConnect, const std::string& path, DWORD mode) {
   return onWorker<BOOL>(QStringLiteral("Changing %1").arg(fromAnsi(path)), Measure::Nothing,
                         [&] { return library_.FtpSetPermissionsA(hConnect, path, mode); });
+}
+
+BOOL WorkerWinInet::InternetSetSshFilesA(HINTERNET hOpen, const inet::SshFiles& files) {
+  const BOOL set = library_.InternetSetSshFilesA(hOpen, files);
+  takeResult();
+  return set;
+}
+
+BOOL WorkerWinInet::InternetSetKeyPassphraseA(HINTERNET hOpen, const std::string& keyFile,
+                                              const std::string& passphrase) {
+  const BOOL set = library_.InternetSetKeyPassphraseA(hOpen, keyFile, passphrase);
+  takeResult();
+  return set;
+}
+
+BOOL WorkerWinInet::InternetGetServerHostKeyA(inet::ServerHostKey* key) {
+  if (!hasHostKey_ || key == nullptr) {
+    lastError_ = ERROR_FILE_NOT_FOUND;
+    return false;
+  }
+  *key = hostKey_;
+  lastError_ = ERROR_SUCCESS;
+  return true;
 }
 
 }  // namespace progress

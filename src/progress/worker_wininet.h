@@ -85,6 +85,10 @@ class WorkerWinInet final : public inet::WinInet {
                       const std::string& newName) override;
   BOOL FtpSetPermissionsA(HINTERNET hConnect, const std::string& path, DWORD mode) override;
   BOOL FtpKeepAliveA(HINTERNET hConnect, DWORD quietMilliseconds) override;
+  BOOL InternetSetSshFilesA(HINTERNET hOpen, const inet::SshFiles& files) override;
+  BOOL InternetSetKeyPassphraseA(HINTERNET hOpen, const std::string& keyFile,
+                                 const std::string& passphrase) override;
+  BOOL InternetGetServerHostKeyA(inet::ServerHostKey* key) override;
   DWORD GetLastError() override { return lastError_; }
   void SetCallMonitor(inet::CallMonitor*) override {}
 
@@ -110,6 +114,9 @@ class WorkerWinInet final : public inet::WinInet {
   // The certificate the worker saw refused at the last connect, if any.
   bool hasCertificate_ = false;
   inet::ServerCertificate certificate_;
+  // The host key (or key file) the worker saw refused at the last connect, if any.
+  bool hasHostKey_ = false;
+  inet::ServerHostKey hostKey_;
   QString server_;     // of the last connection, for the dialog's text
   QString directory_;  // the last directory asked for, for the dialog's text
 };

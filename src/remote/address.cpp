@@ -15,9 +15,6 @@ namespace remote {
 
 namespace {
 
-constexpr int kFtpPort = 21;
-constexpr int kImplicitTlsPort = 990;
-
 QString percentEncoded(const QString& text) {
   return QString::fromLatin1(QByteArray::fromStdString(toAnsi(text)).toPercentEncoding());
 }
@@ -31,15 +28,20 @@ bool hasPort(const QString& address) {
 
 QString addressOf(const toolkit::TreeNode& node, const QString& serverText, const QString& user) {
   const session::ServerField field = session::parseServerField(serverText);
-  QString address = field.implicitTls ? QStringLiteral("ftps://") : QStringLiteral("ftp://");
+  QString address = field.sftp          ? QStringLiteral("sftp://")
+                    : field.implicitTls ? QStringLiteral("ftps://")
+                                        : QStringLiteral("ftp://");
   if (!user.isEmpty()) address += percentEncoded(user) + QLatin1Char('@');
   address += field.address;
-  if (!hasPort(field.address))
-    address += QLatin1Char(':') + QString::number(field.implicitTls ? kImplicitTlsPort : kFtpPort);
+  if (!hasPort(field.address)) address += QLatin1Char(':') + QString::number(field.port);
   QStringList names;
   for (toolkit::TreeNode up = node; up && up.parent(); up = up.parent())
     names.prepend(percentEncoded(nameOf(up)));
-  address += QLatin1Char('/') + names.join(QLatin1Char('/'));
+  // An sftp:// path is absolute (curl, OpenSSH): "/~/" starts it at the login folder, as the
+  // tree does.
+  address += QLatin1Char('/');
+  if (field.sftp) address += QStringLiteral("~/");
+  address += names.join(QLatin1Char('/'));
   const bool folder = node.image() != treeImage::kLeaf && node.image() != treeImage::kLink;
   if (folder && !names.isEmpty()) address += QLatin1Char('/');
   return address;

@@ -57,13 +57,13 @@ QString shownReason(const std::string& reason) {
 // Further connections on the session, with the log-in and trust this one has.
 ConnectionOpener openerFor(const fmPellomar& window) {
   const session::ServerField field = session::parseServerField(window.txtServer->text());
-  const inet::DWORD flags = (window.chkPassive->value() != 0 ? inet::INTERNET_FLAG_PASSIVE : 0) |
-                            (field.implicitTls ? inet::INTERNET_FLAG_SECURE : 0);
+  const inet::DWORD flags =
+      (window.chkPassive->value() != 0 ? inet::INTERNET_FLAG_PASSIVE : 0) | field.schemeFlags();
   return [session = window.hOpen, server = toAnsi(field.address),
           user = toAnsi(window.txtUser->text()), password = toAnsi(window.txtPassword->text()),
-          flags](inet::WinInet& library) {
-    return library.InternetConnectA(session, server, inet::INTERNET_INVALID_PORT_NUMBER, user,
-                                    password, inet::INTERNET_SERVICE_FTP, flags, 0);
+          flags, port = field.libraryPort()](inet::WinInet& library) {
+    return library.InternetConnectA(session, server, port, user, password,
+                                    inet::INTERNET_SERVICE_FTP, flags, 0);
   };
 }
 

@@ -26,13 +26,14 @@ void fmPellomar::cmdConnect_Click() {
   txtServer->setText(field.server);
   if (field.hasUser) txtUser->setText(field.user);
   if (field.hasPassword) txtPassword->setText(field.password);
-  const inet::DWORD flags = (chkPassive->value() != 0 ? inet::INTERNET_FLAG_PASSIVE : 0) |
-                            (field.implicitTls ? inet::INTERNET_FLAG_SECURE : 0);
+  const inet::DWORD flags =
+      (chkPassive->value() != 0 ? inet::INTERNET_FLAG_PASSIVE : 0) | field.schemeFlags();
   const std::string server = toAnsi(field.address);
   const std::string user = toAnsi(txtUser->text());
   const std::string password = toAnsi(txtPassword->text());
   inet::DWORD error = 0;
-  hConnect = session_.trust.connect(hOpen, server, user, password, flags, error);
+  hConnect =
+      session_.trust.connect(hOpen, server, field.libraryPort(), user, password, flags, error);
   if (hConnect == 0) {
     bConnected = false;
     ErrorOut(error, QStringLiteral("InternetConnect"));
@@ -40,6 +41,7 @@ void fmPellomar::cmdConnect_Click() {
   }
   bConnected = true;
   session_.keepAlive.start(hConnect);
+  session_.transferTypes.connected(field.sftp);
   remote_.folders.readLoginDirectory();
   SetSessionControls(hOpen != 0);
   AddListingToTree(txtServer->text());
@@ -59,6 +61,7 @@ void fmPellomar::cmdDisconnect_Click() {
   TreeView1->remove(txtServer->text());
   bConnected = false;
   remote_.folders.forgetLoginDirectory();
+  session_.transferTypes.disconnected();
   SetSessionControls(true);
   session_.loginPanel.bringToFront();
 }

@@ -30,6 +30,7 @@ void fmPellomar::CloseInternetSession() {
   if (bConnected) TreeView1->remove(txtServer->text());
   bConnected = false;
   remote_.folders.forgetLoginDirectory();
+  session_.transferTypes.disconnected();
   ResetSessionFields();
   SetSessionControls(false);
 }

@@ -1,4 +1,4 @@
-// Reading the server field: a host with an optional port, or an ftp:// address.
+// Reading the server field: a host with an optional port, or an ftp://, ftps:// or sftp:// address.
 #include "session/server_field.h"
 
 #include <QRegularExpression>
@@ -43,8 +43,9 @@ constexpr FaultText kFaultTexts[] = {
 };
 
 // The problem with `host[:port]` by the library's own reading, so that what the field accepts
-// the library takes; an empty text when there is none.
-QString addressProblem(const QString& address) {
+// the library takes; an empty text when there is none. The host and port go into `field`.
+QString addressProblem(const QString& address, inet::INTERNET_PORT defaultPort,
+                       ServerField& field) {
   const QByteArray bytes = address.toUtf8();
   const inet::CheckedAddress checked =
       inet::checkServerAddress(std::string_view(bytes.constData(), bytes.size()));
@@ -53,30 +54,54 @@ QString addressProblem(const QString& address) {
     const QString text = QString::fromUtf8(entry.text);
     return entry.piece ? text.arg(fromPiece(checked.*entry.piece)) : text;
   }
+  field.host = fromPiece(checked.host);
+  field.port = checked.hasPort ? *inet::parsePort(checked.port) : defaultPort;
   return {};
 }
 
-// Empty segments and outer slashes go: "/pub//linux/" names the folder "pub/linux".
-QString folderOf(const QString& path) {
+// Each scheme the field takes: what the server text keeps of it, and the port without one.
+struct Scheme {
+  QLatin1StringView name;
+  QLatin1StringView kept;  // in front of the server text: it says how to connect
+  inet::INTERNET_PORT defaultPort;
+  bool implicitTls;
+  bool sftp;
+};
+
+constexpr Scheme kSchemes[] = {
+    {QLatin1StringView("ftp"), QLatin1StringView(""), inet::kDefaultFtpPort, false, false},
+    {QLatin1StringView("ftps"), QLatin1StringView("ftps://"), inet::INTERNET_DEFAULT_FTPS_PORT,
+     true, false},
+    {QLatin1StringView("sftp"), QLatin1StringView("sftp://"), inet::INTERNET_DEFAULT_SSH_PORT,
+     false, true},
+};
+
+// Empty segments and outer slashes go: "/pub//linux/" names the folder "pub/linux". The tree
+// opens folders below the login folder, which sftp:// addresses may spell "~" at their start.
+QString folderOf(const QString& path, const Scheme& scheme) {
   QStringList parts;
   for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) parts << decoded(part);
+  if (scheme.sftp && !parts.isEmpty() && parts.front() == u'~') parts.removeFirst();
   return parts.join(u'/');
 }
 
-// The problem with a scheme other than ftp:// or ftps://; the scheme's text is taken off `rest`.
-QString schemeProblem(QString& rest, ServerField& field) {
-  static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
-  const auto match = scheme.match(rest);
-  if (!match.hasMatch()) return {};
+// The scheme `rest` starts with, taken off it; ftp without one. Null for a scheme the field
+// does not take, with the problem said.
+const Scheme* schemeOf(QString& rest, QString& problem) {
+  static const QRegularExpression pattern(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
+  const auto match = pattern.match(rest);
+  if (!match.hasMatch()) return &kSchemes[0];
   const QString name = match.captured(1).toLower();
-  if (name != QLatin1String("ftp") && name != QLatin1String("ftps")) {
-    return QStringLiteral(
-               "\"%1://\" addresses are not supported; use ftp://, ftps:// or the host name alone.")
-        .arg(match.captured(1));
+  for (const Scheme& scheme : kSchemes) {
+    if (name != scheme.name) continue;
+    rest = rest.mid(match.capturedLength());
+    return &scheme;
   }
-  field.implicitTls = name == QLatin1String("ftps");
-  rest = rest.mid(match.capturedLength());
-  return {};
+  problem = QStringLiteral(
+                "\"%1://\" addresses are not supported; use ftp://, ftps://, sftp:// or the host "
+                "name alone.")
+                .arg(match.captured(1));
+  return nullptr;
 }
 
 QString characterProblem(const QString& rest) {
@@ -105,23 +130,32 @@ QString userInfoProblem(const QString& userInfo, ServerField& field) {
 
 }  // namespace
 
+inet::DWORD ServerField::schemeFlags() const {
+  return (implicitTls ? inet::INTERNET_FLAG_SECURE : 0) | (sftp ? inet::INTERNET_FLAG_SFTP : 0);
+}
+
+inet::INTERNET_PORT ServerField::libraryPort() const {
+  return sftp ? port : inet::INTERNET_INVALID_PORT_NUMBER;
+}
+
 ServerField parseServerField(const QString& text) {
   ServerField field;
   QString rest = text.trimmed();
-  field.problem = schemeProblem(rest, field);
-  if (field.problem.isEmpty()) field.problem = characterProblem(rest);
+  const Scheme* scheme = schemeOf(rest, field.problem);
+  if (scheme) field.problem = characterProblem(rest);
   if (!field.problem.isEmpty()) return field;
+  field.implicitTls = scheme->implicitTls;
+  field.sftp = scheme->sftp;
   const qsizetype slash = rest.indexOf(u'/');
   const QString authority = slash < 0 ? rest : rest.left(slash);
-  if (slash >= 0) field.folder = folderOf(rest.mid(slash + 1));
+  if (slash >= 0) field.folder = folderOf(rest.mid(slash + 1), *scheme);
   // The last "@": a user name may be an e-mail address.
   const qsizetype at = authority.lastIndexOf(u'@');
   if (at >= 0) field.problem = userInfoProblem(authority.left(at), field);
   if (!field.problem.isEmpty()) return field;
   field.address = authority.mid(at + 1);
-  field.problem = addressProblem(field.address);
-  // ftps:// stays in the field: it is what asks for TLS from the first byte.
-  field.server = field.implicitTls ? QStringLiteral("ftps://") + field.address : field.address;
+  field.problem = addressProblem(field.address, scheme->defaultPort, field);
+  field.server = scheme->kept + field.address;
   return field;
 }
 

@@ -12,7 +12,7 @@ void fmPellomar::SetSessionControls(bool e) {
   cmdInternetOpen->setEnabled(!e);
   txtProxy->setEnabled(!e);
   optBin->setEnabled(e);
-  optAscii->setEnabled(e);
+  optAscii->setEnabled(e && session_.transferTypes.asciiAllowed());
   cmdGet->setEnabled(e && bConnected);
   cmdPut->setEnabled(e && bConnected);
 }

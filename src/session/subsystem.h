@@ -6,6 +6,8 @@
 #include "session/error_report.h"
 #include "session/keep_alive.h"
 #include "session/login_panel.h"
+#include "session/server_keys.h"
+#include "session/transfer_types.h"
 #include "session/trust.h"
 
 class fmPellomar;
@@ -19,12 +21,16 @@ struct Subsystem {
       : trust(inet, msgBox),
         errorReport(inet, msgBox),
         loginPanel(window),
-        keepAlive(library, keepAliveInterval) {}
+        keepAlive(library, keepAliveInterval),
+        serverKeys(trust, msgBox),
+        transferTypes(window) {}
 
   Trust trust;
   ErrorReport errorReport;
   LoginPanel loginPanel;
   KeepAlive keepAlive;
+  ServerKeys serverKeys;
+  TransferTypes transferTypes;
 };
 
 }  // namespace session

@@ -11,6 +11,7 @@ namespace session {
 namespace {
 
 QString protectionText(const inet::ConnectionSecurity& security) {
+  if (security.ssh) return sshProtectionText(security);
   if (!security.tls && !security.commandsOnly) {
     return QStringLiteral("Not protected: plain FTP, the password and files travel in clear");
   }
@@ -34,24 +35,28 @@ QString trustKey(const QString& server) {
 }  // namespace
 
 Trust::Trust(inet::WinInet& inet, toolkit::MsgBoxFunction msgBox)
-    : inet_(inet), msgBox_(std::move(msgBox)) {}
+    : inet_(inet), msgBox_(msgBox), hostKeys_(inet, msgBox) {}
 
 // The password goes out only in the connect after the user trusted the certificate: the
 // failed one ended at the TLS handshake, before any log-in.
 inet::HINTERNET Trust::connect(inet::HINTERNET hOpen, const std::string& server,
-                               const std::string& user, const std::string& password,
-                               inet::DWORD flags, inet::DWORD& error) {
+                               inet::INTERNET_PORT port, const std::string& user,
+                               const std::string& password, inet::DWORD flags, inet::DWORD& error) {
   applyKnownTrust(hOpen);
   const auto connectOnce = [&] {
-    const inet::HINTERNET handle =
-        inet_.InternetConnectA(hOpen, server, inet::INTERNET_INVALID_PORT_NUMBER, user, password,
-                               inet::INTERNET_SERVICE_FTP, flags, 0);
+    const inet::HINTERNET handle = inet_.InternetConnectA(hOpen, server, port, user, password,
+                                                          inet::INTERNET_SERVICE_FTP, flags, 0);
     error = inet_.GetLastError();
     return handle;
   };
   inet::HINTERNET handle = connectOnce();
   if (handle == 0 && error == inet::ERROR_INTERNET_SEC_CERT_ERRORS && askTrust(hOpen)) {
     handle = connectOnce();
+  } else if (handle == 0 && hostKeys_.settle(hOpen, error)) {
+    // A host key trusted now may be followed by a key that wants its passphrase.
+    handle = connectOnce();
+    if (handle == 0 && hostKeys_.settle(hOpen, error)) handle = connectOnce();
+    hostKeys_.finish(hOpen, handle != 0);
   } else if (handle == 0) {
     explainRefusal(error, QString::fromStdString(server));
   }
@@ -62,6 +67,7 @@ inet::HINTERNET Trust::connect(inet::HINTERNET hOpen, const std::string& server,
 // Exactly what the file holds now, then this run's trusts (an out-of-date certificate trusted
 // for now wins): a line the user removed from the file no longer holds at this connect.
 void Trust::applyKnownTrust(inet::HINTERNET hOpen) {
+  hostKeys_.applyFiles(hOpen);
   std::vector<inet::ServerTrust> trusts = settings::readPinnedServers();
   for (const auto& [server, key] : sessionPinnedKeys_) trusts.push_back({server, key});
   inet_.InternetResetServerTrustsA(hOpen, trusts);
@@ -101,7 +107,9 @@ bool Trust::askTrust(inet::HINTERNET hOpen) {
 }
 
 void Trust::explainRefusal(inet::DWORD error, const QString& server) {
-  if (error == inet::ERROR_INTERNET_SEC_CERT_PIN_MISMATCH) {
+  if (error == inet::ERROR_INTERNET_SSH_HOST_KEY_CHANGED) {
+    hostKeys_.explainChange();
+  } else if (error == inet::ERROR_INTERNET_SEC_CERT_PIN_MISMATCH) {
     inet::ServerCertificate certificate;
     const bool shown = inet_.InternetGetServerCertificateA(&certificate);
     const QString pinned = shown ? QString::fromStdString(certificate.server) : server;
@@ -126,6 +134,17 @@ void Trust::rememberTls(inet::HINTERNET handle) {
   if (security.pinned || settings::pinnedServer(security.server)) return;
   if (sessionPinnedKeys_.count(security.server) != 0) return;
   settings::savePinnedServer(inet::ServerTrust{security.server, {}});
+}
+
+bool Trust::holdsKey(const std::string& server) const {
+  return sessionPinnedKeys_.count(server) != 0 || settings::pinnedServer(server).has_value();
+}
+
+bool Trust::forgetKey(inet::HINTERNET hOpen, const std::string& server) {
+  sessionPinnedKeys_.erase(server);
+  const bool removed = settings::removePinnedServer(server);
+  if (hOpen != 0) applyKnownTrust(hOpen);
+  return removed;
 }
 
 void Trust::showProtection(toolkit::TreeNode root, inet::HINTERNET hConnect) {

@@ -8,21 +8,30 @@
 #include "platform/inet/wininet.h"
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/tree_view.h"
+#include "session/host_key_trust.h"
 
 namespace session {
 
 // A certificate the system can't verify is shown and pinned once the user trusts it; a server
 // once used with TLS stays TLS-only; a changed key or a lost TLS is refused with its warning.
+// SFTP's host keys are trusted on first use the same way (HostKeyTrust).
 class Trust {
  public:
   Trust(inet::WinInet& inet, toolkit::MsgBoxFunction msgBox);
 
   // InternetConnectA with the pinned keys applied first, asking once for an unverified
   // certificate; `error` is the last error of the last attempt. 0 when not connected.
-  inet::HINTERNET connect(inet::HINTERNET hOpen, const std::string& server, const std::string& user,
+  inet::HINTERNET connect(inet::HINTERNET hOpen, const std::string& server,
+                          inet::INTERNET_PORT port, const std::string& user,
                           const std::string& password, inet::DWORD flags, inet::DWORD& error);
+  // A key trusted for `server` ("host:port"), in the file or for this run.
+  bool holdsKey(const std::string& server) const;
+  // Forgets it in the file and for this run, and the session's library forgets it too (when
+  // `hOpen` is open); false when the file can't be written.
+  bool forgetKey(inet::HINTERNET hOpen, const std::string& server);
   // The server's node tells how the connection is protected, in its tooltip.
   void showProtection(toolkit::TreeNode root, inet::HINTERNET hConnect);
+  HostKeyTrust& hostKeys() { return hostKeys_; }
 
  private:
   void applyKnownTrust(inet::HINTERNET hOpen);
@@ -34,6 +43,7 @@ class Trust {
   toolkit::MsgBoxFunction msgBox_;
   // Keys trusted until the program ends (out-of-date certificates), by "host:port".
   std::map<std::string, std::string> sessionPinnedKeys_;
+  HostKeyTrust hostKeys_;  // SFTP's
 };
 
 }  // namespace session

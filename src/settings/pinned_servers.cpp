@@ -1,18 +1,17 @@
 // Reading and writing the pinned-servers file.
 #include "settings/pinned_servers.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "settings/password_protection.h"
+#include "settings/private_file.h"
 
 namespace settings {
 
 namespace {
 
-constexpr qint64 kMaxFileBytes = 1 << 20;  // far above any real list; a bigger file is not ours
+constexpr qint64 kMaxPinnedServersBytes =
+    1 << 20;  // far above any real list; a bigger file is not ours
 constexpr const char* kStoreVerified = "tls";
 
 std::optional<inet::ServerTrust> parseLine(const QByteArray& line) {
@@ -28,10 +27,21 @@ QByteArray lineOf(const inet::ServerTrust& trust) {
   return QByteArray::fromStdString(trust.server + " " + key + "\n");
 }
 
-bool safeField(const std::string& text) {
+bool isSafePinnedField(const std::string& text) {
   return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\0';
   });
+}
+
+// Every line but the server's, then `trust` when given, as one write.
+bool rewriteWithout(const std::string& server, const std::optional<inet::ServerTrust>& trust) {
+  if (!makeUserKeyFolder()) return false;
+  QByteArray bytes;
+  for (const inet::ServerTrust& other : readPinnedServers()) {
+    if (other.server != server) bytes += lineOf(other);
+  }
+  if (trust) bytes += lineOf(*trust);
+  return writePrivateFile(pinnedServersPath(), bytes);
 }
 
 }  // namespace
@@ -42,12 +52,10 @@ QString pinnedServersPath() {
 
 std::vector<inet::ServerTrust> readPinnedServers() {
   std::vector<inet::ServerTrust> trusts;
-  const QFileInfo info(pinnedServersPath());
-  QFile file(info.filePath());
-  if (!info.isFile() || info.size() > kMaxFileBytes || !file.open(QIODevice::ReadOnly)) {
-    return trusts;
-  }
-  for (const QByteArray& line : file.readAll().split('\n')) {
+  const std::optional<QByteArray> bytes =
+      readSmallFile(pinnedServersPath(), kMaxPinnedServersBytes);
+  if (!bytes) return trusts;
+  for (const QByteArray& line : bytes->split('\n')) {
     if (auto trust = parseLine(line)) trusts.push_back(std::move(*trust));
   }
   return trusts;
@@ -65,22 +73,14 @@ QString pinnedServerLine(const inet::ServerTrust& trust) {
 }
 
 bool savePinnedServer(const inet::ServerTrust& trust) {
-  if (!safeField(trust.server) || !makeUserKeyFolder()) return false;
-  if (!trust.pinnedKey.empty() && !safeField(trust.pinnedKey)) return false;
-  QByteArray bytes;
-  for (const inet::ServerTrust& other : readPinnedServers()) {
-    if (other.server != trust.server) bytes += lineOf(other);
-  }
-  bytes += lineOf(trust);
-  QSaveFile file(pinnedServersPath());
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  // Narrow the temporary file before anything is written to it.
-  if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-      file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  if (!isSafePinnedField(trust.server)) return false;
+  if (!trust.pinnedKey.empty() && !isSafePinnedField(trust.pinnedKey)) return false;
+  return rewriteWithout(trust.server, trust);
+}
+
+bool removePinnedServer(const std::string& server) {
+  if (!pinnedServer(server)) return true;
+  return rewriteWithout(server, std::nullopt);
 }
 
 }  // namespace settings

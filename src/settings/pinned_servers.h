@@ -19,6 +19,10 @@ std::vector<inet::ServerTrust> readPinnedServers();
 // Adds the server's line or replaces it, writing the whole file atomically with mode 0600.
 bool savePinnedServer(const inet::ServerTrust& trust);
 
+// Takes the server's line out, writing the file as savePinnedServer does; true when no line for
+// it is left (also when there was none).
+bool removePinnedServer(const std::string& server);
+
 // The server's line, when there is one.
 std::optional<inet::ServerTrust> pinnedServer(const std::string& server);
 

@@ -123,8 +123,9 @@ ConnectionFacts Batches::connectionFacts() const {
   facts.server = toAnsi(field.address);
   facts.user = toAnsi(window_.txtUser->text());
   facts.password = toAnsi(window_.txtPassword->text());
-  facts.flags = (window_.chkPassive->value() != 0 ? inet::INTERNET_FLAG_PASSIVE : 0) |
-                (field.implicitTls ? inet::INTERNET_FLAG_SECURE : 0);
+  facts.port = field.libraryPort();
+  facts.flags =
+      (window_.chkPassive->value() != 0 ? inet::INTERNET_FLAG_PASSIVE : 0) | field.schemeFlags();
   facts.remoteFolder = toAnsi(folders_.serverDirectory(window_.txtServer->text()));
   return facts;
 }

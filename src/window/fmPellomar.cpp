@@ -17,6 +17,7 @@
 #include "remote/tree_drops.h"
 #include "remote/tree_keys.h"
 #include "remote/tree_menu.h"
+#include "session/server_field_menu.h"
 
 namespace {
 
@@ -104,6 +105,8 @@ void fmPellomar::connectHandlers() {
   new local::ListDrops(File1, Dir1, [this](const QStringList& keys, const QString& folder) {
     transfer_.batches.download(keys, folder);
   });
+  new session::ServerFieldMenu(txtServer,
+                               [this] { session_.serverKeys.forget(txtServer->text(), hOpen); });
   auto* closeConnection = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
   connect(closeConnection, &QShortcut::activated, this, disconnectWhileConnected);
   // Enter in any login field is a press of Connect, as in every login form.

@@ -218,6 +218,31 @@ BOOL FakeWinInet::FtpKeepAliveA(HINTERNET hConnect, DWORD) {
   return true;
 }
 
+BOOL FakeWinInet::InternetSetSshFilesA(HINTERNET hOpen, const inet::SshFiles& files) {
+  if (!sessions_.count(hOpen)) return fail(ERROR_INVALID_HANDLE);
+  sshFiles = files;
+  lastError_ = 0;
+  return true;
+}
+
+// The passphrase itself is never recorded, as the library never logs it.
+BOOL FakeWinInet::InternetSetKeyPassphraseA(HINTERNET hOpen, const std::string& keyFile,
+                                            const std::string&) {
+  calls.push_back("InternetSetKeyPassphraseA " + keyFile);
+  if (!sessions_.count(hOpen)) return fail(ERROR_INVALID_HANDLE);
+  lastError_ = 0;
+  return true;
+}
+
+BOOL FakeWinInet::InternetGetServerHostKeyA(inet::ServerHostKey* key) {
+  if (hostKey.keyType.empty() && hostKey.keyNeedingPassphrase.empty()) {
+    return fail(ERROR_FILE_NOT_FOUND);
+  }
+  *key = hostKey;
+  lastError_ = 0;
+  return true;
+}
+
 BOOL FakeWinInet::recordOnly(HINTERNET hConnect, const std::string& call) {
   calls.push_back(call);
   if (!connections_.count(hConnect)) return fail(ERROR_INVALID_HANDLE);

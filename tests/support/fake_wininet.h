@@ -41,6 +41,11 @@ class FakeWinInet : public inet::WinInet {
   std::string putLeftover;
   // The partial downloads FtpFindPartialDownloadA tells of, by local path; a Get of one ends it.
   std::map<std::string, inet::PartialDownload> partialDownloads;
+  // The SSH files the session was given last.
+  inet::SshFiles sshFiles;
+  // What InternetGetServerHostKeyA gives after a failed connect; none when the key type is
+  // empty.
+  inet::ServerHostKey hostKey;
 
   // Record: one line per call, the function's name and its text arguments.
   std::vector<std::string> calls;
@@ -99,6 +104,10 @@ class FakeWinInet : public inet::WinInet {
   inet::BOOL FtpKeepAliveA(inet::HINTERNET hConnect, inet::DWORD quietMilliseconds) override;
   std::atomic<int> keepAlives{0};
   std::atomic<inet::HINTERNET> keptAlive{0};  // the connection of the last one
+  inet::BOOL InternetSetSshFilesA(inet::HINTERNET hOpen, const inet::SshFiles& files) override;
+  inet::BOOL InternetSetKeyPassphraseA(inet::HINTERNET hOpen, const std::string& keyFile,
+                                       const std::string& passphrase) override;
+  inet::BOOL InternetGetServerHostKeyA(inet::ServerHostKey* key) override;
   inet::DWORD GetLastError() override { return lastError_; }
   // Calls made while the monitor is cancelled fail with 12017.
   void SetCallMonitor(inet::CallMonitor* monitor) override { monitor_ = monitor; }

@@ -49,7 +49,17 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"ImplicitTlsKeepsItsScheme", "ftps://anna@h:990/pub", "ftps://h:990", "anna", "-",
                  "pub"},
         Accepted{"EncodedFolder", "ftp://h/caf%C3%A9%20menu", "h", "-", "-",
-                 QString::fromUtf8("caf\u00e9 menu")}),
+                 QString::fromUtf8("caf\u00e9 menu")},
+        Accepted{"SftpHostAlone", "sftp://files.example.org", "sftp://files.example.org", "-", "-",
+                 ""},
+        Accepted{"SftpUser", "sftp://anna@h", "sftp://h", "anna", "-", ""},
+        Accepted{"SftpWholeAddress", "sftp://anna:s%40cret@h:2222/pub//linux/", "sftp://h:2222",
+                 "anna", "s@cret", "pub/linux"},
+        Accepted{"SftpSchemeInCapitals", "SFTP://h:22", "sftp://h:22", "-", "-", ""},
+        Accepted{"SftpIpv6", "sftp://anna@[::1]:2222", "sftp://[::1]:2222", "anna", "-", ""},
+        // "~" is the login folder, where the tree starts anyway.
+        Accepted{"SftpHomeFolder", "sftp://h/~/docs/", "sftp://h", "-", "-", "docs"},
+        Accepted{"SftpEmptyPassword", "sftp://anna:@h", "sftp://h", "anna", "", ""}),
     [](const testing::TestParamInfo<Accepted>& info) { return std::string(info.param.name); });
 
 // ftps:// means TLS from the first byte: the library connects to the address without the
@@ -71,6 +81,38 @@ TEST(ServerFieldScheme, FtpsMeansImplicitTlsToTheAddressWithoutIt) {
     EXPECT_EQ(field.address, QString::fromLatin1(row.address)) << row.text;
     EXPECT_EQ(field.implicitTls, row.implicitTls) << row.text;
     EXPECT_EQ(field.server, (row.implicitTls ? "ftps://" : "") + field.address) << row.text;
+  }
+}
+
+// Each scheme: what the library connects to, over what, and on which port when none is typed.
+TEST(ServerFieldScheme, EachSchemeConnectsToItsHostAndPort) {
+  struct Row {
+    const char* text;
+    const char* address;
+    const char* host;
+    inet::INTERNET_PORT port;
+    bool implicitTls;
+    bool sftp;
+  };
+  const Row rows[] = {
+      {"h", "h", "h", 21, false, false},
+      {"ftp://h:2121", "h:2121", "h", 2121, false, false},
+      {"ftps://h", "h", "h", 990, true, false},
+      {"sftp://h", "h", "h", 22, false, true},
+      {"sftp://anna:pw@h:2222/x", "h:2222", "h", 2222, false, true},
+      {"sftp://[::1]", "[::1]", "::1", 22, false, true},
+      {"sftp://[2001:db8::7]:65535", "[2001:db8::7]:65535", "2001:db8::7", 65535, false, true},
+      {"sftp://2001:db8::7", "2001:db8::7", "2001:db8::7", 22, false, true},
+      {"  sFtP://H.Example.ORG  ", "H.Example.ORG", "H.Example.ORG", 22, false, true},
+  };
+  for (const Row& row : rows) {
+    const session::ServerField field = session::parseServerField(QString::fromLatin1(row.text));
+    ASSERT_TRUE(field.problem.isEmpty()) << row.text << ": " << field.problem.toStdString();
+    EXPECT_EQ(field.address, QString::fromLatin1(row.address)) << row.text;
+    EXPECT_EQ(field.host, QString::fromLatin1(row.host)) << row.text;
+    EXPECT_EQ(field.port, row.port) << row.text;
+    EXPECT_EQ(field.implicitTls, row.implicitTls) << row.text;
+    EXPECT_EQ(field.sftp, row.sftp) << row.text;
   }
 }
 
@@ -109,15 +151,31 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{"Ipv6WithoutBrackets", "::1:zz", "brackets"},
                     Refused{"Query", "ftp://h/?x", "\"?\""},
                     Refused{"SchemeThatOnlyStartsLikeFtps", "ftpsx://host",
-                            "\"ftpsx://\" addresses"}),
+                            "\"ftpsx://\" addresses"},
+                    Refused{"SchemeThatOnlyEndsLikeSftp", "xsftp://host", "\"xsftp://\" addresses"},
+                    Refused{"SshScheme", "ssh://host", "\"ssh://\" addresses are not supported"},
+                    Refused{"SftpPortZero", "sftp://h:0", "The port \"0\""},
+                    Refused{"SftpPortTooLarge", "sftp://h:65536", "The port \"65536\""},
+                    Refused{"SftpPortNotANumber", "sftp://h:ssh", "The port \"ssh\""},
+                    Refused{"SftpEmptyPort", "sftp://anna@h:/x", "The port \"\""},
+                    Refused{"SftpIpv6PortNotANumber", "sftp://[::1]:x", "The port \"x\""},
+                    Refused{"SftpNoHost", "sftp://anna:pw@", "no host name"},
+                    Refused{"SftpNoUser", "sftp://:pw@h", "no user name"},
+                    Refused{"SftpCarriageReturn", "sftp://h\r:22", "control characters"},
+                    Refused{"SftpLineFeedInUser", "sftp://an\nna@h", "control characters"},
+                    Refused{"SftpLineFeedInFolder", "sftp://h/a\nDELE b", "control characters"},
+                    Refused{"SftpNul", QString::fromUtf8("sftp://h\0x", 10), "control characters"},
+                    Refused{"SftpSpace", "sftp://h /x", "spaces"}),
     [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
 
 // The message is shown in a box and the field is saved: a password typed in the address must
 // not come back in the message.
 TEST(ServerFieldRefuses, NeverRepeatsThePassword) {
-  const session::ServerField field = session::parseServerField("ftp://anna:topsecret@h:99999");
-  EXPECT_FALSE(field.problem.isEmpty());
-  EXPECT_FALSE(field.problem.contains("topsecret"));
+  for (const char* text : {"ftp://anna:topsecret@h:99999", "sftp://anna:topsecret@h:99999"}) {
+    const session::ServerField field = session::parseServerField(QString::fromLatin1(text));
+    EXPECT_FALSE(field.problem.isEmpty()) << text;
+    EXPECT_FALSE(field.problem.contains("topsecret")) << text;
+  }
 }
 
 }  // namespace

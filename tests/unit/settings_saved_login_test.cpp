@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <optional>
 
+#include "session/server_field.h"
 #include "settings/password_protection.h"
 #include "settings/saved_login.h"
 #include "support/temp_workdir.h"
@@ -180,7 +181,21 @@ INSTANTIATE_TEST_SUITE_P(Logins, MenuRoundTripTest,
                                          Login{"127.0.0.1:2121", "", "pw"}, Login{"srv", "usr", ""},
                                          Login{QString::fromUtf8("h\xc3\xb6st"),
                                                QString::fromUtf8("J\xc3\xbcrgen"),
-                                               QString::fromUtf8("p\xc3\xa4ss\"word")}));
+                                               QString::fromUtf8("p\xc3\xa4ss\"word")},
+                                         Login{"sftp://files.example.org:2222", "anna", "pw"},
+                                         Login{"sftp://[::1]", "", ""}));
+
+// The saved server keeps its scheme, so the restored login connects over SFTP again, on the
+// same port.
+TEST_F(SavedLoginTest, AnSftpServerComesBackAsSftp) {
+  ASSERT_TRUE(writeMenu({"sftp://[::1]:2222", "anna", "pw"}));
+  const session::ServerField field = session::parseServerField(readMenu().server);
+  ASSERT_TRUE(field.problem.isEmpty()) << field.problem.toStdString();
+  EXPECT_TRUE(field.sftp);
+  EXPECT_EQ(field.server, "sftp://[::1]:2222");
+  EXPECT_EQ(field.host, "::1");
+  EXPECT_EQ(field.port, 2222);
+}
 
 TEST_F(SavedLoginTest, MenuHoldsThreeQuotedLinesAndNoClearPassword) {
   ASSERT_TRUE(writeMenu({"srv", "", "hunter2-Zq9"}));

@@ -53,6 +53,16 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"NoSession", [](WindowHarness& h) { h->cmdClosehOpen_Click(); }, kNoSession},
         Row{"SessionOpen", [](WindowHarness&) {}, kSessionOpen},
         Row{"Connected", [](WindowHarness& h) { h.connect("srv", "u", "p"); }, kConnected},
+        // Transfers over SFTP are binary: Ascii can't be chosen there.
+        Row{"ConnectedOverSftp",
+            [](WindowHarness& h) { h.connect("sftp://srv", "u", "p"); },
+            {1, 1, 1, 0, 1, 1, 1, 0, 0, 1, 0, 1, 1}},
+        Row{"DisconnectedFromSftp",
+            [](WindowHarness& h) {
+              h.connect("sftp://srv", "u", "p");
+              h->cmdDisconnect_Click();
+            },
+            kSessionOpen},
         Row{"DisconnectedAgain",
             [](WindowHarness& h) {
               h.connect("srv", "u", "p");

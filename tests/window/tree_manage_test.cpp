@@ -250,6 +250,8 @@ TEST(Address, ServerUserAndSchemeAsTyped) {
       {"ftps://host", "u", "ftps://u@host:990/f.txt"},
       {"host", "", "ftp://host:21/f.txt"},
       {"host", "me@home:x", "ftp://me%40home%3Ax@host:21/f.txt"},
+      {"sftp://host", "u", "sftp://u@host:22/~/f.txt"},
+      {"sftp://[::1]:2222", "", "sftp://[::1]:2222/~/f.txt"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.server.toStdString());

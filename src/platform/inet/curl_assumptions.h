@@ -47,6 +47,13 @@ inline constexpr int kLongestWaitMs = 10;
 // server has ends the probe with the chain and without a log-in.
 inline constexpr const char* kNoServersKey = "sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
 
+// SFTP (libssh2): a folder URL ending in "/" lists the folder as `ls -l` lines, the server's
+// own long names with " -> target" after a link; CURLINFO_FTP_ENTRY_PATH is the folder the
+// server starts in; the key callback's found key is the raw blob (a length, not base64); a
+// failed quote command leaves "<command> command failed: <status in words>" in the error
+// buffer, a missing file's status being this text. (tests/integration/inet_sftp_test.cpp)
+inline constexpr const char* kSftpNoSuchFileText = "No such file";
+
 // The libcurl versions these were checked on (curl_version_info's version_num): Debian 12's.
 inline constexpr unsigned kFirstCheckedVersion = 0x075801;  // 7.88.1
 inline constexpr unsigned kLastCheckedVersion = 0x075801;   // 7.88.1

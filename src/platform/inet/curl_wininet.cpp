@@ -2,6 +2,9 @@
 // sets the thread's last error and last response from each step's outcome.
 #include "platform/inet/curl_wininet.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -20,6 +23,7 @@ namespace {
 thread_local DWORD t_lastError = ERROR_SUCCESS;
 thread_local std::string t_lastResponse;
 thread_local std::optional<ServerCertificate> t_lastCertificate;
+thread_local std::optional<ServerHostKey> t_lastHostKey;
 
 bool succeed() {
   t_lastError = ERROR_SUCCESS;
@@ -91,6 +95,19 @@ bool wellFormed(const ServerTrust& trust) {
   return allSafe({&trust.server, &trust.pinnedKey}) && !trust.server.empty() && keyShaped;
 }
 
+// The connection's protocol does the call: the same names on FTP and SFTP.
+template <typename Call>
+auto onProtocol(ConnectionObject& connection, Call call) {
+  return connection.sftp ? call(*connection.sftp) : call(*connection.ftp);
+}
+
+// SSH has no anonymous log-in: no user name means the local one, as OpenSSH's client does.
+std::string sshUser(const std::string& user) {
+  if (!user.empty()) return user;
+  const passwd* entry = ::getpwuid(::getuid());
+  return entry != nullptr ? entry->pw_name : std::string();
+}
+
 class CurlWinInet final : public WinInet {
  public:
   CurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer, const EngineLimits& limits)
@@ -131,6 +148,10 @@ class CurlWinInet final : public WinInet {
                       const std::string& newName) override;
   BOOL FtpSetPermissionsA(HINTERNET hConnect, const std::string& path, DWORD mode) override;
   BOOL FtpKeepAliveA(HINTERNET hConnect, DWORD quietMilliseconds) override;
+  BOOL InternetSetSshFilesA(HINTERNET hOpen, const SshFiles& files) override;
+  BOOL InternetSetKeyPassphraseA(HINTERNET hOpen, const std::string& keyFile,
+                                 const std::string& passphrase) override;
+  BOOL InternetGetServerHostKeyA(ServerHostKey* key) override;
   DWORD GetLastError() override { return t_lastError; }
   void SetCallMonitor(CallMonitor* monitor) override { FtpConnection::threadMonitor() = monitor; }
 
@@ -138,8 +159,8 @@ class CurlWinInet final : public WinInet {
   template <typename Object>
   std::shared_ptr<Object> lookUp(HINTERNET handle);
   std::shared_ptr<ConnectionObject> idleConnection(HINTERNET handle);
-  BOOL manage(HINTERNET hConnect, std::initializer_list<const std::string*> names,
-              const std::function<Outcome(FtpConnection&)>& step);
+  template <typename Step>
+  BOOL manage(HINTERNET hConnect, std::initializer_list<const std::string*> names, Step step);
   void rememberTlsSeen(HINTERNET hOpen, const ConnectionSecurity& security);
   // The connection for a download of `remoteFile` into `newFile`; null with the error set.
   std::shared_ptr<ConnectionObject> downloadConnection(HINTERNET hConnect,
@@ -148,6 +169,7 @@ class CurlWinInet final : public WinInet {
   std::optional<ConnectionSettings> connectionSettings(HINTERNET hOpen, const std::string& server,
                                                        INTERNET_PORT port, const std::string& user,
                                                        const std::string& password, DWORD flags);
+  bool logIn(ConnectionObject& connection, ConnectionSettings settings, HINTERNET hOpen, bool sftp);
 
   EngineTimeouts timeouts_;
   CommandObserver observer_;
@@ -199,7 +221,10 @@ std::optional<ConnectionSettings> CurlWinInet::connectionSettings(
   const auto session = lookUp<SessionObject>(hOpen);
   if (!session) return std::nullopt;
   const bool implicitTls = (flags & INTERNET_FLAG_SECURE) != 0;
-  const INTERNET_PORT defaultPort = implicitTls ? INTERNET_DEFAULT_FTPS_PORT : kDefaultFtpPort;
+  const bool sftp = (flags & INTERNET_FLAG_SFTP) != 0;
+  const INTERNET_PORT defaultPort = sftp          ? INTERNET_DEFAULT_SSH_PORT
+                                    : implicitTls ? INTERNET_DEFAULT_FTPS_PORT
+                                                  : kDefaultFtpPort;
   const auto address = parseServerAddress(server, port != 0 ? port : defaultPort);
   if (!address) {
     fail(ERROR_INTERNET_NAME_NOT_RESOLVED);
@@ -209,7 +234,9 @@ std::optional<ConnectionSettings> CurlWinInet::connectionSettings(
   settings.address = *address;
   settings.user = user;
   settings.password = password;
-  if (settings.user.empty()) {
+  if (sftp) {
+    settings.user = sshUser(user);
+  } else if (settings.user.empty()) {
     settings.user = "anonymous";  // what users expect of an FTP client
     if (settings.password.empty()) settings.password = "anonymous@";
   }
@@ -229,6 +256,7 @@ HINTERNET CurlWinInet::InternetConnectA(HINTERNET hOpen, const std::string& serv
                                         const std::string& password, DWORD service, DWORD flags,
                                         DWORD_PTR) {
   t_lastCertificate.reset();
+  t_lastHostKey.reset();
   if (!allSafe({&serverName, &userName, &password}) || service != INTERNET_SERVICE_FTP) {
     fail(ERROR_INVALID_PARAMETER);
     return 0;
@@ -237,18 +265,44 @@ HINTERNET CurlWinInet::InternetConnectA(HINTERNET hOpen, const std::string& serv
   if (!settings) return 0;
   auto connection = std::make_shared<ConnectionObject>();
   connection->parent = hOpen;
-  connection->ftp = std::make_unique<FtpConnection>(std::move(*settings));
-  if (!report(connection->ftp->logIn())) {
-    if (t_lastError == ERROR_INTERNET_SEC_CERT_ERRORS ||
-        t_lastError == ERROR_INTERNET_SEC_CERT_PIN_MISMATCH) {
-      t_lastCertificate = connection->ftp->fetchCertificate();
-    }
-    return 0;
-  }
-  rememberTlsSeen(hOpen, connection->ftp->security());
+  const bool sftp = (flags & INTERNET_FLAG_SFTP) != 0;
+  if (!logIn(*connection, std::move(*settings), hOpen, sftp)) return 0;
   const HINTERNET handle = handles_.add(std::move(connection));
   if (handle == 0) fail(ERROR_INVALID_HANDLE);  // the session was closed meanwhile
   return handle;
+}
+
+// The refused certificate or host key is kept for the window, on this thread.
+bool CurlWinInet::logIn(ConnectionObject& connection, ConnectionSettings settings, HINTERNET hOpen,
+                        bool sftp) {
+  if (!sftp) {
+    connection.ftp = std::make_unique<FtpConnection>(std::move(settings));
+    if (report(connection.ftp->logIn())) {
+      rememberTlsSeen(hOpen, connection.ftp->security());
+      return true;
+    }
+    if (t_lastError == ERROR_INTERNET_SEC_CERT_ERRORS ||
+        t_lastError == ERROR_INTERNET_SEC_CERT_PIN_MISMATCH) {
+      t_lastCertificate = connection.ftp->fetchCertificate();
+    }
+    return false;
+  }
+  const auto session = lookUp<SessionObject>(hOpen);
+  if (!session) return false;
+  SshSettings ssh;
+  {
+    std::lock_guard lock(session->trustMutex);
+    ssh.files = session->sshFiles;
+    ssh.passphrases = session->passphrases;
+  }
+  connection.sftp = std::make_unique<SftpConnection>(std::move(settings), std::move(ssh));
+  if (report(connection.sftp->logIn())) return true;
+  if (t_lastError == ERROR_INTERNET_SSH_HOST_KEY_UNKNOWN ||
+      t_lastError == ERROR_INTERNET_SSH_HOST_KEY_CHANGED ||
+      t_lastError == ERROR_INTERNET_SSH_PASSPHRASE_NEEDED) {
+    t_lastHostKey = connection.sftp->refusedKey();
+  }
+  return false;
 }
 
 // A server seen with TLS is, for the rest of the session, trusted as the system verified it:
@@ -266,7 +320,8 @@ BOOL CurlWinInet::FtpSetCurrentDirectoryA(HINTERNET hConnect, const std::string&
   const auto connection = idleConnection(hConnect);
   if (!connection) return false;
   std::lock_guard lock(connection->busy);
-  return report(connection->ftp->changeDirectory(directory));
+  return report(
+      onProtocol(*connection, [&](auto& link) { return link.changeDirectory(directory); }));
 }
 
 HINTERNET CurlWinInet::FtpFindFirstFileA(HINTERNET hConnect, const std::string& searchFile,
@@ -280,8 +335,9 @@ HINTERNET CurlWinInet::FtpFindFirstFileA(HINTERNET hConnect, const std::string& 
   ListingResult listing;
   {
     std::lock_guard lock(connection->busy);
-    listing = connection->ftp->list(
-        (flags & FTP_FIND_LINKS_AS_LINKS) != 0 ? LinkListing::AsLinks : LinkListing::AsServerShows);
+    const LinkListing links =
+        (flags & FTP_FIND_LINKS_AS_LINKS) != 0 ? LinkListing::AsLinks : LinkListing::AsServerShows;
+    listing = onProtocol(*connection, [links](auto& link) { return link.list(links); });
   }
   auto find = std::make_shared<FindObject>();
   find->parent = hConnect;
@@ -350,7 +406,8 @@ BOOL CurlWinInet::FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile,
   if (!opened.ok()) return fail(opened.error);
   const TransferType type = transferTypeOf(flags);
   std::lock_guard lock(connection->busy);
-  return report(connection->ftp->retrieve(remoteFile, target, type));
+  return report(
+      onProtocol(*connection, [&](auto& link) { return link.retrieve(remoteFile, target, type); }));
 }
 
 BOOL CurlWinInet::FtpGetFileResumableA(HINTERNET hConnect, const std::string& remoteFile,
@@ -359,6 +416,10 @@ BOOL CurlWinInet::FtpGetFileResumableA(HINTERNET hConnect, const std::string& re
                                        const ListedFile& listed) {
   const auto connection = downloadConnection(hConnect, remoteFile, newFile);
   if (!connection) return false;
+  // No partial download is kept over SFTP: the file comes whole, as FtpGetFileA brings it.
+  if (connection->sftp) {
+    return FtpGetFileA(hConnect, remoteFile, newFile, failIfExists, flagsAndAttributes, flags, 0);
+  }
   std::lock_guard lock(connection->busy);
   DownloadTarget target;
   const TransferType type = transferTypeOf(flags);
@@ -380,6 +441,7 @@ BOOL CurlWinInet::FtpFindPartialDownloadA(HINTERNET hConnect, const std::string&
   if (partial == nullptr) return fail(ERROR_INVALID_PARAMETER);
   const auto connection = downloadConnection(hConnect, remoteFile, newFile);
   if (!connection) return false;
+  if (connection->sftp) return fail(ERROR_FILE_NOT_FOUND);
   std::lock_guard lock(connection->busy);
   const auto kept = usablePartial(newFile, connection->ftp->partialSource(remoteFile, listed));
   if (!kept) return fail(ERROR_FILE_NOT_FOUND);
@@ -395,7 +457,8 @@ BOOL CurlWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
   if (!fitsInUrlPath(newRemoteFile)) return fail(ERROR_INVALID_NAME);
   const auto connection = idleConnection(hConnect);
   if (!connection) return false;
-  const TransferType type = transferTypeOf(flags);
+  // SFTP has no ASCII mode: its files go as they are.
+  const TransferType type = connection->sftp ? TransferType::Binary : transferTypeOf(flags);
   UploadSource source;
   const Outcome opened = source.open(localFile, type);
   if (!opened.ok()) return fail(opened.error);
@@ -406,7 +469,9 @@ BOOL CurlWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
   const UploadMode mode =
       (flags & FTP_FLAG_RESUME) != 0 ? UploadMode::Resumable : UploadMode::Plain;
   std::lock_guard lock(connection->busy);
-  return report(connection->ftp->store(source, newRemoteFile, type, mode, target));
+  return report(onProtocol(*connection, [&](auto& link) {
+    return link.store(source, newRemoteFile, type, mode, target);
+  }));
 }
 
 BOOL CurlWinInet::InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* bufferLength) {
@@ -426,7 +491,8 @@ BOOL CurlWinInet::FtpGetCurrentDirectoryA(HINTERNET hConnect, char* buffer, DWOR
   const auto connection = idleConnection(hConnect);
   if (!connection) return false;
   std::lock_guard lock(connection->busy);
-  const std::string& directory = connection->ftp->currentDirectory();
+  const std::string& directory = onProtocol(
+      *connection, [](auto& link) -> const std::string& { return link.currentDirectory(); });
   const auto needed = static_cast<DWORD>(directory.size() + 1);
   if (buffer == nullptr || *length < needed) {
     *length = needed;
@@ -472,7 +538,8 @@ BOOL CurlWinInet::InternetGetConnectionSecurityA(HINTERNET hConnect, ConnectionS
   if (security == nullptr) return fail(ERROR_INVALID_PARAMETER);
   const auto connection = lookUp<ConnectionObject>(hConnect);
   if (!connection) return false;
-  *security = connection->ftp->security();  // fixed at log-in: no lock needed
+  // Fixed at log-in: no lock needed.
+  *security = onProtocol(*connection, [](auto& link) { return link.security(); });
   return succeed();
 }
 
@@ -482,7 +549,9 @@ BOOL CurlWinInet::FtpKeepAliveA(HINTERNET hConnect, DWORD quietMilliseconds) {
   if (!connection) return false;
   std::unique_lock lock(connection->busy, std::try_to_lock);
   if (!lock.owns_lock()) return fail(ERROR_FTP_TRANSFER_IN_PROGRESS);
-  return report(connection->ftp->keepAlive(std::chrono::milliseconds(quietMilliseconds)));
+  return report(onProtocol(*connection, [quietMilliseconds](auto& link) {
+    return link.keepAlive(std::chrono::milliseconds(quietMilliseconds));
+  }));
 }
 
 BOOL CurlWinInet::FtpGetUploadLeftoverA(HINTERNET hConnect, std::string* temporaryFile) {
@@ -490,47 +559,79 @@ BOOL CurlWinInet::FtpGetUploadLeftoverA(HINTERNET hConnect, std::string* tempora
   const auto connection = idleConnection(hConnect);
   if (!connection) return false;
   std::lock_guard lock(connection->busy);
-  *temporaryFile = connection->ftp->uploadLeftover();
+  *temporaryFile = onProtocol(*connection, [](auto& link) { return link.uploadLeftover(); });
   return temporaryFile->empty() ? fail(ERROR_FILE_NOT_FOUND) : succeed();
 }
 
-// Names are checked before anything is sent: none empty, none with CR, LF or NUL.
+// Names are checked before anything is sent: none empty, none with CR, LF or NUL. Each
+// protocol has its own commands: FTP's MKD, DELE, ..., SFTP's quote commands mkdir, rm, ...
+template <typename Step>
 BOOL CurlWinInet::manage(HINTERNET hConnect, std::initializer_list<const std::string*> names,
-                         const std::function<Outcome(FtpConnection&)>& step) {
+                         Step step) {
   const bool named =
       std::none_of(names.begin(), names.end(), [](const std::string* n) { return n->empty(); });
   if (!allSafe(names) || !named) return fail(ERROR_INVALID_PARAMETER);
   const auto connection = idleConnection(hConnect);
   if (!connection) return false;
   std::lock_guard lock(connection->busy);
-  return report(step(*connection->ftp));
+  return report(onProtocol(*connection, step));
 }
 
 BOOL CurlWinInet::FtpCreateDirectoryA(HINTERNET hConnect, const std::string& directory) {
-  return manage(hConnect, {&directory},
-                [&](FtpConnection& ftp) { return ftp.makeDirectory(directory); });
+  return manage(hConnect, {&directory}, [&](auto& link) { return link.makeDirectory(directory); });
 }
 
 BOOL CurlWinInet::FtpRemoveDirectoryA(HINTERNET hConnect, const std::string& directory) {
   return manage(hConnect, {&directory},
-                [&](FtpConnection& ftp) { return ftp.removeDirectory(directory); });
+                [&](auto& link) { return link.removeDirectory(directory); });
 }
 
 BOOL CurlWinInet::FtpDeleteFileA(HINTERNET hConnect, const std::string& fileName) {
-  return manage(hConnect, {&fileName},
-                [&](FtpConnection& ftp) { return ftp.deleteFile(fileName); });
+  return manage(hConnect, {&fileName}, [&](auto& link) { return link.deleteFile(fileName); });
 }
 
 BOOL CurlWinInet::FtpRenameFileA(HINTERNET hConnect, const std::string& existing,
                                  const std::string& newName) {
   return manage(hConnect, {&existing, &newName},
-                [&](FtpConnection& ftp) { return ftp.rename(existing, newName); });
+                [&](auto& link) { return link.rename(existing, newName); });
 }
 
 BOOL CurlWinInet::FtpSetPermissionsA(HINTERNET hConnect, const std::string& path, DWORD mode) {
   if (mode > 07777) return fail(ERROR_INVALID_PARAMETER);
-  return manage(hConnect, {&path},
-                [&](FtpConnection& ftp) { return ftp.setPermissions(path, mode); });
+  return manage(hConnect, {&path}, [&](auto& link) { return link.setPermissions(path, mode); });
+}
+
+BOOL CurlWinInet::InternetSetSshFilesA(HINTERNET hOpen, const SshFiles& files) {
+  const bool safe = isSafeText(files.knownHosts) && isSafeText(files.userKnownHosts) &&
+                    std::all_of(files.privateKeys.begin(), files.privateKeys.end(),
+                                [](const std::string& key) { return isSafeText(key); });
+  if (!safe) return fail(ERROR_INVALID_PARAMETER);
+  const auto session = lookUp<SessionObject>(hOpen);
+  if (!session) return false;
+  std::lock_guard lock(session->trustMutex);
+  session->sshFiles = files;
+  return succeed();
+}
+
+BOOL CurlWinInet::InternetSetKeyPassphraseA(HINTERNET hOpen, const std::string& keyFile,
+                                            const std::string& passphrase) {
+  if (!allSafe({&keyFile, &passphrase}) || keyFile.empty()) return fail(ERROR_INVALID_PARAMETER);
+  const auto session = lookUp<SessionObject>(hOpen);
+  if (!session) return false;
+  std::lock_guard lock(session->trustMutex);
+  if (passphrase.empty()) {
+    session->passphrases.erase(keyFile);
+  } else {
+    session->passphrases[keyFile] = passphrase;
+  }
+  return succeed();
+}
+
+BOOL CurlWinInet::InternetGetServerHostKeyA(ServerHostKey* key) {
+  if (key == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  if (!t_lastHostKey) return fail(ERROR_FILE_NOT_FOUND);
+  *key = *t_lastHostKey;
+  return succeed();
 }
 
 }  // namespace

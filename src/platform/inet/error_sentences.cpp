@@ -40,6 +40,11 @@ constexpr SentenceRow kSentences[] = {
     {ERROR_INTERNET_TLS_NOT_OFFERED,
      "The server's certificate was not accepted: the server was used with TLS before and now "
      "offers none."},
+    {ERROR_INTERNET_SSH_HOST_KEY_UNKNOWN, "The server's SSH host key is not known here."},
+    {ERROR_INTERNET_SSH_HOST_KEY_CHANGED,
+     "The server's SSH host key was not accepted: it is not the one known for it."},
+    {ERROR_INTERNET_SSH_PASSPHRASE_NEEDED,
+     "The server did not accept the log-in, and your SSH key needs its passphrase."},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/inet/curl_assumptions.h"
+#include "platform/inet/curl_run.h"
 #include "platform/inet/input_check.h"
 
 namespace inet {
@@ -68,46 +69,13 @@ FtpConnection::~FtpConnection() {
   if (multi_ != nullptr) api_->multi_cleanup(multi_);
 }
 
-// Not curl_easy_perform, which can sleep a whole second after a fast EPSV reply
-// (curl_assumptions::kLongestWaitMs).
 CURLcode FtpConnection::runTransfer() {
-  if (api_->multi_add_handle(multi_, curl_) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
-  int running = 1;
-  CURLMcode status = CURLM_OK;
-  while (status == CURLM_OK) {
-    status = api_->multi_perform(multi_, &running);
-    if (status != CURLM_OK || running == 0) break;
-    status = api_->multi_poll(multi_, nullptr, 0, curl_assumptions::kLongestWaitMs, nullptr);
-  }
-  CURLcode result = status == CURLM_OK ? CURLE_OK : CURLE_OUT_OF_MEMORY;
-  int left = 0;
-  while (const CURLMsg* message = api_->multi_info_read(multi_, &left)) {
-    if (message->msg == CURLMSG_DONE && message->easy_handle == curl_) {
-      result = message->data.result;
-    }
-  }
-  api_->multi_remove_handle(multi_, curl_);
-  return result;
+  return runOnMulti(*api_, multi_, curl_);
 }
 
 CallMonitor*& FtpConnection::threadMonitor() {
   thread_local CallMonitor* monitor = nullptr;
   return monitor;
-}
-
-// libcurl calls this often during a transfer and about once a second while it waits, so a
-// cancel ends any state within a second.
-int FtpConnection::onProgress(void* data, curl_off_t downloadTotal, curl_off_t downloadNow,
-                              curl_off_t uploadTotal, curl_off_t uploadNow) {
-  auto* monitor = static_cast<CallMonitor*>(data);
-  const bool uploading = uploadTotal > 0 || uploadNow > 0;
-  // Bytes move again: the retry the dialog told of is under way.
-  if (downloadNow > 0 || uploadNow > 0) monitor->retry = 0;
-  const std::int64_t before = monitor->bytesBefore;
-  monitor->bytesDone = before + (uploading ? uploadNow : downloadNow);
-  const curl_off_t total = uploading ? uploadTotal : downloadTotal;
-  if (total > 0) monitor->bytesTotal = before + total;
-  return monitor->cancelled ? 1 : 0;  // 1, not any other value, aborts
 }
 
 // No exception may cross libcurl's C frames: one that comes (memory ran out) ends the
@@ -243,25 +211,14 @@ void FtpConnection::applyRequestOptions(const Request& request, bool renewsUtf8)
     api_->easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, request.customRequest);
   }
   if (renewsUtf8) quoteList_ = api_->slist_append(quoteList_, "*OPTS UTF8 ON");
-  for (const std::string& command : request.quote) {
-    quoteList_ = api_->slist_append(quoteList_, command.c_str());
-  }
-  for (const std::string& command : request.prequote) {
-    prequoteList_ = api_->slist_append(prequoteList_, command.c_str());
-  }
-  for (const std::string& command : request.postquote) {
-    postquoteList_ = api_->slist_append(postquoteList_, command.c_str());
-  }
+  quoteList_ = appendCommands(*api_, quoteList_, request.quote);
+  prequoteList_ = appendCommands(*api_, prequoteList_, request.prequote);
+  postquoteList_ = appendCommands(*api_, postquoteList_, request.postquote);
   api_->easy_setopt(curl_, CURLOPT_QUOTE, quoteList_);
   api_->easy_setopt(curl_, CURLOPT_PREQUOTE, prequoteList_);
   api_->easy_setopt(curl_, CURLOPT_POSTQUOTE, postquoteList_);
   if (request.source != nullptr) {
-    api_->easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
-    api_->easy_setopt(curl_, CURLOPT_READFUNCTION, &FtpConnection::onRead);
-    api_->easy_setopt(curl_, CURLOPT_READDATA, this);
-    const auto size = request.source->wireSize();
-    api_->easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE,
-                      size ? static_cast<curl_off_t>(*size) : static_cast<curl_off_t>(-1));
+    applyUpload(*api_, curl_, &FtpConnection::onRead, this, request.source->wireSize());
   }
 }
 
@@ -277,20 +234,6 @@ void FtpConnection::takeUnreadReplies() {
     transcript_.replyLine(rest.substr(0, end + 1));
     rest.remove_prefix(end + 1);
   }
-}
-
-// After a cancel the monitor would end the request at once: a clean-up runs without it, bounded
-// in time instead.
-void FtpConnection::applyMonitorOptions(CallMonitor* monitor, bool cancelled) {
-  if (cancelled) {
-    api_->easy_setopt(curl_, CURLOPT_TIMEOUT, kCleanupSeconds);
-    api_->easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, kCleanupSeconds);
-    return;
-  }
-  if (monitor == nullptr) return;
-  api_->easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
-  api_->easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &FtpConnection::onProgress);
-  api_->easy_setopt(curl_, CURLOPT_XFERINFODATA, monitor);
 }
 
 bool FtpConnection::callCancelled() {
@@ -325,7 +268,7 @@ Outcome FtpConnection::performOnce(const Request& request, Stage stage) {
   if (stage == Stage::LogIn && !api_->versionNote.empty()) transcript_.note(api_->versionNote);
   applyConnectionOptions();
   applyRequestOptions(request, renewsUtf8);
-  applyMonitorOptions(monitor, cancelled);
+  applyMonitor(*api_, curl_, monitor, cancelled, kCleanupSeconds);
   if (request.mostSeconds > 0) api_->easy_setopt(curl_, CURLOPT_TIMEOUT, request.mostSeconds);
   active_ = &request;
   const CURLcode result = runTransfer();

@@ -54,6 +54,9 @@ struct ConnectionSettings {
   std::shared_ptr<SharedListedSizes> listedSizes;  // the session's; null: the connection's own
 };
 
+// ".vantreo-upload-" and eight random letters or digits: an upload's name until it is whole.
+std::string temporaryUploadName();
+
 // A deque, not a vector: a large folder's entries stay where they were put as more arrive, where
 // a vector would move them to a block twice the size, again and again, each time fresh memory.
 using ListingEntries = std::deque<ListingEntry>;
@@ -179,11 +182,9 @@ class FtpConnection {
   Outcome withoutTemporary(Outcome outcome, const std::string& temporary);
   Outcome undeleted(Outcome outcome, const std::string& temporary);
   static bool callCancelled();
-  void applyMonitorOptions(CallMonitor* monitor, bool cancelled);
   Outcome tryChangeDirectory(const std::string& directory, bool askPwd);
   Outcome manage(const std::vector<std::string>& commands);
   ListingResult listOnce(ListingFormat format);
-  static ListingResult tooLongListing(ListingResult result);
   std::string pathInDirectory(const std::string& name) const;
   Outcome lastReplyOutcome() const;
   std::optional<std::uint64_t> announcedDownloadSize() const;
@@ -201,8 +202,6 @@ class FtpConnection {
   static int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self);
   static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t onRead(char* data, std::size_t size, std::size_t count, void* self);
-  static int onProgress(void* monitor, curl_off_t downloadTotal, curl_off_t downloadNow,
-                        curl_off_t uploadTotal, curl_off_t uploadNow);
   static curl_socket_t onOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
   static int onCloseSocket(void* self, curl_socket_t socket);
   void keepUnreadReplies(curl_socket_t socket);

@@ -3,6 +3,7 @@
 
 #include "platform/inet/ftp_connection.h"
 #include "platform/inet/input_check.h"
+#include "platform/inet/listing_reader.h"
 
 namespace inet {
 
@@ -45,19 +46,10 @@ ListingResult FtpConnection::list(LinkListing links) {
 
 ListingResult FtpConnection::listOnce(ListingFormat format) {
   const std::int64_t now = std::time(nullptr);
-  // A server that lists without end would take all memory.
-  const EngineLimits& limits = settings_.limits;
-  LineSplitter splitter(limits.listingLineBytes);
-  std::vector<std::string> lines;
-  ListingResult result;
-  auto take = [&] {
-    for (const std::string& line : lines) {
-      if (auto entry = parseListingLine(line, format, now))
-        result.entries.push_back(std::move(*entry));
-    }
-    lines.clear();
-    return !splitter.lineTooLong() && result.entries.size() <= limits.listingEntries;
-  };
+  ListingReader reader(
+      settings_.limits,
+      [format, now](std::string_view line) { return parseListingLine(line, format, now); },
+      threadMonitor());
   Request request;
   request.noBody = false;
   if (format == ListingFormat::Mlsd && namesInFull()) {
@@ -69,26 +61,8 @@ ListingResult FtpConnection::listOnce(ListingFormat format) {
     request.quote = cwdBeforeList();
   }
   request.customRequest = format == ListingFormat::Mlsd ? "MLSD" : nullptr;
-  CallMonitor* monitor = threadMonitor();
-  request.onData = [&](std::string_view bytes) {
-    splitter.feed(bytes, lines);
-    const bool more = take();
-    if (monitor != nullptr) monitor->entriesRead = static_cast<std::int64_t>(result.entries.size());
-    return more;
-  };
-  result.end = perform(std::move(request), Stage::Operation);
-  if (!take()) return tooLongListing(std::move(result));
-  if (!result.end.ok()) return result;  // a cut last line may be a cut name: leave it out
-  splitter.finish(lines);
-  take();
-  return result;
-}
-
-// Nothing of a listing past the bounds is kept: the memory goes back at once.
-ListingResult FtpConnection::tooLongListing(ListingResult result) {
-  ListingEntries().swap(result.entries);
-  result.end = Outcome::failure(ERROR_NOT_ENOUGH_MEMORY, result.end.reply);
-  return result;
+  request.onData = [&reader](std::string_view bytes) { return reader.feed(bytes); };
+  return reader.finish(perform(std::move(request), Stage::Operation));
 }
 
 // What the server said the file holds, in its 150 reply.

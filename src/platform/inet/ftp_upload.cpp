@@ -21,11 +21,15 @@ std::string uploadName(Next next) {
   return name;
 }
 
+}  // namespace
+
 // Unique enough in one folder: 36^8 names.
 std::string temporaryUploadName() {
   std::random_device random;
   return uploadName([&] { return random(); });
 }
+
+namespace {
 
 // The same for every upload of one local file to one target, so the next one finds what a
 // broken one left.

@@ -10,6 +10,7 @@
 
 #include "platform/inet/engine_outcome.h"
 #include "platform/inet/ftp_connection.h"
+#include "platform/inet/sftp_connection.h"
 #include "platform/inet/wininet.h"
 
 namespace inet {
@@ -22,13 +23,16 @@ struct HandleObject {
 struct SessionObject : HandleObject {
   ProxySetting proxy;
   std::map<std::string, std::string> pinnedKeys;  // by "host:port"; "" = store-verified TLS
-  std::mutex trustMutex;
+  SshFiles sshFiles;
+  std::map<std::string, std::string> passphrases;  // by private key file; never written anywhere
+  std::mutex trustMutex;                           // guards the trusts, files and passphrases
   // Shared by the session's connections.
   std::shared_ptr<SharedListedSizes> listedSizes = std::make_shared<SharedListedSizes>();
 };
 
 struct ConnectionObject : HandleObject {
-  std::unique_ptr<FtpConnection> ftp;
+  std::unique_ptr<FtpConnection> ftp;  // one of the two
+  std::unique_ptr<SftpConnection> sftp;
   std::mutex busy;  // one operation at a time on the control connection
 };
 

@@ -28,6 +28,10 @@ constexpr DWORD INTERNET_FLAG_PASSIVE = 0x08000000;
 // FTP over implicit TLS (ftps://); port 0 then means 990.
 constexpr DWORD INTERNET_FLAG_SECURE = 0x00800000;
 constexpr INTERNET_PORT INTERNET_DEFAULT_FTPS_PORT = 990;
+// Ours: SFTP (files over SSH, sftp://) rather than FTP, with INTERNET_SERVICE_FTP; port 0
+// then means 22. The same calls work on the connection; transfers are always binary.
+constexpr DWORD INTERNET_FLAG_SFTP = 0x00000008;
+constexpr INTERNET_PORT INTERNET_DEFAULT_SSH_PORT = 22;
 constexpr DWORD FTP_TRANSFER_TYPE_ASCII = 1;
 constexpr DWORD FTP_TRANSFER_TYPE_BINARY = 2;
 // Ours, for FtpPutFileA: the caller's listing of the folder shows no file of that name, so the
@@ -84,6 +88,15 @@ constexpr DWORD ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;
 constexpr DWORD ERROR_INTERNET_SEC_CERT_PIN_MISMATCH = 12901;
 // Ours: the server refused AUTH TLS where TLS is required (it was used with TLS before).
 constexpr DWORD ERROR_INTERNET_TLS_NOT_OFFERED = 12902;
+// Ours: the SSH server's host key is in neither known_hosts file; nothing was sent to log in.
+// InternetGetServerHostKeyA gives the key.
+constexpr DWORD ERROR_INTERNET_SSH_HOST_KEY_UNKNOWN = 12903;
+// Ours: a known_hosts file holds another key of this type for the server; nothing was sent to
+// log in. InternetGetServerHostKeyA gives the key shown and the file and line that differ.
+constexpr DWORD ERROR_INTERNET_SSH_HOST_KEY_CHANGED = 12904;
+// Ours: the log-in was refused, and a private key of the user's that has a passphrase was left
+// out for want of it. InternetGetServerHostKeyA's keyNeedingPassphrase names the key file.
+constexpr DWORD ERROR_INTERNET_SSH_PASSPHRASE_NEEDED = 12905;
 
 struct FILETIME {
   DWORD dwLowDateTime = 0;
@@ -142,6 +155,31 @@ struct ConnectionSecurity {
   // The log-in and commands are protected, but the server refused TLS for the files (PROT P):
   // they travel in clear. `tls` is false then.
   bool commandsOnly = false;
+  bool ssh = false;              // SFTP: everything travels inside SSH
+  std::string hostKeyType = {};  // SFTP: the server's host key's type, "ssh-ed25519" say
+};
+
+// Ours: the files SFTP connects use (InternetSetSshFilesA). Paths as open() takes them.
+struct SshFiles {
+  std::string knownHosts;      // the program's own, OpenSSH's format; only the caller writes it
+  std::string userKnownHosts;  // OpenSSH's ~/.ssh/known_hosts: read, never written
+  std::vector<std::string> privateKeys;  // tried in this order (~/.ssh/id_ed25519, ...)
+};
+
+// The SSH host key the last InternetConnectA of the calling thread refused, or the key file
+// that wanted its passphrase.
+struct ServerHostKey {
+  std::string server;  // "host:port", as in ServerTrust
+  std::string host;
+  INTERNET_PORT port = 0;
+  std::string keyType;      // as OpenSSH names it: "ssh-ed25519", "ecdsa-sha2-nistp256", ...
+  std::string keyBase64;    // the key's blob as a known_hosts line holds it
+  std::string fingerprint;  // "SHA256:" + base64 of the blob's SHA-256, without padding
+  // ERROR_INTERNET_SSH_HOST_KEY_CHANGED: the file and 1-based line that hold the other key.
+  std::string knownHostsFile;
+  int knownHostsLine = 0;
+  // ERROR_INTERNET_SSH_PASSPHRASE_NEEDED: the private key file.
+  std::string keyNeedingPassphrase;
 };
 
 // Our addition to WinInet's shape: another thread follows the calls of the thread that set it
@@ -236,7 +274,8 @@ class WinInet {
                            DWORD flags, DWORD_PTR context) = 0;
   // With FTP_FLAG_RESUME in `flags` (ours): an upload whose connection drops leaves its
   // temporary file on the server, is tried again (kTransferRetries times), and the next Put of
-  // the same local file to the same name goes on from what that file holds.
+  // the same local file to the same name goes on from what that file holds. Over SFTP the flag
+  // changes nothing: a broken upload leaves no file to go on from.
   virtual BOOL FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
                            const std::string& newRemoteFile, DWORD flags, DWORD_PTR context) = 0;
   // Ours: FtpGetFileA for a file known from its folder's listing. A download that breaks off
@@ -244,14 +283,16 @@ class WinInet {
   // `listed` and the server beside it; one whose connection drops is tried again
   // (kTransferRetries times) from where it broke. With FTP_FLAG_RESUME in `flags` it goes on
   // from the partial file an earlier one kept for this remote file; without, it starts over.
-  // The file replaces `newFile` only once whole and checked.
+  // The file replaces `newFile` only once whole and checked. Over SFTP it is FtpGetFileA:
+  // nothing is kept or resumed.
   virtual BOOL FtpGetFileResumableA(HINTERNET hConnect, const std::string& remoteFile,
                                     const std::string& newFile, BOOL failIfExists,
                                     DWORD flagsAndAttributes, DWORD flags,
                                     const ListedFile& listed) = 0;
   // Ours: true, with what it holds, when a partial download of `remoteFile` as `listed` is kept
   // for `newFile`. One for that target older than a week, or of the same remote path with
-  // another size or date, is deleted; false with ERROR_FILE_NOT_FOUND then and when none is.
+  // another size or date, is deleted; false with ERROR_FILE_NOT_FOUND then and when none is,
+  // and always over SFTP.
   virtual BOOL FtpFindPartialDownloadA(HINTERNET hConnect, const std::string& remoteFile,
                                        const std::string& newFile, const ListedFile& listed,
                                        PartialDownload* partial) = 0;
@@ -291,7 +332,8 @@ class WinInet {
                               const std::string& newName) = 0;
   // Ours: SITE CHMOD with `mode` (0-07777) written in octal. A server without SITE CHMOD
   // refuses it as any other command it does not know: ERROR_INTERNET_EXTENDED_ERROR with its
-  // reply (500, 502 or 504).
+  // reply (500, 502 or 504). Over SFTP these five calls are SFTP's own requests (libcurl's
+  // quote commands mkdir, rmdir, rm, rename, chmod); a refusal gives libcurl's text.
   virtual BOOL FtpSetPermissionsA(HINTERNET hConnect, const std::string& path, DWORD mode) = 0;
   // Ours: keeps the server from ending an idle connection. Sends a NOOP when the connection has
   // been quiet for `quietMilliseconds` at least, and nothing when it was used since. Never waits
@@ -299,7 +341,18 @@ class WinInet {
   // with ERROR_FTP_TRANSFER_IN_PROGRESS. A connection the server already closed is left as it
   // is (ERROR_INTERNET_CONNECTION_ABORTED): the next call connects and logs in anew. May be
   // called from any thread; it takes a few seconds at most, and a monitor's cancel ends it.
+  // Over SFTP it sends nothing and succeeds.
   virtual BOOL FtpKeepAliveA(HINTERNET hConnect, DWORD quietMilliseconds) = 0;
+  // Ours: the files the session's SFTP connects read; without them every host key is unknown
+  // and only the password and the SSH agent log in.
+  virtual BOOL InternetSetSshFilesA(HINTERNET hOpen, const SshFiles& files) = 0;
+  // Ours: the passphrase of one private key for the session's connects, kept in memory only;
+  // an empty one forgets it.
+  virtual BOOL InternetSetKeyPassphraseA(HINTERNET hOpen, const std::string& keyFile,
+                                         const std::string& passphrase) = 0;
+  // Ours: after InternetConnectA failed with ERROR_INTERNET_SSH_HOST_KEY_UNKNOWN, _CHANGED or
+  // _PASSPHRASE_NEEDED on the calling thread; false with ERROR_FILE_NOT_FOUND otherwise.
+  virtual BOOL InternetGetServerHostKeyA(ServerHostKey* key) = 0;
   // The last error of the calling thread's previous call.
   virtual DWORD GetLastError() = 0;
   // Follows the calling thread's next calls with `monitor` (null: none); it must outlive them.
