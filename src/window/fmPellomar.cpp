@@ -47,6 +47,7 @@ fmPellomar::fmPellomar(WindowServices services)
                 remote_.folders),
       loginStore_(services_.keyring) {
   worker_.setOwner(this);
+  transfer_.batches.onDialogShown() = services_.batchDialogShown;
   if (!services_.endNow) services_.endNow = endEventLoop;
   background_ = toolkit::readBitmap(QStringLiteral(":/assets/background.bmp"));
   setWindowTitle(QStringLiteral("Vantreo"));

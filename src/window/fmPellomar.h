@@ -21,22 +21,9 @@
 #include "session/subsystem.h"
 #include "settings/login_store.h"
 #include "transfer/subsystem.h"
+#include "window/window_services.h"
 
 class QSystemTrayIcon;
-
-// The outside world the window works with; tests swap what they cannot drive for real.
-struct WindowServices {
-  inet::WinInet* inet = nullptr;
-  toolkit::MsgBoxFunction msgBox;      // empty: the real message box
-  toolkit::InputBoxFunction inputBox;  // empty: the real input box
-  std::function<void()> endNow;        // ends the program without the unload path
-  toolkit::DrivesProvider drives = toolkit::systemDrives;
-  QString startFolder;  // where the local lists start; empty: the home folder
-  // Where the saved password is kept; none (null): sealed in Menu.dat under the key file.
-  settings::PasswordKeyring* keyring = nullptr;
-  // How often an idle connection is kept from the server's idle time-out.
-  std::chrono::milliseconds keepAliveInterval = session::KeepAlive::kInterval;
-};
 
 class fmPellomar : public QWidget {
   Q_OBJECT
@@ -128,8 +115,6 @@ class fmPellomar : public QWidget {
 
   // Runs the library calls that wait on the network off the window's thread (for tests).
   progress::WorkerWinInet& networkWorker() { return worker_; }
-  // Runs the batches of many files and whole folders (for tests).
-  transfer::Batches& batches() { return transfer_.batches; }
 
   // The tray icon that brings a minimized window back; null where the desktop has no tray.
   QSystemTrayIcon* trayIcon() const { return trayIcon_; }

@@ -80,7 +80,7 @@ class Batch : public ServerWindow {
   // Answers every conflict question of the batch by clicking `caption`, with the tick as given;
   // counts the questions.
   void answerConflicts(const QString& caption, bool tick) {
-    h()->batches().onDialogShown() = [this, caption, tick](QDialog& dialog) {
+    h().batchDialogs = [this, caption, tick](QDialog& dialog) {
       if (!dynamic_cast<transfer::ConflictDialog*>(&dialog)) return;
       ++questions_;
       dialog.findChild<QCheckBox*>()->setChecked(tick);
@@ -307,7 +307,7 @@ TEST_P(Batch, TheNumberOfConnectionsIsChosenFromTheMenuAndKept) {
   connect();
   std::vector<int> shown;
   const auto answer = [&](int value, bool ok) {
-    h()->batches().onDialogShown() = [&shown, value, ok](QDialog& dialog) {
+    h().batchDialogs = [&shown, value, ok](QDialog& dialog) {
       auto* number = dialog.findChild<QSpinBox*>();
       ASSERT_NE(number, nullptr);
       shown.push_back(number->value());
@@ -327,7 +327,7 @@ TEST_P(Batch, TheNumberOfConnectionsIsChosenFromTheMenuAndKept) {
       << "Cancel keeps it";
   EXPECT_EQ(shown, (std::vector<int>{4, 2}));
   // A batch runs on them.
-  h()->batches().onDialogShown() = nullptr;
+  h().batchDialogs = nullptr;
   clickNode(node("docs"));
   clickNode(node("top.txt"), Qt::ControlModifier);
   h()->cmdGet_Click();
@@ -356,7 +356,7 @@ TEST_P(SlowBatch, CancelMidBatchClosesQuietly) {
   connect();
   h().doubleClickNode(node("incoming"));
   int progressDialogs = 0;
-  h()->batches().onDialogShown() = [&](QDialog& dialog) {
+  h().batchDialogs = [&](QDialog& dialog) {
     auto* progress = dynamic_cast<transfer::BatchProgressDialog*>(&dialog);
     if (!progress) return;
     ++progressDialogs;

@@ -16,6 +16,9 @@ WindowHarness::WindowHarness(inet::WinInet& inet, toolkit::DrivesProvider drives
   services.drives = drives ? drives : [home] { return QStringList{QStringLiteral("/"), home}; };
   services.startFolder = startFolder.value_or(home);
   services.keepAliveInterval = keepAliveInterval;
+  services.batchDialogShown = [this](QDialog& dialog) {
+    if (batchDialogs) batchDialogs(dialog);
+  };
   window_ = std::make_unique<fmPellomar>(std::move(services));
   treeCheck_.emplace(window_->TreeView1->model());
 }

@@ -44,6 +44,8 @@ class WindowHarness {
   TempWorkDir workDir;
   ScriptedMsgBox boxes;
   int endNowCalls = 0;
+  // Called with each dialog a batch shows, when set.
+  std::function<void(QDialog&)> batchDialogs;
 
  private:
   std::unique_ptr<fmPellomar> window_;
