@@ -432,7 +432,11 @@ BOOL CurlWinInet::FtpGetFileResumableA(HINTERNET hConnect, const std::string& re
       target.openPartial(newFile, existingTargetOf(failIfExists), durabilityOf(flagsAndAttributes),
                          connection->ftp->partialSource(remoteFile, listed), start);
   if (!opened.ok()) return fail(opened.error);
-  return report(connection->ftp->retrieveResumable(remoteFile, target, type, listed));
+  const Outcome outcome = connection->ftp->retrieveResumable(remoteFile, target, type, listed);
+  if (outcome.error == ERROR_INTERNET_OPERATION_CANCELLED &&
+      (flags & FTP_FLAG_DISCARD_ON_CANCEL) != 0)
+    target.discard();
+  return report(outcome);
 }
 
 BOOL CurlWinInet::FtpFindPartialDownloadA(HINTERNET hConnect, const std::string& remoteFile,
