@@ -93,12 +93,14 @@ bool fetch(JobContext& context, const FileJob& job, const BatchDownloadTarget& t
   }
   const inet::DWORD flags = type | inet::FTP_FLAG_RESUME | inet::FTP_FLAG_DISCARD_ON_CANCEL |
                             (target.resume ? inet::FTP_FLAG_RESUME_TARGET : 0);
-  if (library.FtpGetFileResumableA(context.connection, job.sourcePath(), target.path, false,
-                                   durability, flags,
-                                   inet::ListedFile{job.size.value_or(0), job.modified}))
-    return true;
-  error = library.GetLastError();
-  return false;
+  const inet::ListedFile listed{job.size.value_or(0), job.modified};
+  return triedAgainAfterLoss(
+      context, error,
+      [&] {
+        return library.FtpGetFileResumableA(context.connection, job.sourcePath(), target.path,
+                                            false, durability, flags, listed);
+      },
+      true);
 }
 
 }  // namespace

@@ -64,12 +64,18 @@ void uploadFile(JobContext& context, FileJob& job) {
   const inet::DWORD flags = context.run.request().transferType | inet::FTP_FLAG_RESUME |
                             (target->isNew ? inet::FTP_FLAG_TARGET_IS_NEW : 0) |
                             (target->resume ? inet::FTP_FLAG_RESUME_TARGET : 0);
-  if (library.FtpPutFileA(context.connection, job.sourcePath(), target->path, flags, 0)) {
+  inet::DWORD error = 0;
+  const bool sent = triedAgainAfterLoss(
+      context, error,
+      [&] {
+        return library.FtpPutFileA(context.connection, job.sourcePath(), target->path, flags, 0);
+      },
+      true);
+  if (sent) {
     context.run.fileDone(job.size.value_or(0));
     context.run.changedFolder(job.place->target, true);
     return;
   }
-  const inet::DWORD error = library.GetLastError();
   if (isCancelled(context)) return;
   context.run.problem(ProblemKind::Failed, job.asSource(), reasonFor(library, error), error);
 }
