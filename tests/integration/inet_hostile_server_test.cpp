@@ -2,7 +2,7 @@
 // it sends, and that no local or remote file is lost.
 #include <algorithm>
 
-#include "inet_fixture.h"
+#include "scripted_fixture.h"
 
 namespace inettest {
 namespace {
@@ -11,36 +11,12 @@ using namespace inet;
 
 const std::string kTenThousand = std::string(10000, 'n');
 
-class HostileServerTest : public testing::Test {
+class HostileServerTest : public ScriptedServerTest {
  protected:
   void SetUp() override {
-    localFolder_ = makeTemporaryFolder("local");
-    serverRoot_ = makeTemporaryFolder("served");
+    ScriptedServerTest::SetUp();
     writeFile(serverRoot_ / "ten.bin", kTenThousand);
     fs::create_directories(serverRoot_ / "sub");
-  }
-  void TearDown() override {
-    if (inet_ && session_ != 0) inet_->InternetCloseHandle(session_);
-    inet_.reset();
-    server_.reset();
-    removeFolder(serverRoot_);
-    removeFolder(localFolder_);
-  }
-  // Starts the scripted server with these faults and logs the engine in.
-  void start(std::vector<std::string> faults, const EngineLimits& limits = {}) {
-    testsupport::ServerOptions options;
-    options.faults = std::move(faults);
-    commands_.clear();
-    std::string whyNot;
-    server_ = testsupport::FtpServer::start(ServerKind::Scripted, serverRoot_, options, &whyNot);
-    ASSERT_TRUE(server_) << whyNot;
-    inet_ = makeCurlWinInet(
-        testTimeouts(), [this](const std::string& c) { commands_.push_back(c); }, limits);
-    session_ = inet_->InternetOpenA("Vantreo", INTERNET_OPEN_TYPE_DIRECT, "", "", 0);
-    connection_ = inet_->InternetConnectA(session_, server_->serverText(), 0, server_->user(),
-                                          server_->password(), INTERNET_SERVICE_FTP,
-                                          INTERNET_FLAG_PASSIVE, 0);
-    ASSERT_NE(connection_, 0u) << inet_->GetLastError() << server_->log();
   }
   bool get(const std::string& remote, const std::string& local,
            DWORD type = FTP_TRANSFER_TYPE_BINARY) {
@@ -59,18 +35,6 @@ class HostileServerTest : public testing::Test {
     inet_->InternetCloseHandle(find);
     return names;
   }
-  bool sent(const std::string& start) const {
-    return std::any_of(commands_.begin(), commands_.end(),
-                       [&](const std::string& c) { return c.starts_with(start); });
-  }
-
-  fs::path localFolder_;
-  fs::path serverRoot_;
-  std::unique_ptr<testsupport::FtpServer> server_;
-  std::vector<std::string> commands_;
-  std::unique_ptr<WinInet> inet_;
-  HINTERNET session_ = 0;
-  HINTERNET connection_ = 0;
 };
 
 struct SizeCase {

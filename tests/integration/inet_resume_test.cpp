@@ -8,9 +8,8 @@
 #include <optional>
 #include <random>
 
-#include "inet_fixture.h"
 #include "platform/inet/partial_download.h"
-#include "support/test_retry_clock.h"
+#include "scripted_fixture.h"
 
 namespace inettest {
 namespace {
@@ -27,39 +26,12 @@ std::string randomContent(std::size_t size, unsigned seed) {
   return bytes;
 }
 
-class ResumeTest : public testing::Test {
+class ResumeTest : public ScriptedServerTest {
  protected:
   void SetUp() override {
-    localFolder_ = makeTemporaryFolder("local");
-    serverRoot_ = makeTemporaryFolder("served");
+    ScriptedServerTest::SetUp();
     content_ = randomContent(kFileSize, 7);
     writeFile(serverRoot_ / "big.bin", content_);
-  }
-  void TearDown() override {
-    if (inet_ && session_ != 0) inet_->InternetCloseHandle(session_);
-    inet_.reset();
-    server_.reset();
-    removeFolder(serverRoot_);
-    removeFolder(localFolder_);
-  }
-  static testsupport::ServerOptions withFaults(std::vector<std::string> faults) {
-    testsupport::ServerOptions options;
-    options.faults = std::move(faults);
-    return options;
-  }
-  void start(std::vector<std::string> faults) {
-    std::string whyNot;
-    server_ = testsupport::FtpServer::start(ServerKind::Scripted, serverRoot_,
-                                            withFaults(std::move(faults)), &whyNot);
-    ASSERT_TRUE(server_) << whyNot;
-    EngineTimeouts timeouts = testTimeouts();
-    timeouts.retryClock = &clock_;
-    inet_ = makeCurlWinInet(timeouts, [this](const std::string& c) { commands_.push_back(c); });
-    session_ = inet_->InternetOpenA("Vantreo", INTERNET_OPEN_TYPE_DIRECT, "", "", 0);
-    connection_ = inet_->InternetConnectA(session_, server_->serverText(), 0, server_->user(),
-                                          server_->password(), INTERNET_SERVICE_FTP,
-                                          INTERNET_FLAG_PASSIVE, 0);
-    ASSERT_NE(connection_, 0u) << inet_->GetLastError() << server_->log();
   }
   ListedFile listed(const std::string& bytes, std::int64_t modified = 1700000000) const {
     return {bytes.size(), modified};
@@ -79,21 +51,9 @@ class ResumeTest : public testing::Test {
     return inet_->FtpPutFileA(connection_, (localFolder_ / "up.bin").string(), remote,
                               FTP_TRANSFER_TYPE_BINARY | FTP_FLAG_RESUME, 0);
   }
-  int count(const std::string& start) const {
-    return static_cast<int>(std::count_if(commands_.begin(), commands_.end(),
-                                          [&](const auto& c) { return c.starts_with(start); }));
-  }
   std::vector<std::string> serverNames() const { return folderNames(serverRoot_); }
 
-  fs::path localFolder_;
-  fs::path serverRoot_;
   std::string content_;
-  testsupport::TestRetryClock clock_;
-  std::unique_ptr<testsupport::FtpServer> server_;
-  std::vector<std::string> commands_;
-  std::unique_ptr<WinInet> inet_;
-  HINTERNET session_ = 0;
-  HINTERNET connection_ = 0;
 };
 
 struct BrokenDownloadCase {
