@@ -8,7 +8,8 @@ real window downloads the folder, and the peak memory of a large tree, both on l
 The folder (1,000 files of 1-64 KiB in 20 subfolders) is written under SERVED/tree; uploads go
 to SERVED/up. Every run is checked name for name and byte for byte, and the medians of the
 timed runs (after one warm-up) are printed with their ratio. The round trips of our
-one-connection download are counted in the delaying proxy's log (round_trips.py's rules)."""
+one-connection download are counted in the delaying proxy's log (round_trips.py's rules): in
+all, and for the files alone on the warm connection."""
 
 import argparse
 import filecmp
@@ -52,6 +53,26 @@ def same_tree(left, right):
         return False
     return all(same_tree(os.path.join(left, d), os.path.join(right, d))
                for d in compared.common_dirs)
+
+
+def file_trips(events):
+    """The round trips of the transfers alone, as on a warm connection: each RETR or STOR with
+    the passive command and the data connection before it; the log-in and the folders' listings
+    are left out."""
+    pending, total = {}, 0
+    for event in events:
+        if event.kind == "DATA":
+            pending[event.connection] = pending.get(event.connection, 0) + 1
+        elif event.kind == "CMD":
+            verb = round_trips.verb(event)
+            trips = int(event.awaited) + int(verb in round_trips.STORE_VERBS)
+            if verb in ("EPSV", "PASV"):
+                pending[event.connection] = pending.get(event.connection, 0) + trips
+            elif verb in ("RETR", "STOR", "APPE"):
+                total += pending.pop(event.connection, 0) + trips
+            elif verb in ("LIST", "MLSD", "NLST"):
+                pending.pop(event.connection, None)
+    return total
 
 
 def fail(message):
@@ -117,7 +138,8 @@ class Row:
         if not same_tree(served, target):
             fail(f"{name} {self.direction} at {self.connections}: the trees differ")
         if counted and name == "ours" and self.direction == "down" and self.connections == 1:
-            self.trips = round_trips.round_trips(round_trips.read_log(LOG, offset)) / FILES
+            events = round_trips.read_log(LOG, offset)
+            self.trips = (round_trips.round_trips(events) / FILES, file_trips(events) / FILES)
         return seconds
 
     def measure(self):
@@ -133,7 +155,8 @@ class Row:
         lftp_s = statistics.median(self.times["lftp"])
         what = "Download" if self.direction == "down" else "Upload"
         peer = "mirror" if self.direction == "down" else "mirror -R"
-        trips = f"; {self.trips:.2f} round trips a file" if self.trips else ""
+        trips = (f"; {self.trips[0]:.2f} round trips a file in all, {self.trips[1]:.2f} for "
+                 f"the file alone" if self.trips else "")
         print(f"{what} 1,000 files, {self.connections} connection(s): ours {ours_s:.2f} s, "
               f"lftp {peer} --parallel={self.connections} {lftp_s:.2f} s, "
               f"ratio {ours_s / lftp_s:.2f}x (rounds: ours "
