@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """A folder of many small files down and up at a set network delay: our batch engine beside
-lftp's mirror, both at 4 connections and at 1; then the peak memory of a large tree on loopback.
+lftp's mirror, both at 4 connections and at 1; then the window thread's longest stall while the
+real window downloads the folder, and the peak memory of a large tree, both on loopback.
 
     batch.py --build DIR --work DIR --root SERVED --server HOST:PORT --user U --password P
 
@@ -157,6 +158,35 @@ def start_proxy():
     fail("the delaying proxy did not start")
 
 
+def measure_stall():
+    """The folder downloaded from the real window's tree menu, straight from the server: the
+    window thread's longest stall while the batch runs, worst of the runs."""
+    runtime = os.path.join(ARGS.work, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime)
+    stalls = []
+    for _ in range(ARGS.runs):
+        local = os.path.join(ARGS.work, "window-down")
+        shutil.rmtree(local, ignore_errors=True)
+        os.makedirs(local)
+        argv = [os.path.join(ARGS.build, "bench", "bench_window_batch"), ARGS.server, ARGS.user,
+                ARGS.password, "tree", local]
+        result = subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, timeout=900,
+                                env=env)
+        if result.returncode != 0:
+            fail(f"the window's batch exited with {result.returncode}\n"
+                 f"{result.stdout.decode(errors='replace')}{result.stderr.decode(errors='replace')}")
+        if not same_tree(os.path.join(ARGS.root, "tree"), os.path.join(local, "tree")):
+            fail("the window's batch: the trees differ")
+        fields = dict(item.split("=") for item in result.stdout.decode().split())
+        stalls.append(float(fields["stall_ms"]))
+    verdict = "ok" if max(stalls) <= 50 else "MISSED"
+    print(f"Window thread's longest stall, the folder downloaded from the tree's menu on "
+          f"loopback, 4 connections: worst {max(stalls):.1f} ms, median "
+          f"{statistics.median(stalls):.1f} ms of {ARGS.runs} runs (target <= 50 ms: {verdict})",
+          flush=True)
+
+
 def measure_memory():
     huge = os.path.join(ARGS.root, "huge")
     make_tree(huge, 100, ARGS.memory_files, 0, 16)
@@ -198,6 +228,7 @@ def main():
     finally:
         proxy.terminate()
         proxy.wait()
+    measure_stall()
     if ARGS.memory_files:
         measure_memory()
 

@@ -281,7 +281,7 @@ main() {
     round-trips) build_programs bench_serve bench_round_trips bench_login_commands ;;
     tls) build_programs bench_serve bench_transfer bench_login_commands ;;
     window) build_programs vantreo bench_serve bench_expand bench_bare_window ;;
-    batch) build_programs bench_serve bench_batch ;;
+    batch) build_programs bench_serve bench_batch bench_window_batch ;;
     delete) build_programs bench_serve bench_delete_tree ;;
     resume) build_programs bench_serve bench_transfer ;;
     sftp) build_programs bench_transfer ;;

@@ -12,7 +12,7 @@
 #include "remote/remote_path.h"
 #include "remote/tree_delete.h"
 #include "remote/tree_images.h"
-#include "session/server_field.h"
+#include "session/session_login.h"
 #include "window/fmPellomar.h"
 
 namespace remote {
@@ -56,14 +56,8 @@ QString shownReason(const std::string& reason) {
 
 // Further connections on the session, with the log-in and trust this one has.
 ConnectionOpener openerFor(const fmPellomar& window) {
-  const session::ServerField field = session::parseServerField(window.txtServer->text());
-  const inet::DWORD flags =
-      (window.chkPassive->value() != 0 ? inet::INTERNET_FLAG_PASSIVE : 0) | field.schemeFlags();
-  return [session = window.hOpen, server = toAnsi(field.address),
-          user = toAnsi(window.txtUser->text()), password = toAnsi(window.txtPassword->text()),
-          flags, port = field.libraryPort()](inet::WinInet& library) {
-    return library.InternetConnectA(session, server, port, user, password,
-                                    inet::INTERNET_SERVICE_FTP, flags, 0);
+  return [session = window.hOpen, login = session::sessionLogin(window)](inet::WinInet& library) {
+    return login.connect(library, session);
   };
 }
 

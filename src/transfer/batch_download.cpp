@@ -34,13 +34,17 @@ void learnListedFacts(JobContext& context, FileJob& job) {
   if (!job.size) job.size = found->second.size;
 }
 
+struct BatchDownloadTarget {
+  std::string path;
+  bool replaces = false;  // a file of that name is there
+  bool resume = false;    // the file there is taken for its start
+};
+
 // Where the file goes, asking first when something is there; nullopt to leave it.
-std::optional<std::string> downloadTarget(JobContext& context, FileJob& job, bool& replaces,
-                                          bool& resume) {
+std::optional<BatchDownloadTarget> downloadTarget(JobContext& context, FileJob& job) {
   const std::string target = job.targetPath();
   struct stat info {};
-  replaces = ::lstat(target.c_str(), &info) == 0;
-  if (!replaces) return target;
+  if (::lstat(target.c_str(), &info) != 0) return BatchDownloadTarget{target};
   if (S_ISDIR(info.st_mode)) {
     context.run.problem(ProblemKind::Failed, job.asSource(),
                         "A folder of that name is in the local folder.");
@@ -62,46 +66,60 @@ std::optional<std::string> downloadTarget(JobContext& context, FileJob& job, boo
     context.run.conflictSkipped(job.asSource(), resolution);
     return std::nullopt;
   }
-  replaces = resolution.name == job.name;
-  resume = resolution.resume;
-  return joinPath(job.place->target, resolution.name);
+  return BatchDownloadTarget{joinPath(job.place->target, resolution.name),
+                             resolution.name == job.name, resolution.resume};
+}
+
+// Big enough that a drop is worth going on from where it broke; a smaller file is fetched
+// again whole, which costs less than keeping what arrived beside it.
+constexpr std::uint64_t kSmallestResumedDownload = 256 * 1024;
+
+// A big file goes on from where a drop broke it, the library trying it again by itself, and
+// from what an earlier try of the same remote file kept; what arrived is checked once whole.
+// A cancel leaves nothing of it behind.
+bool fetch(JobContext& context, const FileJob& job, const BatchDownloadTarget& target,
+           inet::DWORD& error) {
+  inet::WinInet& library = context.run.library();
+  // A file that replaces one is written through to the disk as a single Get's is; a new one,
+  // most of a batch's small files, goes through the page cache (the library syncs both before
+  // the rename all the same).
+  const inet::DWORD durability = target.replaces ? inet::FILE_FLAG_WRITE_THROUGH : 0;
+  const inet::DWORD type = context.run.request().transferType;
+  if (!target.resume && job.size.value_or(0) < kSmallestResumedDownload) {
+    return triedAgainAfterLoss(context, error, [&] {
+      return library.FtpGetFileA(context.connection, job.sourcePath(), target.path, false,
+                                 durability, type, 0);
+    });
+  }
+  const inet::DWORD flags = type | inet::FTP_FLAG_RESUME | inet::FTP_FLAG_DISCARD_ON_CANCEL |
+                            (target.resume ? inet::FTP_FLAG_RESUME_TARGET : 0);
+  const inet::ListedFile listed{job.size.value_or(0), job.modified};
+  return triedAgainAfterLoss(
+      context, error,
+      [&] {
+        return library.FtpGetFileResumableA(context.connection, job.sourcePath(), target.path,
+                                            false, durability, flags, listed);
+      },
+      true);
 }
 
 }  // namespace
 
-// A file that replaces one is written through to the disk as a single Get's is; a new one, most
-// of a batch's small files, goes through the page cache (the library syncs both before the
-// rename all the same).
 void downloadFile(JobContext& context, FileJob& job) {
-  bool replaces = false;
-  bool resume = false;
-  const std::optional<std::string> target = downloadTarget(context, job, replaces, resume);
+  const std::optional<BatchDownloadTarget> target = downloadTarget(context, job);
   if (!target) return;
-  inet::WinInet& library = context.run.library();
-  const inet::DWORD durability = replaces ? inet::FILE_FLAG_WRITE_THROUGH : 0;
-  const inet::DWORD type = context.run.request().transferType;
   inet::DWORD error = 0;
-  // A resumed Get tries again after a drop by itself, going on from where it broke.
-  const bool fetched = resume
-                           ? library.FtpGetFileResumableA(
-                                 context.connection, job.sourcePath(), *target, false, durability,
-                                 type | inet::FTP_FLAG_RESUME | inet::FTP_FLAG_RESUME_TARGET,
-                                 inet::ListedFile{job.size.value_or(0), job.modified})
-                           : triedAgainAfterLoss(context, error, [&] {
-                               return library.FtpGetFileA(context.connection, job.sourcePath(),
-                                                          *target, false, durability, type, 0);
-                             });
-  if (!fetched && resume) error = library.GetLastError();
-  if (fetched) {
-    keepServerTime(*target, job.modified);
+  if (fetch(context, job, *target, error)) {
+    keepServerTime(target->path, job.modified);
     struct stat info {};
-    const bool measured = ::stat(target->c_str(), &info) == 0;
+    const bool measured = ::stat(target->path.c_str(), &info) == 0;
     context.run.fileDone(measured ? static_cast<std::uint64_t>(info.st_size) : 0);
     context.run.changedFolder(job.place->target, false);
     return;
   }
   if (isCancelled(context)) return;
-  context.run.problem(ProblemKind::Failed, job.asSource(), reasonFor(library, error), error);
+  context.run.problem(ProblemKind::Failed, job.asSource(), reasonFor(context.run.library(), error),
+                      error);
 }
 
 }  // namespace transfer

@@ -87,16 +87,28 @@ bool isConnectionLoss(inet::DWORD error) {
   }
 }
 
+namespace {
+
+// What the library's resumable transfers try again by themselves, going on from the break.
+bool droppedMidway(inet::DWORD error) {
+  return error == inet::ERROR_INTERNET_TIMEOUT ||
+         error == inet::ERROR_INTERNET_CONNECTION_ABORTED ||
+         error == inet::ERROR_INTERNET_CONNECTION_RESET;
+}
+
+}  // namespace
+
 // libcurl makes a new connection at the next call after the old one was lost, so trying again
 // on the same handle re-establishes it. The waits are a single transfer's: a server that is
 // restarting, or a link that is back in a moment, is not hammered.
 bool triedAgainAfterLoss(JobContext& context, inet::DWORD& error,
-                         const std::function<bool()>& transfer) {
+                         const std::function<bool()>& transfer, bool retriesItsDrops) {
   for (int retry = 1;; ++retry) {
     context.monitor.bytesDone = 0;
     if (transfer()) return true;
     error = context.run.library().GetLastError();
-    if (isCancelled(context) || !isConnectionLoss(error) || retry > inet::kTransferRetries)
+    if (isCancelled(context) || !isConnectionLoss(error) || retry > inet::kTransferRetries ||
+        (retriesItsDrops && droppedMidway(error)))
       return false;
     context.monitor.retry = retry;
     const bool waited =

@@ -147,9 +147,10 @@ std::string reasonFor(inet::WinInet& library, inet::DWORD error);
 // A dropped or silent connection: worth the file's second and third try.
 bool isConnectionLoss(inet::DWORD error);
 // Runs `transfer` until it succeeds, at most three times while the connection is what failed;
-// `error` is the last failure's.
+// `error` is the last failure's. `retriesItsDrops`: a transfer that broke off midway was tried
+// again already, by the library, and is not tried once more.
 bool triedAgainAfterLoss(JobContext& context, inet::DWORD& error,
-                         const std::function<bool()>& transfer);
+                         const std::function<bool()>& transfer, bool retriesItsDrops = false);
 std::optional<std::int64_t> secondsOf(const inet::FILETIME& time);
 
 // What to do about a target that exists.

@@ -48,7 +48,8 @@ std::optional<BatchUploadTarget> batchUploadTarget(JobContext& context, const Fi
 }  // namespace
 
 // A file the listing shows is new goes straight to its name (a broken upload of it is deleted
-// by the library); one that replaces a file goes through a temporary name and a rename.
+// by the library); one that replaces a file goes through a temporary name and a rename. A drop
+// is tried again by the library, going on from where it broke.
 void uploadFile(JobContext& context, FileJob& job) {
   const auto contents = contentsFor(context, job);
   if (!contents) {
@@ -60,13 +61,16 @@ void uploadFile(JobContext& context, FileJob& job) {
   const std::optional<BatchUploadTarget> target = batchUploadTarget(context, job, *contents);
   if (!target) return;
   inet::WinInet& library = context.run.library();
-  const inet::DWORD flags =
-      context.run.request().transferType | (target->isNew ? inet::FTP_FLAG_TARGET_IS_NEW : 0) |
-      (target->resume ? inet::FTP_FLAG_RESUME | inet::FTP_FLAG_RESUME_TARGET : 0);
+  const inet::DWORD flags = context.run.request().transferType | inet::FTP_FLAG_RESUME |
+                            (target->isNew ? inet::FTP_FLAG_TARGET_IS_NEW : 0) |
+                            (target->resume ? inet::FTP_FLAG_RESUME_TARGET : 0);
   inet::DWORD error = 0;
-  const bool sent = triedAgainAfterLoss(context, error, [&] {
-    return library.FtpPutFileA(context.connection, job.sourcePath(), target->path, flags, 0);
-  });
+  const bool sent = triedAgainAfterLoss(
+      context, error,
+      [&] {
+        return library.FtpPutFileA(context.connection, job.sourcePath(), target->path, flags, 0);
+      },
+      true);
   if (sent) {
     context.run.fileDone(job.size.value_or(0));
     context.run.changedFolder(job.place->target, true);

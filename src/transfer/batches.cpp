@@ -6,7 +6,7 @@
 #include "platform/text/escaped_utf8.h"
 #include "remote/folders.h"
 #include "remote/tree_images.h"
-#include "session/server_field.h"
+#include "session/session_login.h"
 #include "settings/saved_login.h"
 #include "transfer/batch_requests.h"
 #include "transfer/connections_dialog.h"
@@ -116,16 +116,15 @@ void Batches::upload(const QStringList& localPaths, const toolkit::TreeNode& fol
 
 // The session's own login, as Connect made it.
 ConnectionFacts Batches::connectionFacts() const {
-  const session::ServerField field = session::parseServerField(window_.txtServer->text());
+  const session::SessionLogin login = session::sessionLogin(window_);
   ConnectionFacts facts;
   facts.hOpen = window_.hOpen;
   facts.hConnect = window_.hConnect;
-  facts.server = toAnsi(field.address);
-  facts.user = toAnsi(window_.txtUser->text());
-  facts.password = toAnsi(window_.txtPassword->text());
-  facts.port = field.libraryPort();
-  facts.flags =
-      (window_.chkPassive->value() != 0 ? inet::INTERNET_FLAG_PASSIVE : 0) | field.schemeFlags();
+  facts.server = login.server;
+  facts.user = login.user;
+  facts.password = login.password;
+  facts.port = login.port;
+  facts.flags = login.flags;
   facts.remoteFolder = toAnsi(folders_.serverDirectory(window_.txtServer->text()));
   return facts;
 }

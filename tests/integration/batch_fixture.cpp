@@ -28,7 +28,8 @@ TreeContents treeContents(const fs::path& root) {
 std::vector<std::string> leftovers(const fs::path& root) {
   std::vector<std::string> found;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
-    if (item.path().filename().string().starts_with(".vantreo-")) found.push_back(item.path());
+    if (item.path().filename().string().find(".vantreo-") != std::string::npos)
+      found.push_back(item.path());
   }
   return found;
 }
@@ -40,7 +41,10 @@ void BatchTest::SetUp() {
   std::string whyNot;
   server_ = testsupport::FtpServer::start(GetParam(), serverRoot_, serverOptions(), &whyNot);
   if (!server_) GTEST_SKIP() << testsupport::whyServerMissing(GetParam(), whyNot);
-  inet_ = inet::makeCurlWinInet(inettest::testTimeouts(), [this](const std::string& command) {
+  // The library waits before a dropped transfer goes again on the same clock as the batch.
+  inet::EngineTimeouts timeouts = inettest::testTimeouts();
+  timeouts.retryClock = &retryClock_;
+  inet_ = inet::makeCurlWinInet(timeouts, [this](const std::string& command) {
     std::lock_guard lock(commandsMutex_);
     commands_.push_back(command);
   });

@@ -26,7 +26,7 @@ using testsupport::ServerKind;
 // out (a link loop is not copied, only what it leads to the first time).
 using TreeContents = std::map<std::string, std::string>;
 TreeContents treeContents(const fs::path& root);
-// Files whose names start with ".vantreo-": left behind by a transfer.
+// Files named ".vantreo-..." or ".NAME.vantreo-...": left behind by a transfer.
 std::vector<std::string> leftovers(const fs::path& root);
 
 class BatchTest : public testing::TestWithParam<ServerKind> {

@@ -1,5 +1,7 @@
 // A batch's file whose connection drops is tried again after a single transfer's waits, up to
-// three times; one that still breaks is named in the summary and leaves nothing behind.
+// three times, going on from where it broke; one that still breaks is named in the summary.
+// A download's start is kept, hidden, for the summary's "try again" to go on from; an upload
+// leaves nothing behind.
 #include "batch_fixture.h"
 
 namespace batchtest {
@@ -15,13 +17,14 @@ struct BreakCase {
   const char* breaks;         // how often the scripted server breaks the transfer off
   bool whole;                 // the file arrives in the end
   std::vector<double> waits;  // seconds, in order
+  const char* goesOn;         // the command that takes up a broken transfer from where it broke
 };
 
 const BreakCase kBreakCases[] = {
-    {"download broken once", Direction::Download, "1", true, {1.0}},
-    {"download broken four times", Direction::Download, "4", false, {1.0, 2.0, 4.0}},
-    {"upload broken once", Direction::Upload, "1", true, {1.0}},
-    {"upload broken four times", Direction::Upload, "4", false, {1.0, 2.0, 4.0}},
+    {"download broken once", Direction::Download, "1", true, {1.0}, "REST 300000"},
+    {"download broken four times", Direction::Download, "4", false, {1.0, 2.0, 4.0}, "REST "},
+    {"upload broken once", Direction::Upload, "1", true, {1.0}, "APPE "},
+    {"upload broken four times", Direction::Upload, "4", false, {1.0, 2.0, 4.0}, "APPE "},
 };
 
 // The scripted server breaks the transfer off at a chosen byte, as often as each case says.
@@ -62,15 +65,29 @@ TEST_P(BatchRetryTest, ADroppedFileGoesAgainAfterTheWaits) {
                                       (localFolder_ / "down").string()}
              : transfer::BatchRequest{
                    Direction::Upload, {localFolder(localFolder_ / "data")}, "/up"};
+    const int goneOnBefore = commandsSent(row.goesOn);
     const auto summary = run(request, 1);
     EXPECT_EQ(retryClock_.waits(), row.waits);
     EXPECT_EQ(summary.filesTransferred, row.whole ? 1 : 0);
     EXPECT_EQ(summary.problems.size(), row.whole ? 0u : 1u);
+    // Every try after the first went on from what the server or the disk held.
+    EXPECT_EQ(commandsSent(row.goesOn) - goneOnBefore, static_cast<int>(row.waits.size()));
     if (row.whole) {
       EXPECT_TRUE(inettest::readFile(arrived) == content());
     } else {
       EXPECT_FALSE(fs::exists(arrived));
     }
+    EXPECT_EQ(leftovers(localFolder_).size(), down && !row.whole ? 2u : 0u)
+        << "a broken download's start and its record stay for the next try";
+    EXPECT_TRUE(leftovers(serverRoot_).empty());
+    if (row.whole) continue;
+    // The server is back for good: trying the failed file again finishes it.
+    const int goneOnBeforeRetry = commandsSent(row.goesOn);
+    const auto again = run(summary.retryRequest, 1);
+    EXPECT_EQ(again.filesTransferred, 1);
+    EXPECT_TRUE(inettest::readFile(arrived) == content());
+    EXPECT_EQ(commandsSent(row.goesOn) - goneOnBeforeRetry, down ? 1 : 0)
+        << "a download goes on from its kept start; an upload's was taken away";
     EXPECT_TRUE(leftovers(localFolder_).empty());
     EXPECT_TRUE(leftovers(serverRoot_).empty());
   }

@@ -430,9 +430,13 @@ BOOL CurlWinInet::FtpGetFileResumableA(HINTERNET hConnect, const std::string& re
   const Outcome opened = target.openPartial(newFile, existingTargetOf(failIfExists),
                                             durabilityOf(flagsAndAttributes), source, start);
   if (!opened.ok()) return fail(opened.error);
-  return report(onProtocol(*connection, [&](auto& link) {
+  const Outcome outcome = onProtocol(*connection, [&](auto& link) {
     return link.retrieveResumable(remoteFile, target, type, listed);
-  }));
+  });
+  if (outcome.error == ERROR_INTERNET_OPERATION_CANCELLED &&
+      (flags & FTP_FLAG_DISCARD_ON_CANCEL) != 0)
+    target.discard();
+  return report(outcome);
 }
 
 BOOL CurlWinInet::FtpFindPartialDownloadA(HINTERNET hConnect, const std::string& remoteFile,

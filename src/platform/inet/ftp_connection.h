@@ -181,7 +181,8 @@ class FtpConnection {
   bool startMatches(const UploadSource& source, const std::string& temporary, std::uint64_t length);
   bool refusedBeforeData(const std::string& command) const;
   bool replaceTarget(const std::string& temporary, const std::string& target);
-  Outcome storeNew(UploadSource& source, const std::string& target, TransferType type);
+  Outcome storeNew(UploadSource& source, const std::string& target, TransferType type,
+                   bool resumable);
   std::vector<std::string> keptTime(const UploadSource& source, const std::string& path) const;
   bool deleteTemporary(const std::string& temporary);
   Outcome withoutTemporary(Outcome outcome, const std::string& temporary);
@@ -236,6 +237,8 @@ class FtpConnection {
   // straight to their names from then on, rather than leave a temporary file each time.
   bool renamesRefused_ = false;
   std::string uploadLeftover_;
+  // A new file's upload broke and what arrived stays under its name for the next try.
+  bool newFileStartKept_ = false;
   curl_socket_t controlSocket_ = CURL_SOCKET_BAD;
   std::string unreadReplies_;  // what the server said that libcurl never read
   curl_slist* quoteList_ = nullptr;

@@ -71,8 +71,16 @@ Outcome FtpConnection::storeAs(UploadSource& source, const std::string& remoteNa
 
 Outcome FtpConnection::store(UploadSource& source, const std::string& remoteName, TransferType type,
                              UploadMode mode, StoreTarget targetKind) {
+  newFileStartKept_ = false;
   if (mode == UploadMode::Plain) return storeOnce(source, remoteName, type, mode, targetKind);
-  return withRetries([&] { return storeOnce(source, remoteName, type, mode, targetKind); });
+  Outcome outcome =
+      withRetries([&] { return storeOnce(source, remoteName, type, mode, targetKind); });
+  // What the tries of a new file left under its name was kept for the next try only.
+  if (!outcome.ok() && newFileStartKept_) {
+    newFileStartKept_ = false;
+    return withoutTemporary(std::move(outcome), serverPath(remoteName));
+  }
+  return outcome;
 }
 
 // The upload goes to a temporary name beside the target and replaces it only once the
@@ -82,7 +90,9 @@ Outcome FtpConnection::storeOnce(UploadSource& source, const std::string& remote
   uploadLeftover_.clear();
   const std::string target = serverPath(remoteName);
   if (!source.rewind()) return Outcome::failure(ERROR_READ_FAULT);
-  if (targetKind == StoreTarget::New) return storeNew(source, target, type);
+  // An ASCII file changes on the way: where it broke off says nothing of where it stands here.
+  const bool resumable = mode == UploadMode::Resumable && type == TransferType::Binary;
+  if (targetKind == StoreTarget::New) return storeNew(source, target, type, resumable);
   // A target that holds the start of the file goes on from there; anything else is replaced
   // as below.
   if (targetKind == StoreTarget::Shorter && type == TransferType::Binary) {
@@ -91,8 +101,6 @@ Outcome FtpConnection::storeOnce(UploadSource& source, const std::string& remote
     if (!source.rewind()) return Outcome::failure(ERROR_READ_FAULT);
   }
   if (renamesRefused_) return storeAs(source, target, type, keptTime(source, target));
-  // An ASCII file changes on the way: where it broke off says nothing of where it stands here.
-  const bool resumable = mode == UploadMode::Resumable && type == TransferType::Binary;
   const std::string temporary = serverPath(
       resumable ? resumableUploadName(source.identity() + '/' + target) : temporaryUploadName());
   // A small file is sent whole again rather than asked for (SIZE costs a round trip); its STOR
@@ -150,12 +158,21 @@ std::vector<std::string> FtpConnection::keptTime(const UploadSource& source,
 }
 
 // Nothing of that name was there, so nothing can be lost: the file goes to its name, and what
-// a broken or cancelled upload left there is taken away as a temporary file would be.
-Outcome FtpConnection::storeNew(UploadSource& source, const std::string& target,
-                                TransferType type) {
-  Outcome outcome = storeAs(source, target, type, keptTime(source, target));
-  if (outcome.ok() || !transcript_.wasSent("STOR " + target)) return outcome;
-  if (refusedBeforeData("STOR " + target)) return outcome;
+// a broken or cancelled upload left there is taken away as a temporary file would be. A
+// resumable one keeps what a drop left for its next try, which goes on from there.
+Outcome FtpConnection::storeNew(UploadSource& source, const std::string& target, TransferType type,
+                                bool resumable) {
+  const bool worthAsking =
+      resumable && newFileStartKept_ && source.wireSize() >= kSmallestResumedUpload;
+  const std::uint64_t from = worthAsking ? heldOnServer(source, target).value_or(0) : 0;
+  if (from == 0 && !source.rewind()) return Outcome::failure(ERROR_READ_FAULT);
+  Outcome outcome = from > 0 ? appendToShorter(source, target, type, from)
+                             : storeAs(source, target, type, keptTime(source, target));
+  const std::string command = (from > 0 ? "APPE " : "STOR ") + target;
+  if (outcome.ok()) newFileStartKept_ = false;
+  if (outcome.ok() || !transcript_.wasSent(command) || refusedBeforeData(command)) return outcome;
+  newFileStartKept_ = resumable && isConnectionDrop(outcome) && !callCancelled();
+  if (newFileStartKept_) return outcome;
   return withoutTemporary(outcome, target);
 }
 

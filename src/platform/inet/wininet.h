@@ -228,6 +228,10 @@ constexpr DWORD FTP_FLAG_RESUME = 0x00020000;
 // SFTP's append), after checking that the target holds the start of the file where the server
 // can say (over SFTP it can't: its size alone decides).
 constexpr DWORD FTP_FLAG_RESUME_TARGET = 0x00040000;
+// Ours, in the flags of FtpGetFileResumableA: a cancel throws away what arrived rather than
+// keeping it for later, so that work the user called off leaves nothing behind. A drop still
+// keeps it.
+constexpr DWORD FTP_FLAG_DISCARD_ON_CANCEL = 0x00080000;
 
 // InternetGetLastResponseInfoA's copy of `text`: with room, the text (NUL-terminated when
 // there is room for the NUL) and true; without, false with *lastError 122 and the length
