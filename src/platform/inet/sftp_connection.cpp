@@ -213,6 +213,7 @@ Outcome SftpConnection::logInWith(const std::string* keyFile) {
 // Each key of the user's gets a connection of its own: libcurl offers one key per log-in.
 Outcome SftpConnection::logIn() {
   const KeyChoice keys = chooseKeys(ssh_.files.privateKeys, ssh_.passphrases);
+  loggedInKey_.clear();
   std::size_t key = 0;
   Outcome outcome = logInWith(keys.usable.empty() ? nullptr : &keys.usable[0]);
   while (outcome.error == ERROR_INTERNET_LOGIN_FAILURE && key + 1 < keys.usable.size()) {
