@@ -85,7 +85,7 @@ class SftpResumeTest : public SftpTest {
     return names;
   }
 
-  std::string content_;
+  std::string content_;  // compared with ==: a failing EXPECT_EQ would print all of it
   HINTERNET connection_ = 0;
   const inet::ListedFile listed_{kSize, std::nullopt};
 };
@@ -96,7 +96,7 @@ TEST_F(SftpResumeTest, ADroppedGetOrPutGoesOnFromWhereItBroke) {
   const auto drop = [this](inet::CallMonitor&) { dropConnections(); };
   const Watched get = watch([this] { return getResumable(listed_); }, kBreak, drop);
   ASSERT_TRUE(get.result) << inet_->GetLastError() << " " << lastResponseOf(*inet_);
-  EXPECT_EQ(readFile(localPath("big.bin")), content_);
+  EXPECT_TRUE(readFile(localPath("big.bin")) == content_);
   EXPECT_EQ(retryClock_.waits(), (std::vector<double>{1.0}));
   EXPECT_GE(get.mostBefore, kBreak);
   EXPECT_LT(get.mostBefore, static_cast<std::int64_t>(kSize));
@@ -105,7 +105,7 @@ TEST_F(SftpResumeTest, ADroppedGetOrPutGoesOnFromWhereItBroke) {
   retryClock_.clear();
   const Watched put = watch([this] { return putResumable(); }, kBreak, drop);
   ASSERT_TRUE(put.result) << inet_->GetLastError() << " " << lastResponseOf(*inet_);
-  EXPECT_EQ(readFile(server_.root() / "up.bin"), content_);
+  EXPECT_TRUE(readFile(server_.root() / "up.bin") == content_);
   EXPECT_EQ(retryClock_.waits(), (std::vector<double>{1.0}));
   EXPECT_GT(put.mostBefore, 0);
   EXPECT_LT(put.mostBefore, static_cast<std::int64_t>(kSize));
@@ -145,7 +145,7 @@ TEST_F(SftpResumeTest, AKeptPartialGoesOnUnlessTheRemoteFileChanged) {
     }
     const Watched get = watch([&] { return getResumable(listed); });
     ASSERT_TRUE(get.result) << lastResponseOf(*inet_);
-    EXPECT_EQ(readFile(localPath("big.bin")), expected);
+    EXPECT_TRUE(readFile(localPath("big.bin")) == expected);
     EXPECT_EQ(get.mostBefore, row.changed ? 0 : static_cast<std::int64_t>(partial.received));
     EXPECT_EQ(folderNames(folder_), (std::vector<std::string>{"big.bin", "known_hosts", "up.bin"}));
   }
@@ -178,7 +178,7 @@ TEST_F(SftpResumeTest, ThePutGoesOnFromWhatAnEarlierOneLeftUnlessItIsLonger) {
     server_.handToUser();
     const Watched put = watch([&] { return putResumable(row.flags); });
     ASSERT_TRUE(put.result) << lastResponseOf(*inet_);
-    EXPECT_EQ(readFile(server_.root() / "up.bin"), content_);
+    EXPECT_TRUE(readFile(server_.root() / "up.bin") == content_);
     EXPECT_EQ(put.mostBefore, row.from);
     EXPECT_EQ(uploadLeftovers(), std::vector<std::string>{});
     std::filesystem::remove(server_.root() / "up.bin");

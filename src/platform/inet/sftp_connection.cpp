@@ -122,9 +122,8 @@ void SftpConnection::applyRequestOptions(const Request& request) {
   api_->easy_setopt(curl_, CURLOPT_QUOTE, quoteList_);
   api_->easy_setopt(curl_, CURLOPT_POSTQUOTE, postquoteList_);
   if (request.source != nullptr) {
-    auto size = request.source->wireSize();
-    if (size) *size -= std::min(*size, request.from);
-    applyUpload(*api_, curl_, &SftpConnection::onRead, this, size);
+    // What is left to send: the source has skipped what the server holds.
+    applyUpload(*api_, curl_, &SftpConnection::onRead, this, request.source->wireSize());
     if (request.from > 0) api_->easy_setopt(curl_, CURLOPT_APPEND, 1L);
   } else if (request.from > 0) {
     api_->easy_setopt(curl_, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(request.from));
