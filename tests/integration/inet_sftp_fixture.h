@@ -10,8 +10,12 @@
 
 #include "platform/inet/curl_wininet.h"
 #include "support/sftp_server.h"
+#include "support/test_retry_clock.h"
 
 namespace inettest {
+
+// Bytes of every value, no run of them repeating soon.
+std::string allBytes(std::size_t size);
 
 class SftpTest : public testing::Test {
  protected:
@@ -25,6 +29,10 @@ class SftpTest : public testing::Test {
   inet::HINTERNET connectWithPassword() { return connect(server_.user(), server_.password()); }
   // The user's log-ins the server has accepted or refused so far, by its log.
   int serverAuthentications() const;
+  // Ends the server's SSH connections as a dropped network would; it goes on listening.
+  void dropConnections();
+
+  testsupport::TestRetryClock retryClock_;  // the waits before a dropped transfer goes again
 
   testsupport::SftpServer server_;
   std::filesystem::path folder_;  // the client's: known_hosts files, keys, local files

@@ -21,12 +21,6 @@ namespace {
 using inet::DWORD;
 using inet::HINTERNET;
 
-std::string allBytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
-  return bytes;
-}
-
 Listed listOf(inet::WinInet& inet, HINTERNET connection) {
   Listed listed;
   inet::WIN32_FIND_DATA data;
@@ -269,8 +263,8 @@ TEST_F(SftpFilesTest, ABrokenUploadKeepsTheServersFile) {
   EXPECT_EQ(readFile(server_.root() / "bytes.bin"), allBytes(3 << 20));
 }
 
-// Nothing is resumed over SFTP: the resumable calls bring and send files whole, and the
-// keep-alive leaves the session as it is.
+// With nothing kept from an earlier transfer, the resumable calls bring and send files whole,
+// and leave nothing behind; the keep-alive leaves the session as it is.
 TEST_F(SftpFilesTest, TheResumeAndKeepAliveCallsWorkWholeOverSftp) {
   ASSERT_TRUE(inet_->FtpKeepAliveA(connection_, 0)) << inet_->GetLastError();
   const std::string local = localPath("copy.bin");

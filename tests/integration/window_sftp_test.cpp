@@ -1,13 +1,25 @@
-// The real window over SFTP against a real OpenSSH server: the host-key question and a Get.
+// The real window over SFTP against a real OpenSSH server: the host-key question, a Get, and
+// managing the server's files.
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 
 #include "integration/inet_fixture.h"
+#include "integration/inet_sftp_fixture.h"
 #include "platform/inet/curl_wininet.h"
+#include "platform/inet/partial_download.h"
+#include "platform/toolkit/in_place_editor.h"
+#include "platform/toolkit/permissions_editor.h"
+#include "remote/properties_dialog.h"
 #include "settings/known_hosts.h"
 #include "support/sftp_server.h"
+#include "support/tree_probe.h"
 #include "support/window_harness.h"
 
 namespace windowtest {
@@ -108,6 +120,92 @@ TEST_F(SftpWindow, NewFolderAndDeleteChangeTheServersFolderAsOverFtp) {
   EXPECT_FALSE(std::filesystem::exists(server_.root() / "hello.txt"));
   EXPECT_FALSE(h->TreeView1->node(server() + "/hello.txt"));
   EXPECT_EQ(h.boxes.texts(), QStringList{"Delete \"hello.txt\" from the server?"});
+}
+
+// Rename in place (F2) and the permissions of the Properties dialog, through SFTP's rename
+// and chmod.
+TEST_F(SftpWindow, RenameAndPermissionsChangeTheServersFileAsOverFtp) {
+  std::filesystem::permissions(server_.root() / "hello.txt", std::filesystem::perms(0640));
+  connect(MsgAnswer::Yes);
+  WindowHarness& h = *harness_;
+  ASSERT_TRUE(h->bConnected);
+  h.boxes.clear();
+  toolkit::TreeView* tree = h->TreeView1;
+  tree->select(tree->node(server() + "/hello.txt"));
+  QTest::keyClick(tree, Qt::Key_F2);
+  toolkit::InPlaceEditor* editor = toolkit::InPlaceEditor::openOver(tree);
+  ASSERT_NE(editor, nullptr);
+  const std::string renamed = "said \"hi\".txt";
+  editor->setText(QString::fromStdString(renamed));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTest::qWait(0);  // the rename follows the key
+  EXPECT_FALSE(std::filesystem::exists(server_.root() / "hello.txt"));
+  EXPECT_EQ(inettest::readFile(server_.root() / renamed), "hello over SSH\n");
+  const QString node = server() + "/" + QString::fromStdString(renamed);
+  ASSERT_TRUE(tree->node(node));
+  const QPoint point = treeprobe::rectOf(*tree, node).center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, point, tree->viewport()->mapToGlobal(point));
+  QApplication::sendEvent(tree->viewport(), &event);
+  QMenu* menu = tree->findChild<QMenu*>();
+  ASSERT_TRUE(menu && menu->isVisible());
+  for (QAction* action : menu->actions()) {
+    if (action->text() != "&Properties") continue;
+    menu->hide();
+    action->trigger();
+    QTest::qWait(0);
+  }
+  auto* dialog = h.window().findChild<remote::PropertiesDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->factText("Permissions"), "rw-r----- (0640)");
+  dialog->editor()->octal()->clear();
+  QTest::keyClicks(dialog->editor()->octal(), "604");
+  ASSERT_TRUE(dialog->applyButton()->isEnabled());
+  dialog->applyButton()->click();
+  struct stat info {};
+  ASSERT_EQ(::stat((server_.root() / renamed).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+  EXPECT_EQ(dialog->factText("Permissions"), "rw----r-- (0604)");
+  dialog->close();
+  EXPECT_TRUE(h.boxes.shown.empty()) << h.boxes.texts().join("|").toStdString();
+}
+
+// A partial download kept for a file brings the question; Resume goes on from it. SFTP has no
+// checksum to check the kept bytes by: the file's start is the partial's own, here made to
+// differ from the server's so that it shows.
+TEST_F(SftpWindow, AKeptPartialAsksAndResumeGoesOnFromIt) {
+  const std::string content = inettest::allBytes(1'000'000);
+  inettest::writeFile(server_.root() / "big.bin", content);
+  server_.handToUser();
+  connect(MsgAnswer::Yes);
+  WindowHarness& h = *harness_;
+  ASSERT_TRUE(h->bConnected);
+  const QString node = server() + "/big.bin";
+  const toolkit::NodeDetails details = h->TreeView1->node(node).details();
+  ASSERT_EQ(details.size, 1'000'000);
+  inet::ListedFile listed{1'000'000, std::nullopt};
+  if (details.modified != toolkit::NodeDetails::kNoDate) listed.modified = details.modified;
+  const std::string target = h.workDir.path().toStdString() + "/big.bin";
+  const std::string partial = inet::partialPathFor(target);
+  const std::string kept = std::string(300'000, 'k');
+  inettest::writeFile(partial, kept);
+  const std::string authority = "127.0.0.1:" + std::to_string(server_.port());
+  ASSERT_TRUE(inet::writePartialRecord(partial,
+                                       {authority, (server_.root() / "big.bin").string(), listed}));
+  h.boxes.clear();
+  h.boxes.answer({MsgAnswer::Yes});
+  h->TreeView1->select(h->TreeView1->node(node));
+  h->cmdGet_Click();
+  ASSERT_EQ(h.boxes.shown.size(), 1u) << h.boxes.texts().join("|").toStdString();
+  EXPECT_EQ(h.boxes.shown[0].buttons, toolkit::MsgButtons::ResumeStartOver);
+  EXPECT_EQ(h.boxes.shown[0].text.toStdString(),
+            "An earlier download of big.bin broke off: 293.0 kB of 976.6 kB received.");
+  // A durable (write-through) partial goes on from its last whole block.
+  const std::string got = inettest::readFile(target);
+  const std::size_t from = got.find_first_not_of('k');
+  EXPECT_GT(from, 0u);
+  EXPECT_LE(from, kept.size());
+  EXPECT_TRUE(from != std::string::npos && got.substr(from) == content.substr(from));
+  EXPECT_FALSE(std::filesystem::exists(partial));
 }
 
 TEST_F(SftpWindow, NoConnectsNotAndTheServerHeardNoLogIn) {

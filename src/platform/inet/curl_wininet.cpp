@@ -416,23 +416,23 @@ BOOL CurlWinInet::FtpGetFileResumableA(HINTERNET hConnect, const std::string& re
                                        const ListedFile& listed) {
   const auto connection = downloadConnection(hConnect, remoteFile, newFile);
   if (!connection) return false;
-  // No partial download is kept over SFTP: the file comes whole, as FtpGetFileA brings it.
-  if (connection->sftp) {
-    return FtpGetFileA(hConnect, remoteFile, newFile, failIfExists, flagsAndAttributes, flags, 0);
-  }
   std::lock_guard lock(connection->busy);
   DownloadTarget target;
-  const TransferType type = transferTypeOf(flags);
+  // SFTP has no ASCII mode: its files go as they are.
+  const TransferType type = connection->sftp ? TransferType::Binary : transferTypeOf(flags);
   const bool resume = (flags & FTP_FLAG_RESUME) != 0 && type == TransferType::Binary;
   const bool fromTarget = (flags & FTP_FLAG_RESUME_TARGET) != 0;
   const PartialStart start = !resume      ? PartialStart::StartOver
                              : fromTarget ? PartialStart::FromTarget
                                           : PartialStart::Resume;
-  const Outcome opened =
-      target.openPartial(newFile, existingTargetOf(failIfExists), durabilityOf(flagsAndAttributes),
-                         connection->ftp->partialSource(remoteFile, listed), start);
+  const PartialSource source =
+      onProtocol(*connection, [&](auto& link) { return link.partialSource(remoteFile, listed); });
+  const Outcome opened = target.openPartial(newFile, existingTargetOf(failIfExists),
+                                            durabilityOf(flagsAndAttributes), source, start);
   if (!opened.ok()) return fail(opened.error);
-  const Outcome outcome = connection->ftp->retrieveResumable(remoteFile, target, type, listed);
+  const Outcome outcome = onProtocol(*connection, [&](auto& link) {
+    return link.retrieveResumable(remoteFile, target, type, listed);
+  });
   if (outcome.error == ERROR_INTERNET_OPERATION_CANCELLED &&
       (flags & FTP_FLAG_DISCARD_ON_CANCEL) != 0)
     target.discard();
@@ -445,9 +445,10 @@ BOOL CurlWinInet::FtpFindPartialDownloadA(HINTERNET hConnect, const std::string&
   if (partial == nullptr) return fail(ERROR_INVALID_PARAMETER);
   const auto connection = downloadConnection(hConnect, remoteFile, newFile);
   if (!connection) return false;
-  if (connection->sftp) return fail(ERROR_FILE_NOT_FOUND);
   std::lock_guard lock(connection->busy);
-  const auto kept = usablePartial(newFile, connection->ftp->partialSource(remoteFile, listed));
+  const auto kept = usablePartial(newFile, onProtocol(*connection, [&](auto& link) {
+                                    return link.partialSource(remoteFile, listed);
+                                  }));
   if (!kept) return fail(ERROR_FILE_NOT_FOUND);
   *partial = PartialDownload{*kept, listed.size};
   return succeed();

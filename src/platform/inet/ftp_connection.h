@@ -17,6 +17,7 @@
 #include "platform/inet/listed_sizes.h"
 #include "platform/inet/listing_parser.h"
 #include "platform/inet/local_files.h"
+#include "platform/inet/resumed_download.h"
 #include "platform/inet/server_address.h"
 #include "platform/inet/tls_level.h"
 
@@ -56,6 +57,11 @@ struct ConnectionSettings {
 
 // ".vantreo-upload-" and eight random letters or digits: an upload's name until it is whole.
 std::string temporaryUploadName();
+// The same for every upload of one local file to one target (`key` names both), so the next
+// one finds what a broken one left.
+std::string resumableUploadName(std::string_view key);
+// A smaller file is sent whole again rather than its temporary file asked for (a round trip).
+constexpr std::uint64_t kSmallestResumedUpload = 256 * 1024;
 
 // A deque, not a vector: a large folder's entries stay where they were put as more arrive, where
 // a vector would move them to a block twice the size, again and again, each time fresh memory.
@@ -135,7 +141,6 @@ class FtpConnection {
     long mostSeconds = 0;  // 0: the usual timeouts
     bool append = false;   // APPE rather than STOR
   };
-  enum class Received { Whole, Broken, WrongSize };
 
   Outcome perform(const Request& request, Stage stage);
   Outcome performOnce(const Request& request, Stage stage);

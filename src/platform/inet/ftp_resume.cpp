@@ -1,34 +1,13 @@
 // Transfers that survive a dropped connection: tried again after a wait, going on from where
 // they broke; a partial download kept against its source, an upload's temporary file resumed.
 #include "platform/inet/ftp_connection.h"
-#include "platform/inet/retry.h"
+#include "platform/inet/resumed_download.h"
 
 namespace inet {
 
 Outcome FtpConnection::withRetries(const std::function<Outcome()>& attempt,
                                    const std::function<bool()>& settled) {
-  CallMonitor* monitor = threadMonitor();
-  RetryClock& clock =
-      settings_.timeouts.retryClock != nullptr ? *settings_.timeouts.retryClock : realRetryClock();
-  static const std::atomic<bool> kNeverCancelled{false};
-  const Outcome first = attempt();
-  Outcome outcome = first;
-  for (int retry = 1; retry <= kTransferRetries; ++retry) {
-    // Once the connection dropped, a server that is not back yet is waited for too.
-    const bool dropped =
-        isConnectionDrop(outcome) || (retry > 1 && outcome.error == ERROR_INTERNET_CANNOT_CONNECT);
-    if (!dropped || callCancelled() || (settled && settled())) break;
-    if (monitor != nullptr) monitor->retry = retry;
-    if (!clock.wait(retryDelay(retry), monitor != nullptr ? monitor->cancelled : kNeverCancelled)) {
-      outcome = Outcome::failure(ERROR_INTERNET_OPERATION_CANCELLED);
-      break;
-    }
-    outcome = attempt();
-  }
-  if (monitor != nullptr) monitor->retry = 0;
-  // The drop is what the user needs to hear of, not the attempts at reaching the server since.
-  if (outcome.error == ERROR_INTERNET_CANNOT_CONNECT && isConnectionDrop(first)) return first;
-  return outcome;
+  return inet::withRetries(retryClockOf(settings_.timeouts), threadMonitor(), attempt, settled);
 }
 
 PartialSource FtpConnection::partialSource(const std::string& remoteName,
@@ -39,32 +18,10 @@ PartialSource FtpConnection::partialSource(const std::string& remoteName,
 
 Outcome FtpConnection::retrieveResumable(const std::string& remoteName, DownloadTarget& target,
                                          TransferType type, const ListedFile& listed) {
-  for (bool firstRound = true;; firstRound = false) {
-    bool resumed = false;
-    Received how = Received::Broken;
-    Outcome outcome = withRetries(
-        [&] {
-          resumed = resumed || target.size() > 0;
-          return receive(remoteName, target, type, how);
-        },
-        [&] { return how == Received::WrongSize; });
-    // Where bytes were joined, the whole must be the file listed, and match the server's
-    // checksum where it offers one.
-    if (outcome.ok() && resumed && type == TransferType::Binary &&
-        (target.size() != listed.size || !checksumMatches(remoteName, target))) {
-      how = Received::WrongSize;
-      outcome = Outcome::failure(ERROR_INTERNET_CONNECTION_ABORTED, outcome.reply);
-    }
-    // The server sent from elsewhere than asked, or the file changed: the bytes are of no use,
-    // and the whole file comes once more.
-    if (how == Received::WrongSize) {
-      if (!target.restart()) return Outcome::failure(target.failure()->error, outcome.reply);
-      if (resumed && firstRound) continue;
-    }
-    if (!outcome.ok()) return outcome;
-    const Outcome committed = target.commit();
-    return committed.ok() ? outcome : Outcome::failure(committed.error, outcome.reply);
-  }
+  return receiveResumed(target, type, listed,
+                        {retryClockOf(settings_.timeouts), threadMonitor(),
+                         [&](Received& how) { return receive(remoteName, target, type, how); },
+                         [&] { return checksumMatches(remoteName, target); }});
 }
 
 // True where the server offers no checksum, or can't give it now.

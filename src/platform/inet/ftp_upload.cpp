@@ -10,8 +10,6 @@ namespace inet {
 
 namespace {
 
-constexpr std::uint64_t kSmallestResumedUpload = 256 * 1024;
-
 // ".vantreo-upload-" and eight letters, each from the next number `next` gives.
 template <typename Next>
 std::string uploadName(Next next) {
@@ -29,14 +27,12 @@ std::string temporaryUploadName() {
   return uploadName([&] { return random(); });
 }
 
-namespace {
-
-// The same for every upload of one local file to one target, so the next one finds what a
-// broken one left.
 std::string resumableUploadName(std::string_view key) {
   std::uint64_t hash = stableHash(key);
   return uploadName([&] { return std::exchange(hash, hash / 36); });
 }
+
+namespace {
 
 // "MFMT 20240131235959 path": the time in UTC.
 std::string modificationTimeCommand(std::int64_t seconds, const std::string& path) {

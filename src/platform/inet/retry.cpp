@@ -28,6 +28,10 @@ RetryClock& realRetryClock() {
   return clock;
 }
 
+RetryClock& retryClockOf(const EngineTimeouts& timeouts) {
+  return timeouts.retryClock != nullptr ? *timeouts.retryClock : realRetryClock();
+}
+
 std::chrono::milliseconds retryDelay(int retry) {
   return std::chrono::milliseconds(1000) * (1 << (retry - 1));
 }
@@ -43,6 +47,30 @@ bool isConnectionDrop(const Outcome& outcome) {
     default:
       return false;
   }
+}
+
+Outcome withRetries(RetryClock& clock, CallMonitor* monitor,
+                    const std::function<Outcome()>& attempt, const std::function<bool()>& settled) {
+  static const std::atomic<bool> kNeverCancelled{false};
+  const auto cancelled = [monitor] { return monitor != nullptr && monitor->cancelled; };
+  const Outcome first = attempt();
+  Outcome outcome = first;
+  for (int retry = 1; retry <= kTransferRetries; ++retry) {
+    // Once the connection dropped, a server that is not back yet is waited for too.
+    const bool dropped =
+        isConnectionDrop(outcome) || (retry > 1 && outcome.error == ERROR_INTERNET_CANNOT_CONNECT);
+    if (!dropped || cancelled() || (settled && settled())) break;
+    if (monitor != nullptr) monitor->retry = retry;
+    if (!clock.wait(retryDelay(retry), monitor != nullptr ? monitor->cancelled : kNeverCancelled)) {
+      outcome = Outcome::failure(ERROR_INTERNET_OPERATION_CANCELLED);
+      break;
+    }
+    outcome = attempt();
+  }
+  if (monitor != nullptr) monitor->retry = 0;
+  // The drop is what the user needs to hear of, not the attempts at reaching the server since.
+  if (outcome.error == ERROR_INTERNET_CANNOT_CONNECT && isConnectionDrop(first)) return first;
+  return outcome;
 }
 
 }  // namespace inet

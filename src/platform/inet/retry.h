@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 
+#include "platform/inet/curl_wininet.h"
 #include "platform/inet/engine_outcome.h"
 
 namespace inet {
@@ -18,6 +20,8 @@ class RetryClock {
 
 // Real time; a cancel ends the wait soon, not at its end.
 RetryClock& realRetryClock();
+// The clock the timeouts name, or real time.
+RetryClock& retryClockOf(const EngineTimeouts& timeouts);
 
 // The wait before the retry-th attempt after the first: 1, 2, then 4 s.
 std::chrono::milliseconds retryDelay(int retry);
@@ -25,5 +29,12 @@ std::chrono::milliseconds retryDelay(int retry);
 // A connection reset or broken off, a silent server, or a 421 reply: the server or the network
 // may be back in a moment. A refused log-in or any other refusal would only be refused again.
 bool isConnectionDrop(const Outcome& outcome);
+
+// Runs `attempt`, and again after a dropped connection, up to kTransferRetries times with the
+// waits of retryDelay on `clock` between; `monitor` (may be null) shows the attempt under way
+// and cancels. Stops early once `settled` says the outcome is final. FTP and SFTP alike.
+Outcome withRetries(RetryClock& clock, CallMonitor* monitor,
+                    const std::function<Outcome()>& attempt,
+                    const std::function<bool()>& settled = {});
 
 }  // namespace inet

@@ -122,12 +122,23 @@ void SftpConnection::applyRequestOptions(const Request& request) {
   api_->easy_setopt(curl_, CURLOPT_QUOTE, quoteList_);
   api_->easy_setopt(curl_, CURLOPT_POSTQUOTE, postquoteList_);
   if (request.source != nullptr) {
+    // What is left to send: the source has skipped what the server holds.
     applyUpload(*api_, curl_, &SftpConnection::onRead, this, request.source->wireSize());
+    if (request.from > 0) api_->easy_setopt(curl_, CURLOPT_APPEND, 1L);
+  } else if (request.from > 0) {
+    api_->easy_setopt(curl_, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(request.from));
   }
 }
 
 std::size_t SftpConnection::onWrite(char* data, std::size_t size, std::size_t count, void* self) {
   auto* connection = static_cast<SftpConnection*>(self);
+  // libcurl reads on while the server's bytes are there, many pieces before it asks the
+  // progress callback again: a cancel ends the download here, where the bytes arrive.
+  const CallMonitor* monitor = FtpConnection::threadMonitor();
+  if (monitor != nullptr && monitor->cancelled && !connection->active_->cleansUp) {
+    connection->writeCancelled_ = true;
+    return 0;
+  }
   try {
     const Request* request = connection->active_;
     // A request that wants no data (a log-in, quote commands) lets what comes pass.
@@ -155,7 +166,9 @@ Outcome SftpConnection::perform(const Request& request, Stage stage) {
   if (cancelled && !request.cleansUp) return Outcome::failure(ERROR_INTERNET_OPERATION_CANCELLED);
   api_->easy_reset(curl_);  // keeps the live SSH session
   errorText_[0] = '\0';
-  applyConnectionOptions(request.keyFile);
+  applyConnectionOptions(request.keyFile != nullptr ? request.keyFile
+                         : loggedInKey_.empty()     ? nullptr
+                                                    : &loggedInKey_);
   applyRequestOptions(request);
   applyMonitor(*api_, curl_, monitor, cancelled, kSftpCleanupSeconds);
   active_ = &request;
@@ -168,8 +181,20 @@ Outcome SftpConnection::perform(const Request& request, Stage stage) {
   }
   Outcome outcome = Outcome::success();
   if (result != CURLE_OK) outcome = Outcome::failure(errorForCurl(result, 0, stage), errorText_);
+  if (droppedMidTransfer(request, result)) outcome.error = ERROR_INTERNET_CONNECTION_ABORTED;
   if (std::exchange(callbackFailed_, false)) outcome.error = ERROR_NOT_ENOUGH_MEMORY;
+  if (std::exchange(writeCancelled_, false)) outcome.error = ERROR_INTERNET_OPERATION_CANCELLED;
   return outcome;
+}
+
+// libssh2's failures of the SSH session (its socket read or closed) reach libcurl as
+// CURLE_SSH, as do some refusals of the server's: a transfer that ends so and leaves no
+// connection behind lost it.
+bool SftpConnection::droppedMidTransfer(const Request& request, CURLcode result) const {
+  if (result != CURLE_SSH || (request.noBody && request.source == nullptr)) return false;
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  api_->easy_getinfo(curl_, CURLINFO_ACTIVESOCKET, &socket);
+  return socket == CURL_SOCKET_BAD;
 }
 
 Outcome SftpConnection::logInWith(const std::string* keyFile) {
@@ -187,10 +212,11 @@ Outcome SftpConnection::logInWith(const std::string* keyFile) {
 // Each key of the user's gets a connection of its own: libcurl offers one key per log-in.
 Outcome SftpConnection::logIn() {
   const KeyChoice keys = chooseKeys(ssh_.files.privateKeys, ssh_.passphrases);
+  loggedInKey_.clear();
+  std::size_t key = 0;
   Outcome outcome = logInWith(keys.usable.empty() ? nullptr : &keys.usable[0]);
-  for (std::size_t i = 1; outcome.error == ERROR_INTERNET_LOGIN_FAILURE && i < keys.usable.size();
-       ++i) {
-    outcome = logInWith(&keys.usable[i]);
+  while (outcome.error == ERROR_INTERNET_LOGIN_FAILURE && key + 1 < keys.usable.size()) {
+    outcome = logInWith(&keys.usable[++key]);
   }
   if (outcome.error == ERROR_INTERNET_LOGIN_FAILURE && keys.wantsPassphrase) {
     refusedKey_ = ServerHostKey{};
@@ -199,6 +225,7 @@ Outcome SftpConnection::logIn() {
     return Outcome::failure(ERROR_INTERNET_SSH_PASSPHRASE_NEEDED, outcome.reply);
   }
   if (!outcome.ok()) return outcome;
+  loggedInKey_ = keys.usable.empty() ? std::string() : keys.usable[key];
   hostKeyType_ = hostKeys_.key().keyType;
   char* entryPath = nullptr;
   api_->easy_getinfo(curl_, CURLINFO_FTP_ENTRY_PATH, &entryPath);

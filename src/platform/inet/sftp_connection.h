@@ -42,8 +42,15 @@ class SftpConnection {
   Outcome keepAlive(std::chrono::milliseconds quiet);
   // Transfers are binary: SFTP has no ASCII mode, and the type is taken only to match FTP's.
   Outcome retrieve(const std::string& remoteName, DownloadTarget& target, TransferType type);
-  // Always through a temporary name, whatever `mode` and `target` say: a broken upload leaves
-  // nothing behind to resume from, and a new target is as safe as an old one.
+  // As FtpConnection's: from where the partial target ends (libcurl's resume), tried again
+  // after a dropped connection, checked against `listed` by size alone (SFTP has no checksum).
+  Outcome retrieveResumable(const std::string& remoteName, DownloadTarget& target,
+                            TransferType type, const ListedFile& listed);
+  PartialSource partialSource(const std::string& remoteName, const ListedFile& listed) const;
+  // Through a temporary name, also for a new target: it is as safe as an old one. Resumable:
+  // the temporary file is named after the source and the target, stays when the connection
+  // drops, and the next store of the same file appends to it. StoreTarget::Shorter appends to
+  // a shorter target, taken for the start of the file by its size alone.
   Outcome store(UploadSource& source, const std::string& remoteName, TransferType type,
                 UploadMode mode = UploadMode::Plain, StoreTarget target = StoreTarget::MayExist);
   // SFTP's quote commands ("mkdir PATH", "rename FROM TO", ...), on paths given as the caller
@@ -69,7 +76,10 @@ class SftpConnection {
     bool noBody = true;
     std::function<bool(std::string_view)> onData;
     UploadSource* source = nullptr;
-    bool cleansUp = false;                 // runs even after a cancel, bounded in time
+    bool cleansUp = false;  // runs even after a cancel, bounded in time
+    // A download starts this far into the file; an upload is appended after this many bytes,
+    // which the source has skipped.
+    std::uint64_t from = 0;
     const std::string* keyFile = nullptr;  // for the log-in
   };
 
@@ -80,7 +90,19 @@ class SftpConnection {
   std::string url(const std::string& path) const;
   std::string serverPath(const std::string& name) const;
   Outcome quoteCommands(std::vector<std::string> commands);
-  Outcome storeAs(UploadSource& source, const std::string& path, std::string renameTo);
+  Outcome storeAs(UploadSource& source, const std::string& path, std::string renameTo,
+                  std::uint64_t from = 0);
+  Outcome storeOnce(UploadSource& source, const std::string& target, UploadMode mode,
+                    StoreTarget targetKind);
+  Outcome afterFailedStore(Outcome outcome, const std::string& temporary,
+                           const std::string& target);
+  Outcome receive(const std::string& path, DownloadTarget& target, Received& how);
+  // The size of the file at `path`: nullopt where there is none (or no answer).
+  std::optional<std::uint64_t> sizeOnServer(const std::string& path);
+  // Where a resumable upload's temporary file stands: the bytes to skip; 0 to start over
+  // (a longer one is deleted).
+  std::uint64_t resumePoint(UploadSource& source, const std::string& temporary);
+  bool droppedMidTransfer(const Request& request, CURLcode result) const;
   Outcome replaceTarget(const std::string& temporary, const std::string& target);
   Outcome withoutTemporary(Outcome outcome, const std::string& temporary);
 
@@ -95,12 +117,14 @@ class SftpConnection {
   HostKeyCheck hostKeys_;
   const Request* active_ = nullptr;
   bool callbackFailed_ = false;
+  bool writeCancelled_ = false;
   CURLcode lastResult_ = CURLE_OK;  // of the last request, before it became an error code
   char errorText_[CURL_ERROR_SIZE] = {};
   std::string directory_ = "/";
   std::string hostKeyType_;
   ServerHostKey refusedKey_;
   std::string uploadLeftover_;
+  std::string loggedInKey_;  // the key file the log-in took, for libcurl's reconnects
   curl_slist* quoteList_ = nullptr;
   curl_slist* postquoteList_ = nullptr;
 };

@@ -3,6 +3,7 @@
 
 #include "platform/inet/curl_assumptions.h"
 #include "platform/inet/listing_reader.h"
+#include "platform/inet/retry.h"
 #include "platform/inet/sftp_connection.h"
 
 namespace inet {
@@ -35,50 +36,135 @@ ListingResult SftpConnection::list(LinkListing) {
 // server before the first byte.
 Outcome SftpConnection::retrieve(const std::string& remoteName, DownloadTarget& target,
                                  TransferType) {
-  Request request;
-  request.path = serverPath(remoteName);
-  request.noBody = false;
-  std::uint64_t received = 0;
-  request.onData = [&target, &received](std::string_view bytes) {
-    received += bytes.size();
-    return target.write(bytes.data(), bytes.size());
-  };
-  Outcome outcome = perform(request, Stage::Operation);
-  if (target.failure()) return Outcome::failure(target.failure()->error, outcome.reply);
+  Received how = Received::Broken;
+  const Outcome outcome = receive(serverPath(remoteName), target, how);
   if (!outcome.ok()) return outcome;
-  curl_off_t expected = -1;
-  api_->easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
-  if (expected >= 0 && static_cast<std::uint64_t>(expected) != received) {
-    return Outcome::failure(ERROR_INTERNET_CONNECTION_ABORTED, outcome.reply);
-  }
   const Outcome committed = target.commit();
   return committed.ok() ? outcome : Outcome::failure(committed.error, outcome.reply);
 }
 
-Outcome SftpConnection::storeAs(UploadSource& source, const std::string& path,
-                                std::string renameTo) {
+PartialSource SftpConnection::partialSource(const std::string& remoteName,
+                                            const ListedFile& listed) const {
+  return {settings_.address.urlAuthority(), serverPath(remoteName), listed};
+}
+
+// No checksum over SFTP (libcurl offers none): the joined file is checked by its size.
+Outcome SftpConnection::retrieveResumable(const std::string& remoteName, DownloadTarget& target,
+                                          TransferType, const ListedFile& listed) {
+  const std::string path = serverPath(remoteName);
+  return receiveResumed(
+      target, TransferType::Binary, listed,
+      {retryClockOf(settings_.timeouts), FtpConnection::threadMonitor(),
+       [&](Received& how) { return receive(path, target, how); }, [] { return true; }});
+}
+
+// The bytes after those the target holds. libcurl refuses to start past the server's file's
+// end: the file changed, and what the target holds is of no use.
+Outcome SftpConnection::receive(const std::string& path, DownloadTarget& target, Received& how) {
+  how = Received::Broken;
+  Request request;
+  request.path = path;
+  request.noBody = false;
+  request.from = target.size();
+  request.onData = [&target](std::string_view bytes) {
+    return target.write(bytes.data(), bytes.size());
+  };
+  CallMonitor* monitor = FtpConnection::threadMonitor();
+  if (monitor != nullptr) monitor->bytesBefore = static_cast<std::int64_t>(request.from);
+  Outcome outcome = perform(request, Stage::Operation);
+  if (monitor != nullptr) monitor->bytesBefore = 0;
+  if (target.failure()) return Outcome::failure(target.failure()->error, outcome.reply);
+  if (lastResult_ == CURLE_BAD_DOWNLOAD_RESUME) how = Received::WrongSize;
+  if (!outcome.ok()) return outcome;
+  curl_off_t rest = -1;  // after `from`; -1 also for an empty file
+  api_->easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &rest);
+  if (rest >= 0 && static_cast<std::uint64_t>(rest) + request.from != target.size()) {
+    return Outcome::failure(ERROR_INTERNET_CONNECTION_ABORTED, outcome.reply);
+  }
+  how = Received::Whole;
+  return outcome;
+}
+
+// A file request without its body: libcurl opens the file and asks its size (-1 for none).
+std::optional<std::uint64_t> SftpConnection::sizeOnServer(const std::string& path) {
+  Request request;
+  request.path = path;
+  if (!perform(request, Stage::Operation).ok()) return std::nullopt;
+  curl_off_t size = -1;
+  api_->easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+  return size > 0 ? static_cast<std::uint64_t>(size) : 0;
+}
+
+Outcome SftpConnection::storeAs(UploadSource& source, const std::string& path, std::string renameTo,
+                                std::uint64_t from) {
   Request request;
   request.path = path;
   request.noBody = false;
   request.source = &source;
+  request.from = from;
   if (!renameTo.empty()) {
     request.postquote = {"rename " + quotedSftpPath(path) + " " + quotedSftpPath(renameTo)};
   }
+  CallMonitor* monitor = FtpConnection::threadMonitor();
+  if (monitor != nullptr) monitor->bytesBefore = static_cast<std::int64_t>(from);
   Outcome outcome = perform(request, Stage::Operation);
+  if (monitor != nullptr) monitor->bytesBefore = 0;
   if (source.failure()) return Outcome::failure(source.failure()->error, outcome.reply);
   return outcome;
 }
 
-// Under a temporary name beside the target, renamed over it once whole. SFTP's rename does
-// not replace a file (OpenSSH's server refuses): then the target goes first, at the last moment.
 Outcome SftpConnection::store(UploadSource& source, const std::string& remoteName, TransferType,
-                              UploadMode, StoreTarget) {
-  uploadLeftover_.clear();
+                              UploadMode mode, StoreTarget targetKind) {
   const std::string target = serverPath(remoteName);
+  if (mode == UploadMode::Plain) return storeOnce(source, target, mode, targetKind);
+  return withRetries(retryClockOf(settings_.timeouts), FtpConnection::threadMonitor(),
+                     [&] { return storeOnce(source, target, mode, targetKind); });
+}
+
+// Under a temporary name beside the target, renamed over it once whole. A shorter target
+// is appended to, with nothing to check its bytes by: SFTP has no checksum of a range.
+Outcome SftpConnection::storeOnce(UploadSource& source, const std::string& target, UploadMode mode,
+                                  StoreTarget targetKind) {
+  uploadLeftover_.clear();
+  if (!source.rewind()) return Outcome::failure(ERROR_READ_FAULT);
+  const auto whole = source.wireSize();
+  if (targetKind == StoreTarget::Shorter && whole) {
+    const std::uint64_t held = sizeOnServer(target).value_or(0);
+    if (held > 0 && held <= *whole) {
+      if (!source.skipTo(held)) return Outcome::failure(ERROR_READ_FAULT);
+      return storeAs(source, target, {}, held);
+    }
+  }
+  const bool resumable = mode == UploadMode::Resumable;
   const std::string folder = serverFolderOf(target);
-  const std::string temporary = (folder == "/" ? "" : folder) + "/" + temporaryUploadName();
-  Outcome outcome = storeAs(source, temporary, target);
+  const std::string temporary =
+      (folder == "/" ? "" : folder) + "/" +
+      (resumable ? resumableUploadName(source.identity() + '/' + target) : temporaryUploadName());
+  const bool worthAsking = resumable && whole && *whole >= kSmallestResumedUpload;
+  const std::uint64_t from = worthAsking ? resumePoint(source, temporary) : 0;
+  if (from > 0 && !source.skipTo(from)) return Outcome::failure(ERROR_READ_FAULT);
+  Outcome outcome = storeAs(source, temporary, target, from);
   if (outcome.ok()) return outcome;
+  // Left for the next attempt to go on from.
+  const CallMonitor* monitor = FtpConnection::threadMonitor();
+  const bool cancelled = monitor != nullptr && monitor->cancelled;
+  if (resumable && isConnectionDrop(outcome) && !cancelled) return outcome;
+  return afterFailedStore(outcome, temporary, target);
+}
+
+// A temporary file longer than the local one is no start of it: deleted, and the upload
+// starts over. Over SFTP its bytes are taken for the start of the file by their count alone.
+std::uint64_t SftpConnection::resumePoint(UploadSource& source, const std::string& temporary) {
+  const std::uint64_t held = sizeOnServer(temporary).value_or(0);
+  if (held <= source.wireSize().value_or(0)) return held;
+  (void)quoteCommands({"rm " + quotedSftpPath(temporary)});
+  return 0;
+}
+
+// SFTP's rename does not replace a file (OpenSSH's server refuses): then the target goes
+// first, at the last moment.
+Outcome SftpConnection::afterFailedStore(Outcome outcome, const std::string& temporary,
+                                         const std::string& target) {
   const CallMonitor* monitor = FtpConnection::threadMonitor();
   const bool cancelled = monitor != nullptr && monitor->cancelled;
   if (lastResult_ != CURLE_QUOTE_ERROR || cancelled) return withoutTemporary(outcome, temporary);

@@ -224,8 +224,9 @@ constexpr DWORD FTP_FLAG_RESUME = 0x00020000;
 // Ours, with FTP_FLAG_RESUME: where no earlier transfer of ours left anything, go on from the
 // existing target itself when it is shorter than the source (one another program left short).
 // A download copies the target's bytes into its partial file, so the target stays as it is
-// until the whole file is checked; an upload appends to the target on the server (APPE), after
-// checking that the target holds the start of the file where the server can say.
+// until the whole file is checked; an upload appends to the target on the server (APPE, or
+// SFTP's append), after checking that the target holds the start of the file where the server
+// can say (over SFTP it can't: its size alone decides).
 constexpr DWORD FTP_FLAG_RESUME_TARGET = 0x00040000;
 // Ours, in the flags of FtpGetFileResumableA: a cancel throws away what arrived rather than
 // keeping it for later, so that work the user called off leaves nothing behind. A drop still
@@ -278,8 +279,10 @@ class WinInet {
                            DWORD flags, DWORD_PTR context) = 0;
   // With FTP_FLAG_RESUME in `flags` (ours): an upload whose connection drops leaves its
   // temporary file on the server, is tried again (kTransferRetries times), and the next Put of
-  // the same local file to the same name goes on from what that file holds. Over SFTP the flag
-  // changes nothing: a broken upload leaves no file to go on from.
+  // the same local file to the same name goes on from what that file holds, over FTP and SFTP
+  // alike. SFTP offers no checksum of a range: there what a temporary file or a shorter target
+  // holds is taken for the start of the file by its size alone (as over FTP from a server
+  // without HASH and RANG), and one longer than the file is deleted and the upload starts over.
   virtual BOOL FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
                            const std::string& newRemoteFile, DWORD flags, DWORD_PTR context) = 0;
   // Ours: FtpGetFileA for a file known from its folder's listing. A download that breaks off
@@ -287,16 +290,15 @@ class WinInet {
   // `listed` and the server beside it; one whose connection drops is tried again
   // (kTransferRetries times) from where it broke. With FTP_FLAG_RESUME in `flags` it goes on
   // from the partial file an earlier one kept for this remote file; without, it starts over.
-  // The file replaces `newFile` only once whole and checked. Over SFTP it is FtpGetFileA:
-  // nothing is kept or resumed.
+  // The file replaces `newFile` only once whole and checked: its size against `listed`, and
+  // the server's checksum where it offers one (over SFTP, never: the size alone).
   virtual BOOL FtpGetFileResumableA(HINTERNET hConnect, const std::string& remoteFile,
                                     const std::string& newFile, BOOL failIfExists,
                                     DWORD flagsAndAttributes, DWORD flags,
                                     const ListedFile& listed) = 0;
   // Ours: true, with what it holds, when a partial download of `remoteFile` as `listed` is kept
   // for `newFile`. One for that target older than a week, or of the same remote path with
-  // another size or date, is deleted; false with ERROR_FILE_NOT_FOUND then and when none is,
-  // and always over SFTP.
+  // another size or date, is deleted; false with ERROR_FILE_NOT_FOUND then and when none is.
   virtual BOOL FtpFindPartialDownloadA(HINTERNET hConnect, const std::string& remoteFile,
                                        const std::string& newFile, const ListedFile& listed,
                                        PartialDownload* partial) = 0;
