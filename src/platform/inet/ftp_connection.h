@@ -97,6 +97,8 @@ class FtpConnection {
   ListingResult list(LinkListing links = LinkListing::AsServerShows);
   // The monitor that follows the calling thread's operations (WinInet::SetCallMonitor), or null.
   static CallMonitor*& threadMonitor();
+  // That monitor asked to cancel.
+  static bool callCancelled();
   Outcome retrieve(const std::string& remoteName, DownloadTarget& target, TransferType type);
   // A download into a partial target: tried again from where it broke when the connection
   // drops (kTransferRetries times), and received again from the start, once, when a resumed
@@ -187,7 +189,6 @@ class FtpConnection {
   bool deleteTemporary(const std::string& temporary);
   Outcome withoutTemporary(Outcome outcome, const std::string& temporary);
   Outcome undeleted(Outcome outcome, const std::string& temporary);
-  static bool callCancelled();
   Outcome tryChangeDirectory(const std::string& directory, bool askPwd);
   Outcome manage(const std::vector<std::string>& commands);
   ListingResult listOnce(ListingFormat format);

@@ -134,8 +134,7 @@ std::size_t SftpConnection::onWrite(char* data, std::size_t size, std::size_t co
   auto* connection = static_cast<SftpConnection*>(self);
   // libcurl reads on while the server's bytes are there, many pieces before it asks the
   // progress callback again: a cancel ends the download here, where the bytes arrive.
-  const CallMonitor* monitor = FtpConnection::threadMonitor();
-  if (monitor != nullptr && monitor->cancelled && !connection->active_->cleansUp) {
+  if (FtpConnection::callCancelled() && !connection->active_->cleansUp) {
     connection->writeCancelled_ = true;
     return 0;
   }

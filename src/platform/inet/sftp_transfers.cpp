@@ -146,9 +146,7 @@ Outcome SftpConnection::storeOnce(UploadSource& source, const std::string& targe
   Outcome outcome = storeAs(source, temporary, target, from);
   if (outcome.ok()) return outcome;
   // Left for the next attempt to go on from.
-  const CallMonitor* monitor = FtpConnection::threadMonitor();
-  const bool cancelled = monitor != nullptr && monitor->cancelled;
-  if (resumable && isConnectionDrop(outcome) && !cancelled) return outcome;
+  if (resumable && isConnectionDrop(outcome) && !FtpConnection::callCancelled()) return outcome;
   return afterFailedStore(outcome, temporary, target);
 }
 
@@ -165,9 +163,8 @@ std::uint64_t SftpConnection::resumePoint(UploadSource& source, const std::strin
 // first, at the last moment.
 Outcome SftpConnection::afterFailedStore(Outcome outcome, const std::string& temporary,
                                          const std::string& target) {
-  const CallMonitor* monitor = FtpConnection::threadMonitor();
-  const bool cancelled = monitor != nullptr && monitor->cancelled;
-  if (lastResult_ != CURLE_QUOTE_ERROR || cancelled) return withoutTemporary(outcome, temporary);
+  if (lastResult_ != CURLE_QUOTE_ERROR || FtpConnection::callCancelled())
+    return withoutTemporary(outcome, temporary);
   outcome = replaceTarget(temporary, target);
   if (outcome.ok() || !outcome.reply.starts_with("rename")) {
     return outcome.ok() ? outcome : withoutTemporary(outcome, temporary);
