@@ -87,17 +87,6 @@ bool isConnectionLoss(inet::DWORD error) {
   }
 }
 
-namespace {
-
-// What the library's resumable transfers try again by themselves, going on from the break.
-bool droppedMidway(inet::DWORD error) {
-  return error == inet::ERROR_INTERNET_TIMEOUT ||
-         error == inet::ERROR_INTERNET_CONNECTION_ABORTED ||
-         error == inet::ERROR_INTERNET_CONNECTION_RESET;
-}
-
-}  // namespace
-
 // libcurl makes a new connection at the next call after the old one was lost, so trying again
 // on the same handle re-establishes it. The waits are a single transfer's: a server that is
 // restarting, or a link that is back in a moment, is not hammered.
@@ -108,7 +97,7 @@ bool triedAgainAfterLoss(JobContext& context, inet::DWORD& error,
     if (transfer()) return true;
     error = context.run.library().GetLastError();
     if (isCancelled(context) || !isConnectionLoss(error) || retry > inet::kTransferRetries ||
-        (retriesItsDrops && droppedMidway(error)))
+        (retriesItsDrops && inet::isConnectionDrop(inet::Outcome::failure(error))))
       return false;
     context.monitor.retry = retry;
     const bool waited =
