@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/inet/curl_wininet.h"
+#include "session/server_field.h"
 #include "transfer/batch.h"
 
 namespace {
@@ -52,8 +53,11 @@ int main(int argc, char** argv) {
   request.direction = down ? transfer::Direction::Download : transfer::Direction::Upload;
   request.sources.push_back({down ? argv[5] : argv[6], true, std::nullopt, std::nullopt, {}});
   request.targetFolder = down ? argv[6] : argv[5];
-  transfer::ConnectionFacts facts{
-      session, connection, argv[2], 0, argv[3], argv[4], inet::INTERNET_FLAG_PASSIVE, "/"};
+  const transfer::ConnectionFacts facts{
+      session, connection,
+      session::connectionOf(session::parseServerField(QString::fromLocal8Bit(argv[2])),
+                            QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]), true),
+      "/"};
   QObject::connect(&batch, &transfer::Batch::finished, &application, &QCoreApplication::quit);
   batch.start(request, facts, transfer::BatchSettings{std::stoi(argv[7])});
   application.exec();

@@ -9,7 +9,6 @@
 #include "platform/text/escaped_utf8.h"
 #include "remote/remote_path.h"
 #include "remote/tree_images.h"
-#include "session/server_field.h"
 
 namespace remote {
 
@@ -26,29 +25,31 @@ bool hasPort(const QString& address) {
 
 }  // namespace
 
-QString addressOf(const toolkit::TreeNode& node, const QString& serverText, const QString& user) {
-  const session::ServerField field = session::parseServerField(serverText);
-  QString address = field.sftp          ? QStringLiteral("sftp://")
-                    : field.implicitTls ? QStringLiteral("ftps://")
-                                        : QStringLiteral("ftp://");
+QString addressOf(const toolkit::TreeNode& node, const session::ServerConnection& connection) {
+  using session::ServerScheme;
+  QString address = connection.scheme == ServerScheme::Sftp          ? QStringLiteral("sftp://")
+                    : connection.scheme == ServerScheme::ImplicitTls ? QStringLiteral("ftps://")
+                                                               : QStringLiteral("ftp://");
+  const QString user = fromAnsi(connection.user);
   if (!user.isEmpty()) address += percentEncoded(user) + QLatin1Char('@');
-  address += field.address;
-  if (!hasPort(field.address)) address += QLatin1Char(':') + QString::number(field.port);
+  const QString server = fromAnsi(connection.address);
+  address += server;
+  if (!hasPort(server)) address += QLatin1Char(':') + QString::number(connection.port);
   QStringList names;
   for (toolkit::TreeNode up = node; up && up.parent(); up = up.parent())
     names.prepend(percentEncoded(nameOf(up)));
   // An sftp:// path is absolute (curl, OpenSSH): "/~/" starts it at the login folder, as the
   // tree does.
   address += QLatin1Char('/');
-  if (field.sftp) address += QStringLiteral("~/");
+  if (connection.sftp()) address += QStringLiteral("~/");
   address += names.join(QLatin1Char('/'));
   const bool folder = node.image() != treeImage::kLeaf && node.image() != treeImage::kLink;
   if (folder && !names.isEmpty()) address += QLatin1Char('/');
   return address;
 }
 
-void copyAddress(const toolkit::TreeNode& node, const QString& serverText, const QString& user) {
-  if (node) QGuiApplication::clipboard()->setText(addressOf(node, serverText, user));
+void copyAddress(const toolkit::TreeNode& node, const session::ServerConnection& connection) {
+  if (node) QGuiApplication::clipboard()->setText(addressOf(node, connection));
 }
 
 }  // namespace remote

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "platform/toolkit/tree_view.h"
+#include "session/server_connection.h"
 
 namespace remote {
 
@@ -12,9 +13,9 @@ namespace remote {
 // folder, as ftp URLs and our own server field take it, each name's bytes as the server listed
 // them, percent-encoded ("/" inside a name too); a folder's ends in "/".
 // Without a user name (an anonymous log-in) there is no "user@".
-QString addressOf(const toolkit::TreeNode& node, const QString& serverText, const QString& user);
+QString addressOf(const toolkit::TreeNode& node, const session::ServerConnection& connection);
 
 // Puts the node's address on the clipboard.
-void copyAddress(const toolkit::TreeNode& node, const QString& serverText, const QString& user);
+void copyAddress(const toolkit::TreeNode& node, const session::ServerConnection& connection);
 
 }  // namespace remote

@@ -7,7 +7,7 @@
 #include "remote/listing.h"
 #include "remote/remote_path.h"
 #include "remote/tree_images.h"
-#include "window/fmPellomar.h"
+#include "session/window_routines.h"
 
 namespace remote {
 
@@ -29,16 +29,18 @@ QString currentDirectory(inet::WinInet& inet, inet::HINTERNET hConnect) {
 
 }  // namespace
 
-void Folders::readLoginDirectory() {
-  loginDirectory_ = currentDirectory(window_.networkWorker(), window_.hConnect);
+QString Folders::readLoginDirectory() const {
+  return currentDirectory(window_.networkWorker, window_.hConnect);
 }
 
 QString Folders::serverDirectory(const QString& treePath) const {
-  return remote::serverDirectory(treePath, window_.txtServer->text(), loginDirectory_);
+  return remote::serverDirectory(treePath, window_.connection.serverText,
+                                 window_.connection.loginFolder);
 }
 
 QString Folders::treePath(const QString& serverDirectory) const {
-  return remote::treePathOf(serverDirectory, window_.txtServer->text(), loginDirectory_);
+  return remote::treePathOf(serverDirectory, window_.connection.serverText,
+                            window_.connection.loginFolder);
 }
 
 bool Folders::open(toolkit::TreeNode node) {
@@ -48,7 +50,7 @@ bool Folders::open(toolkit::TreeNode node) {
   node.setImage(treeImage::kOpen);
   if (!window_.ListRemoteDir(path)) {
     // Closed again, so that a later double-click tries once more.
-    if (toolkit::TreeNode still = window_.TreeView1->node(path)) still.setImage(treeImage::kClosed);
+    if (toolkit::TreeNode still = tree_.node(path)) still.setImage(treeImage::kClosed);
     return false;
   }
   window_.AddListingToTree(path);
@@ -59,7 +61,7 @@ bool Folders::open(toolkit::TreeNode node) {
 // Get can fetch. Only a refusal says that: any other failure is shown and leaves the link as it
 // was.
 bool Folders::enterLink(toolkit::TreeNode node) {
-  inet::WinInet& inet = window_.networkWorker();
+  inet::WinInet& inet = window_.networkWorker;
   if (inet.FtpSetCurrentDirectoryA(window_.hConnect, toAnsi(serverDirectory(node.text()))))
     return true;
   const inet::DWORD error = inet.GetLastError();
@@ -71,12 +73,12 @@ bool Folders::enterLink(toolkit::TreeNode node) {
 }
 
 void Folders::openPath(const QString& folder) {
-  QString path = window_.txtServer->text();
+  QString path = window_.connection.serverText;
   for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
     path += QLatin1Char('/') + part;
-    toolkit::TreeNode node = window_.TreeView1->node(path);
+    toolkit::TreeNode node = tree_.node(path);
     if (!node || node.image() == treeImage::kLeaf) return;
-    window_.TreeView1->select(node);
+    tree_.select(node);
     node.ensureVisible();
     if (treeImage::isClosedFolder(node.image()) && !open(node)) return;
   }
@@ -93,10 +95,10 @@ void Folders::refresh(toolkit::TreeNode node) {
   const QString path = node.text();
   if (!window_.ListRemoteDir(path)) return;
   toolkit::PreparedChildren children;
-  window_.networkWorker().runOffWindow(QStringLiteral("Reading %1").arg(path), [&] {
+  window_.networkWorker.runOffWindow(QStringLiteral("Reading %1").arg(path), [&] {
     children = listing_.nodes(window_.colNames, window_.colAttrs);
   });
-  window_.TreeView1->refreshChildren(path, std::move(children));
+  tree_.refreshChildren(path, std::move(children));
 }
 
 }  // namespace remote

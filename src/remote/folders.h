@@ -6,7 +6,7 @@
 #include "platform/toolkit/tree_view.h"
 #include "remote/listing.h"
 
-class fmPellomar;
+#include "session/window_routines.h"
 
 namespace remote {
 
@@ -16,11 +16,11 @@ class Listing;
 // directories below the login directory.
 class Folders {
  public:
-  Folders(fmPellomar& window, const Listing& listing) : window_(window), listing_(listing) {}
+  Folders(const session::WindowRoutines& window, toolkit::TreeView& tree, const Listing& listing)
+      : window_(window), tree_(tree), listing_(listing) {}
 
   // Asks the server where the log-in put us; empty when the library can't say.
-  void readLoginDirectory();
-  void forgetLoginDirectory() { loginDirectory_.clear(); }
+  QString readLoginDirectory() const;
   // The server directory that a tree path names (see remote::serverDirectory).
   QString serverDirectory(const QString& treePath) const;
   // The tree path of a server directory (see remote::treePathOf); empty where no node can be.
@@ -38,9 +38,9 @@ class Folders {
  private:
   bool enterLink(toolkit::TreeNode node);
 
-  fmPellomar& window_;
+  const session::WindowRoutines& window_;
+  toolkit::TreeView& tree_;
   const Listing& listing_;
-  QString loginDirectory_;
 };
 
 }  // namespace remote

@@ -5,7 +5,7 @@
 #include "remote/file_details.h"
 #include "remote/folders.h"
 #include "remote/remote_path.h"
-#include "window/fmPellomar.h"
+#include "session/window_routines.h"
 
 namespace remote {
 
@@ -35,7 +35,7 @@ void Properties::show(const toolkit::TreeNode& node) {
   const std::optional<ListedFacts> facts = listedFacts(node.parent().text(), nameOf(node));
   if (!facts) return;
   if (dialog_) dialog_->close();
-  dialog_ = new PropertiesDialog(&window_, *facts);
+  dialog_ = new PropertiesDialog(tree_.window(), *facts);
   QObject::connect(dialog_, &PropertiesDialog::applyRequested, dialog_,
                    [this, key](int mode) { apply(key, mode); });
   dialog_->open();
@@ -45,7 +45,7 @@ void Properties::show(const toolkit::TreeNode& node) {
 // entry's owner and group for the one that is ever asked about.
 std::optional<ListedFacts> Properties::listedFacts(const QString& folder, const QString& name) {
   if (!window_.ChangeRemoteDir(folder)) return std::nullopt;
-  inet::WinInet& inet = window_.networkWorker();
+  inet::WinInet& inet = window_.networkWorker;
   inet::WIN32_FIND_DATA record;
   const inet::HINTERNET find = inet.FtpFindFirstFileA(window_.hConnect, "*.*", &record, 0, 0);
   const inet::DWORD error = inet.GetLastError();
@@ -55,7 +55,7 @@ std::optional<ListedFacts> Properties::listedFacts(const QString& folder, const 
     return std::nullopt;
   }
   if (find != 0) {
-    window_.networkWorker().runOffWindow(QStringLiteral("Reading %1").arg(folder), [&] {
+    window_.networkWorker.runOffWindow(QStringLiteral("Reading %1").arg(folder), [&] {
       do {
         if (listedName(record) == name) {
           found = factsOf(record);
@@ -75,11 +75,11 @@ std::optional<ListedFacts> Properties::listedFacts(const QString& folder, const 
 }
 
 void Properties::apply(const QString& key, int mode) {
-  if (!window_.bConnected || !window_.TreeView1->node(key)) {
+  if (!window_.bConnected || !tree_.node(key)) {
     if (dialog_) dialog_->close();
     return;
   }
-  inet::WinInet& inet = window_.networkWorker();
+  inet::WinInet& inet = window_.networkWorker;
   if (inet.FtpSetPermissionsA(window_.hConnect, toAnsi(folders_.serverDirectory(key)),
                               static_cast<inet::DWORD>(mode))) {
     if (dialog_) dialog_->setMode(mode);

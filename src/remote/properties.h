@@ -8,7 +8,7 @@
 #include "platform/toolkit/tree_view.h"
 #include "remote/properties_dialog.h"
 
-class fmPellomar;
+#include "session/window_routines.h"
 
 namespace remote {
 
@@ -18,8 +18,9 @@ class Folders;
 // sends SITE CHMOD, and a refusal is reported with the server's reply.
 class Properties {
  public:
-  Properties(fmPellomar& window, const Folders& folders, toolkit::MsgBoxFunction msgBox)
-      : window_(window), folders_(folders), msgBox_(std::move(msgBox)) {}
+  Properties(const session::WindowRoutines& window, toolkit::TreeView& tree, const Folders& folders,
+             toolkit::MsgBoxFunction msgBox)
+      : window_(window), tree_(tree), folders_(folders), msgBox_(std::move(msgBox)) {}
 
   void show(const toolkit::TreeNode& node);
   // The dialog while it is open; for tests.
@@ -29,7 +30,8 @@ class Properties {
   std::optional<ListedFacts> listedFacts(const QString& folder, const QString& name);
   void apply(const QString& key, int mode);
 
-  fmPellomar& window_;
+  const session::WindowRoutines& window_;
+  toolkit::TreeView& tree_;
   const Folders& folders_;
   toolkit::MsgBoxFunction msgBox_;
   QPointer<PropertiesDialog> dialog_;

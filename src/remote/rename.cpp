@@ -5,7 +5,7 @@
 #include "platform/toolkit/in_place_editor.h"
 #include "remote/folders.h"
 #include "remote/remote_path.h"
-#include "window/fmPellomar.h"
+#include "session/window_routines.h"
 
 namespace remote {
 
@@ -15,23 +15,23 @@ void Rename::start(const toolkit::TreeNode& node) {
     msgBox_(QStringLiteral("The login folder can't be renamed here."), toolkit::MsgButtons::Ok);
     return;
   }
-  toolkit::InPlaceEditor* editor = window_.TreeView1->editText(node, nameOf(node));
+  toolkit::InPlaceEditor* editor = tree_.editText(node, nameOf(node));
   if (!editor) return;
   const QString key = node.text();
   // Queued: the rename waits on the network, which must not happen inside the editor's key.
   QObject::connect(
-      editor, &toolkit::InPlaceEditor::accepted, window_.TreeView1,
+      editor, &toolkit::InPlaceEditor::accepted, &tree_,
       [this, key](const QString& newName) { finish(key, newName); }, Qt::QueuedConnection);
 }
 
 void Rename::finish(const QString& key, const QString& newName) {
-  toolkit::TreeView* tree = window_.TreeView1;
+  toolkit::TreeView* tree = &tree_;
   const toolkit::TreeNode node = tree->node(key);
   if (!window_.bConnected || !node || nameOf(node) == newName) return;
   if (!mayRename(node, newName)) return;
   const QString newKey = node.parent().text() + QLatin1Char('/') + newName;
   const bool replaces = static_cast<bool>(tree->node(newKey));
-  inet::WinInet& inet = window_.networkWorker();
+  inet::WinInet& inet = window_.networkWorker;
   if (!inet.FtpRenameFileA(window_.hConnect, toAnsi(folders_.serverDirectory(key)),
                            toAnsi(folders_.serverDirectory(newKey)))) {
     window_.ErrorOut(inet.GetLastError(), QStringLiteral("FtpRenameFile"));
@@ -56,7 +56,7 @@ bool Rename::mayRename(const toolkit::TreeNode& node, const QString& newName) {
     return false;
   }
   const QString newKey = node.parent().text() + QLatin1Char('/') + newName;
-  if (!window_.TreeView1->node(newKey)) return true;
+  if (!tree_.node(newKey)) return true;
   return msgBox_(QStringLiteral("%1 already exists. Rename %2 to it anyway? The server "
                                 "may replace it.")
                      .arg(withReplacementMarks(newName), withReplacementMarks(oldName)),

@@ -6,7 +6,7 @@
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/tree_view.h"
 
-class fmPellomar;
+#include "session/window_routines.h"
 
 namespace remote {
 
@@ -18,8 +18,9 @@ class Folders;
 // to change here.
 class Rename {
  public:
-  Rename(fmPellomar& window, const Folders& folders, toolkit::MsgBoxFunction msgBox)
-      : window_(window), folders_(folders), msgBox_(std::move(msgBox)) {}
+  Rename(const session::WindowRoutines& window, toolkit::TreeView& tree, const Folders& folders,
+         toolkit::MsgBoxFunction msgBox)
+      : window_(window), tree_(tree), folders_(folders), msgBox_(std::move(msgBox)) {}
 
   void start(const toolkit::TreeNode& node);
 
@@ -27,7 +28,8 @@ class Rename {
   void finish(const QString& key, const QString& newName);
   bool mayRename(const toolkit::TreeNode& node, const QString& newName);
 
-  fmPellomar& window_;
+  const session::WindowRoutines& window_;
+  toolkit::TreeView& tree_;
   const Folders& folders_;
   toolkit::MsgBoxFunction msgBox_;
 };

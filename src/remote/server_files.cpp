@@ -12,8 +12,7 @@
 #include "remote/remote_path.h"
 #include "remote/tree_delete.h"
 #include "remote/tree_images.h"
-#include "session/session_login.h"
-#include "window/fmPellomar.h"
+#include "session/window_routines.h"
 
 namespace remote {
 
@@ -55,9 +54,9 @@ QString shownReason(const std::string& reason) {
 }
 
 // Further connections on the session, with the log-in and trust this one has.
-ConnectionOpener openerFor(const fmPellomar& window) {
-  return [session = window.hOpen, login = session::sessionLogin(window)](inet::WinInet& library) {
-    return login.connect(library, session);
+ConnectionOpener openerFor(const session::WindowRoutines& window) {
+  return [session = window.hOpen, connection = window.connection](inet::WinInet& library) {
+    return connection.connect(library, session);
   };
 }
 
@@ -69,16 +68,18 @@ bool isNewFolderName(const QString& name) {
          !name.contains(QLatin1Char('\n')) && !name.contains(QChar(0));
 }
 
-ServerFiles::ServerFiles(fmPellomar& window, const Folders& folders, toolkit::MsgBoxFunction msgBox,
+ServerFiles::ServerFiles(const session::WindowRoutines& window, toolkit::TreeView& tree,
+                         const Folders& folders, toolkit::MsgBoxFunction msgBox,
                          toolkit::InputBoxFunction inputBox)
     : window_(window),
+      tree_(tree),
       folders_(folders),
       msgBox_(std::move(msgBox)),
       inputBox_(std::move(inputBox)) {}
 
 void ServerFiles::deleteSelected() {
   if (!window_.bConnected) return;
-  const QList<toolkit::TreeNode> nodes = outermostOf(window_.TreeView1->selectedItems());
+  const QList<toolkit::TreeNode> nodes = outermostOf(tree_.selectedItems());
   if (nodes.isEmpty()) return;
   if (!nodes.front().parent()) {
     msgBox_(QStringLiteral("The login folder can't be deleted."), toolkit::MsgButtons::Ok);
@@ -116,7 +117,7 @@ bool ServerFiles::run(std::vector<Deletion>& deletions) {
   for (const Deletion& deletion : deletions)
     items += deletion.work->counts().files + deletion.work->counts().folders;
   bool cancelled = false;
-  window_.networkWorker().runLibraryWork(
+  window_.networkWorker.runLibraryWork(
       QStringLiteral("Deleting %1").arg(shownItems(deletions)), progress::Measure::Items,
       [&, connection = window_.hConnect, opener = openerFor(window_)](inet::WinInet& library,
                                                                       inet::CallMonitor& monitor) {
@@ -136,7 +137,7 @@ bool ServerFiles::run(std::vector<Deletion>& deletions) {
 bool ServerFiles::planned(std::vector<Deletion>& deletions) {
   bool ready = true;
   bool cancelled = false;
-  window_.networkWorker().runLibraryWork(
+  window_.networkWorker.runLibraryWork(
       QStringLiteral("Reading %1").arg(shownItems(deletions)), progress::Measure::Nothing,
       [&, connection = window_.hConnect](inet::WinInet& library, inet::CallMonitor& monitor) {
         for (Deletion& deletion : deletions) {
@@ -186,7 +187,7 @@ bool ServerFiles::confirmedSeveral(const std::vector<Deletion>& deletions) {
 
 // Whatever went leaves the tree; whatever stays keeps its node, its place and its folding.
 void ServerFiles::removeDeletedNodes(const Deletion& deletion) {
-  toolkit::TreeView* tree = window_.TreeView1;
+  toolkit::TreeView* tree = &tree_;
   for (const std::string& path : deletion.work->deleted()) {
     const QString nodeKey =
         path.empty() ? deletion.key : deletion.key + QLatin1Char('/') + fromAnsi(path);
@@ -225,7 +226,7 @@ QString ServerFiles::shownItems(const std::vector<Deletion>& deletions) {
 }
 
 void ServerFiles::newFolder() {
-  const toolkit::TreeNode selected = window_.TreeView1->selectedItem();
+  const toolkit::TreeNode selected = tree_.selectedItem();
   if (!window_.bConnected || !selected) return;
   const toolkit::TreeNode folder = isFolderNode(selected) ? selected : selected.parent();
   if (!folder) return;
@@ -233,7 +234,7 @@ void ServerFiles::newFolder() {
   if (!name) return;
   QString path = folders_.serverDirectory(folder.text());
   path += path.endsWith(QLatin1Char('/')) ? *name : QLatin1Char('/') + *name;
-  inet::WinInet& inet = window_.networkWorker();
+  inet::WinInet& inet = window_.networkWorker;
   if (!inet.FtpCreateDirectoryA(window_.hConnect, toAnsi(path))) {
     window_.ErrorOut(inet.GetLastError(), QStringLiteral("FtpCreateDirectory"));
     return;
@@ -242,9 +243,9 @@ void ServerFiles::newFolder() {
   if (folder.image() == treeImage::kClosed) return;
   toolkit::PreparedChildren child(QStringList{*name});
   child.add(treeImage::kClosed);
-  toolkit::TreeNode added = window_.TreeView1->addChildren(folder.text(), std::move(child));
+  toolkit::TreeNode added = tree_.addChildren(folder.text(), std::move(child));
   if (!added) return;
-  window_.TreeView1->select(added);
+  tree_.select(added);
   added.ensureVisible();
 }
 

@@ -11,7 +11,7 @@
 #include "platform/toolkit/tree_view.h"
 #include "remote/tree_delete.h"
 
-class fmPellomar;
+#include "session/window_routines.h"
 
 namespace remote {
 
@@ -20,8 +20,8 @@ class Folders;
 // Both act on the tree's selected node and change the tree in place, without listing again.
 class ServerFiles {
  public:
-  ServerFiles(fmPellomar& window, const Folders& folders, toolkit::MsgBoxFunction msgBox,
-              toolkit::InputBoxFunction inputBox);
+  ServerFiles(const session::WindowRoutines& window, toolkit::TreeView& tree, const Folders& folders,
+              toolkit::MsgBoxFunction msgBox, toolkit::InputBoxFunction inputBox);
 
   // Asks once, naming the item, or for a folder or several items how many files and folders
   // they hold and their size; then deletes them with everything below them, with progress and
@@ -50,7 +50,8 @@ class ServerFiles {
   void reportFailures(const std::vector<Deletion>& deletions);
   std::optional<QString> askFolderName(const toolkit::TreeNode& folder);
 
-  fmPellomar& window_;
+  const session::WindowRoutines& window_;
+  toolkit::TreeView& tree_;
   const Folders& folders_;
   toolkit::MsgBoxFunction msgBox_;
   toolkit::InputBoxFunction inputBox_;

@@ -8,19 +8,18 @@
 #include "remote/properties.h"
 #include "remote/rename.h"
 #include "remote/server_files.h"
-
-class fmPellomar;
+#include "session/window_routines.h"
 
 namespace remote {
 
 struct Subsystem {
-  Subsystem(inet::WinInet& inet, fmPellomar& window, const toolkit::MsgBoxFunction& msgBox,
-            const toolkit::InputBoxFunction& inputBox)
+  Subsystem(inet::WinInet& inet, const session::WindowRoutines& window, toolkit::TreeView& tree,
+            const toolkit::MsgBoxFunction& msgBox, const toolkit::InputBoxFunction& inputBox)
       : listing(inet),
-        folders(window, listing),
-        serverFiles(window, folders, msgBox, inputBox),
-        rename(window, folders, msgBox),
-        properties(window, folders, msgBox) {}
+        folders(window, tree, listing),
+        serverFiles(window, tree, folders, msgBox, inputBox),
+        rename(window, tree, folders, msgBox),
+        properties(window, tree, folders, msgBox) {}
 
   Listing listing;
   Folders folders;

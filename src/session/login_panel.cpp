@@ -1,15 +1,14 @@
 // Bringing the login panel in front of the browser.
 #include "session/login_panel.h"
 
-#include "window/fmPellomar.h"
+#include <QWidget>
 
 namespace session {
 
 void LoginPanel::bringToFront() {
-  window_.Picture1->show();
-  window_.Picture1->raise();
-  window_.Check2->raise();
-  window_.Check3->raise();
+  panel_.show();
+  panel_.raise();
+  for (QWidget* widget : above_) widget->raise();
 }
 
 }  // namespace session

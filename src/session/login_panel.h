@@ -1,19 +1,24 @@
 // The login panel: in front of the browser whenever no server is connected.
 #pragma once
 
-class fmPellomar;
+#include <initializer_list>
+#include <vector>
+
+class QWidget;
 
 namespace session {
 
 class LoginPanel {
  public:
-  explicit LoginPanel(fmPellomar& window) : window_(window) {}
+  // `above`: the window's own buttons, which stay in front of the panel.
+  LoginPanel(QWidget& panel, std::initializer_list<QWidget*> above) : panel_(panel), above_(above) {}
 
   // The panel in front again, above it only the window's own buttons ("X" and "_").
   void bringToFront();
 
  private:
-  fmPellomar& window_;
+  QWidget& panel_;
+  std::vector<QWidget*> above_;
 };
 
 }  // namespace session

@@ -130,14 +130,6 @@ QString userInfoProblem(const QString& userInfo, ServerField& field) {
 
 }  // namespace
 
-inet::DWORD ServerField::schemeFlags() const {
-  return (implicitTls ? inet::INTERNET_FLAG_SECURE : 0) | (sftp ? inet::INTERNET_FLAG_SFTP : 0);
-}
-
-inet::INTERNET_PORT ServerField::libraryPort() const {
-  return sftp ? port : inet::INTERNET_INVALID_PORT_NUMBER;
-}
-
 ServerField parseServerField(const QString& text) {
   ServerField field;
   QString rest = text.trimmed();

@@ -22,11 +22,6 @@ struct ServerField {
   bool hasUser = false;
   bool hasPassword = false;
   QString problem;  // non-empty when the text is refused: says what is wrong with it
-
-  // What InternetConnectA takes for the scheme: its flags, and the port (FTP leaves the port to
-  // the library: 21, or 990 for ftps).
-  inet::DWORD schemeFlags() const;
-  inet::INTERNET_PORT libraryPort() const;
 };
 
 // Accepts, after trimming surrounding spaces, `ftp://[user[:password]@]host[:port][/path]` and the

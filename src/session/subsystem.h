@@ -10,20 +10,19 @@
 #include "session/transfer_types.h"
 #include "session/trust.h"
 
-class fmPellomar;
-
 namespace session {
 
 // `library` is the FTP library itself, for what calls it off the window's thread.
 struct Subsystem {
   Subsystem(inet::WinInet& inet, inet::WinInet& library, const toolkit::MsgBoxFunction& msgBox,
-            fmPellomar& window, std::chrono::milliseconds keepAliveInterval)
+            LoginPanel loginPanel, TransferTypes transferTypes,
+            std::chrono::milliseconds keepAliveInterval)
       : trust(inet, msgBox),
         errorReport(inet, msgBox),
-        loginPanel(window),
+        loginPanel(std::move(loginPanel)),
         keepAlive(library, keepAliveInterval),
         serverKeys(trust, msgBox),
-        transferTypes(window) {}
+        transferTypes(transferTypes) {}
 
   Trust trust;
   ErrorReport errorReport;

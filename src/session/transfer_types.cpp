@@ -1,7 +1,6 @@
 // Binary alone over SFTP, and the FTP choice back after it.
 #include "session/transfer_types.h"
 
-#include "window/fmPellomar.h"
 
 namespace session {
 
@@ -9,17 +8,17 @@ namespace session {
 void TransferTypes::connected(bool sftp) {
   sftp_ = sftp;
   if (!sftp) return;
-  asciiChosen_ = window_.optAscii->value();
-  window_.optBin->setValue(true);
-  window_.optAscii->setToolTip(
+  asciiChosen_ = ascii_.value();
+  binary_.setValue(true);
+  ascii_.setToolTip(
       QStringLiteral("Transfers over SFTP are always binary: files arrive byte for byte."));
 }
 
 void TransferTypes::disconnected() {
   if (!sftp_) return;
   sftp_ = false;
-  window_.optAscii->setToolTip(QString());
-  if (asciiChosen_) window_.optAscii->setValue(true);
+  ascii_.setToolTip(QString());
+  if (asciiChosen_) ascii_.setValue(true);
 }
 
 }  // namespace session

@@ -1,7 +1,7 @@
 // The transfer-type options on each protocol: ASCII mode means nothing over SFTP.
 #pragma once
 
-class fmPellomar;
+#include "platform/toolkit/controls.h"
 
 namespace session {
 
@@ -9,7 +9,8 @@ namespace session {
 // says why; the choice made for FTP comes back after.
 class TransferTypes {
  public:
-  explicit TransferTypes(fmPellomar& window) : window_(window) {}
+  TransferTypes(toolkit::OptionButton& ascii, toolkit::OptionButton& binary)
+      : ascii_(ascii), binary_(binary) {}
 
   void connected(bool sftp);
   void disconnected();
@@ -17,7 +18,8 @@ class TransferTypes {
   bool asciiAllowed() const { return !sftp_; }
 
  private:
-  fmPellomar& window_;
+  toolkit::OptionButton& ascii_;
+  toolkit::OptionButton& binary_;
   bool sftp_ = false;
   bool asciiChosen_ = false;  // the FTP choice, while SFTP shows Binary
 };

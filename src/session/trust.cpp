@@ -39,13 +39,11 @@ Trust::Trust(inet::WinInet& inet, toolkit::MsgBoxFunction msgBox)
 
 // The password goes out only in the connect after the user trusted the certificate: the
 // failed one ended at the TLS handshake, before any log-in.
-inet::HINTERNET Trust::connect(inet::HINTERNET hOpen, const std::string& server,
-                               inet::INTERNET_PORT port, const std::string& user,
-                               const std::string& password, inet::DWORD flags, inet::DWORD& error) {
+inet::HINTERNET Trust::connect(inet::HINTERNET hOpen, const ServerConnection& connection,
+                               inet::DWORD& error) {
   applyKnownTrust(hOpen);
   const auto connectOnce = [&] {
-    const inet::HINTERNET handle = inet_.InternetConnectA(hOpen, server, port, user, password,
-                                                          inet::INTERNET_SERVICE_FTP, flags, 0);
+    const inet::HINTERNET handle = connection.connect(inet_, hOpen);
     error = inet_.GetLastError();
     return handle;
   };
@@ -58,7 +56,7 @@ inet::HINTERNET Trust::connect(inet::HINTERNET hOpen, const std::string& server,
     if (handle == 0 && hostKeys_.settle(hOpen, error)) handle = connectOnce();
     hostKeys_.finish(hOpen, handle != 0);
   } else if (handle == 0) {
-    explainRefusal(error, QString::fromStdString(server));
+    explainRefusal(error, QString::fromStdString(connection.address));
   }
   if (handle != 0) rememberTls(handle);
   return handle;
@@ -147,10 +145,15 @@ bool Trust::forgetKey(inet::HINTERNET hOpen, const std::string& server) {
   return removed;
 }
 
-void Trust::showProtection(toolkit::TreeNode root, inet::HINTERNET hConnect) {
+std::optional<inet::ConnectionSecurity> Trust::security(inet::HINTERNET hConnect) {
   inet::ConnectionSecurity security;
-  if (!root || !inet_.InternetGetConnectionSecurityA(hConnect, &security)) return;
-  root.setToolTip(protectionText(security));
+  if (!inet_.InternetGetConnectionSecurityA(hConnect, &security)) return std::nullopt;
+  return security;
+}
+
+void Trust::showProtection(toolkit::TreeNode root,
+                           const std::optional<inet::ConnectionSecurity>& security) {
+  if (root && security) root.setToolTip(protectionText(*security));
 }
 
 }  // namespace session

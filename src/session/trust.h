@@ -3,12 +3,14 @@
 
 #include <QString>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/inet/wininet.h"
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/tree_view.h"
 #include "session/host_key_trust.h"
+#include "session/server_connection.h"
 
 namespace session {
 
@@ -21,16 +23,18 @@ class Trust {
 
   // InternetConnectA with the pinned keys applied first, asking once for an unverified
   // certificate; `error` is the last error of the last attempt. 0 when not connected.
-  inet::HINTERNET connect(inet::HINTERNET hOpen, const std::string& server,
-                          inet::INTERNET_PORT port, const std::string& user,
-                          const std::string& password, inet::DWORD flags, inet::DWORD& error);
+  inet::HINTERNET connect(inet::HINTERNET hOpen, const ServerConnection& connection,
+                          inet::DWORD& error);
   // A key trusted for `server` ("host:port"), in the file or for this run.
   bool holdsKey(const std::string& server) const;
   // Forgets it in the file and for this run, and the session's library forgets it too (when
   // `hOpen` is open); false when the file can't be written.
   bool forgetKey(inet::HINTERNET hOpen, const std::string& server);
-  // The server's node tells how the connection is protected, in its tooltip.
-  void showProtection(toolkit::TreeNode root, inet::HINTERNET hConnect);
+  // How the connection is protected, as the library tells; empty when it can't.
+  std::optional<inet::ConnectionSecurity> security(inet::HINTERNET hConnect);
+  // The server's node tells it, in its tooltip.
+  void showProtection(toolkit::TreeNode root,
+                      const std::optional<inet::ConnectionSecurity>& security);
   HostKeyTrust& hostKeys() { return hostKeys_; }
 
  private:

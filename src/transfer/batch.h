@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/inet/wininet.h"
+#include "session/server_connection.h"
 
 namespace inet {
 class RetryClock;
@@ -57,11 +58,7 @@ struct ConnectionFacts {
   // The session's own connection: the batch's first worker uses it (the window leaves it alone
   // while the batch runs), and sends it back to `remoteFolder` at the end.
   inet::HINTERNET hConnect = 0;
-  std::string server;  // as given to InternetConnectA
-  inet::INTERNET_PORT port = inet::INTERNET_INVALID_PORT_NUMBER;
-  std::string user;
-  std::string password;
-  inet::DWORD flags = 0;     // INTERNET_FLAG_PASSIVE, INTERNET_FLAG_SECURE
+  session::ServerConnection connection;  // what each further connection logs in with
   std::string remoteFolder;  // the folder the session's connection is in, in full
 };
 

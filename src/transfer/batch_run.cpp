@@ -150,9 +150,7 @@ void BatchRun::work(Worker& worker) {
 // A server that refuses another connection (421, a refused log-in, no answer) leaves the
 // batch with the connections it took: this worker simply ends, and nobody is told.
 bool BatchRun::connectWorker(Worker& worker) {
-  worker.connection =
-      library_.InternetConnectA(facts_.hOpen, facts_.server, facts_.port, facts_.user,
-                                facts_.password, inet::INTERNET_SERVICE_FTP, facts_.flags, 0);
+  worker.connection = facts_.connection.connect(library_, facts_.hOpen);
   return worker.connection != 0;
 }
 

@@ -180,7 +180,8 @@ class BatchRun {
   BatchSummary takeSummary();
   bool ended() const { return workersLeft_ == 0; }
 
-  // For the jobs (batch_walk*.cpp, batch_files.cpp).
+  // For the jobs (batch_remote_walk.cpp, batch_local_walk.cpp, batch_download.cpp,
+  // batch_upload.cpp).
   const BatchRequest& request() const { return request_; }
   inet::WinInet& library() { return library_; }
   inet::RetryClock& retryClock() const;

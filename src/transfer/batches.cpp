@@ -6,18 +6,22 @@
 #include "platform/text/escaped_utf8.h"
 #include "remote/folders.h"
 #include "remote/tree_images.h"
-#include "session/session_login.h"
 #include "settings/saved_login.h"
 #include "transfer/batch_requests.h"
 #include "transfer/connections_dialog.h"
-#include "window/fmPellomar.h"
+#include "session/window_routines.h"
 
 namespace transfer {
 
-Batches::Batches(inet::WinInet& library, const toolkit::MsgBoxFunction& msgBox, fmPellomar& window,
+Batches::Batches(inet::WinInet& library, const toolkit::MsgBoxFunction& msgBox,
+                 const session::WindowRoutines& window, Controls controls,
                  remote::Folders& folders)
-    : wait_(library, msgBox), msgBox_(msgBox), window_(window), folders_(folders) {
-  wait_.setOwner(&window);
+    : wait_(library, msgBox),
+      msgBox_(msgBox),
+      window_(window),
+      controls_(controls),
+      folders_(folders) {
+  wait_.setOwner(controls_.tree.window());
   const int saved = settings::readConnections().value_or(BatchSettings::kDefaultConnections);
   wait_.setSettings(
       {std::clamp(saved, BatchSettings::kMinConnections, BatchSettings::kMaxConnections)});
@@ -25,7 +29,7 @@ Batches::Batches(inet::WinInet& library, const toolkit::MsgBoxFunction& msgBox, 
 
 void Batches::chooseConnections() {
   const int current = wait_.settings().connections;
-  const std::optional<int> chosen = ConnectionsDialog::ask(&window_, current, wait_.onDialogShown);
+  const std::optional<int> chosen = ConnectionsDialog::ask(controls_.tree.window(), current, wait_.onDialogShown);
   if (!chosen || *chosen == current) return;
   wait_.setSettings({*chosen});
   if (!settings::writeConnections(*chosen)) {
@@ -41,25 +45,25 @@ void Batches::getSelected() {
     msgBox_(QStringLiteral("Not in session"), toolkit::MsgButtons::Ok);
     return;
   }
-  const QList<toolkit::TreeNode> nodes = window_.TreeView1->selectedItems();
+  const QList<toolkit::TreeNode> nodes = controls_.tree.selectedItems();
   if (nodes.isEmpty()) {
     msgBox_(QStringLiteral("Please select the item to GET!"), toolkit::MsgButtons::Ok);
     return;
   }
-  download(nodes, window_.File1->path());
+  download(nodes, controls_.files.path());
 }
 
 // A drop's work runs from whatever event loop is turning when it comes, maybe one that waits for
 // a library call or a batch on the session's connection: it is dropped then.
 bool Batches::mayStart() {
-  return window_.bConnected && !window_.networkWorker().busy() && !wait_.busy();
+  return window_.bConnected && !window_.networkWorker.busy() && !wait_.busy();
 }
 
 void Batches::download(const QStringList& nodeKeys, const QString& localFolder) {
   if (!mayStart()) return;
   QList<toolkit::TreeNode> nodes;
   for (const QString& key : nodeKeys) {
-    if (toolkit::TreeNode node = window_.TreeView1->node(key)) nodes << node;
+    if (toolkit::TreeNode node = controls_.tree.node(key)) nodes << node;
   }
   download(nodes, localFolder);
 }
@@ -75,7 +79,7 @@ void Batches::download(const QList<toolkit::TreeNode>& nodes, const QString& loc
 }
 
 toolkit::TreeNode Batches::uploadFolder() {
-  const toolkit::TreeNode node = window_.TreeView1->selectedItem();
+  const toolkit::TreeNode node = controls_.tree.selectedItem();
   if (!node || node.image() == treeImage::kLeaf) {
     msgBox_(QStringLiteral("Please select a remote directory to PUT to!"), toolkit::MsgButtons::Ok);
     return {};
@@ -88,8 +92,8 @@ void Batches::putSelected() {
   const toolkit::TreeNode folder = uploadFolder();
   if (!folder) return;
   QStringList paths;
-  for (const QString& name : window_.File1->fileNames())
-    paths << window_.File1->path() + QLatin1Char('/') + name;
+  for (const QString& name : controls_.files.fileNames())
+    paths << controls_.files.path() + QLatin1Char('/') + name;
   if (paths.isEmpty()) {
     msgBox_(QStringLiteral("Please select a local file to put"), toolkit::MsgButtons::Ok);
     return;
@@ -99,7 +103,7 @@ void Batches::putSelected() {
 
 void Batches::putFolder() {
   if (!window_.bConnected) return;
-  const QListWidgetItem* entry = window_.Dir1->currentItem();
+  const QListWidgetItem* entry = controls_.folders.currentItem();
   if (entry == nullptr) return;
   const toolkit::TreeNode folder = uploadFolder();
   if (folder) upload({entry->data(toolkit::DirList::kPathRole).toString()}, folder);
@@ -116,16 +120,11 @@ void Batches::upload(const QStringList& localPaths, const toolkit::TreeNode& fol
 
 // The session's own login, as Connect made it.
 ConnectionFacts Batches::connectionFacts() const {
-  const session::SessionLogin login = session::sessionLogin(window_);
   ConnectionFacts facts;
   facts.hOpen = window_.hOpen;
   facts.hConnect = window_.hConnect;
-  facts.server = login.server;
-  facts.user = login.user;
-  facts.password = login.password;
-  facts.port = login.port;
-  facts.flags = login.flags;
-  facts.remoteFolder = toAnsi(folders_.serverDirectory(window_.txtServer->text()));
+  facts.connection = window_.connection;
+  facts.remoteFolder = toAnsi(folders_.serverDirectory(window_.connection.serverText));
   return facts;
 }
 
@@ -139,19 +138,19 @@ void Batches::showChanges(const BatchChanges& changes, const QString& uploadTarg
   std::sort(paths.begin(), paths.end(),
             [](const QString& a, const QString& b) { return a.size() < b.size(); });
   for (const QString& path : paths) {
-    const toolkit::TreeNode node = window_.TreeView1->node(path);
+    const toolkit::TreeNode node = controls_.tree.node(path);
     const QString image = node.image();
     if (image == treeImage::kOpen || image == treeImage::kRoot || path == uploadTarget)
       folders_.refresh(node);
   }
   const bool newFolders = std::any_of(
       changes.localFolders.begin(), changes.localFolders.end(),
-      [this](const std::string& folder) { return fromAnsi(folder) != window_.File1->path(); });
+      [this](const std::string& folder) { return fromAnsi(folder) != controls_.files.path(); });
   // Re-reading the folder list reads the file list too.
   if (newFolders)
-    window_.Dir1->setPath(window_.Dir1->path());
+    controls_.folders.setPath(controls_.folders.path());
   else if (!changes.localFolders.empty())
-    window_.File1->refresh();
+    controls_.files.refresh();
 }
 
 }  // namespace transfer

@@ -4,11 +4,12 @@
 
 #include <QStringList>
 
+#include "platform/toolkit/dir_list.h"
+#include "platform/toolkit/file_list.h"
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/tree_view.h"
+#include "session/window_routines.h"
 #include "transfer/batch_wait.h"
-
-class fmPellomar;
 
 namespace remote {
 class Folders;
@@ -20,8 +21,15 @@ namespace transfer {
 // each open remote folder that received files once, and reads the local lists once.
 class Batches {
  public:
-  Batches(inet::WinInet& library, const toolkit::MsgBoxFunction& msgBox, fmPellomar& window,
-          remote::Folders& folders);
+  // The controls a batch reads its sources and targets from, and shows its changes in.
+  struct Controls {
+    toolkit::TreeView& tree;
+    toolkit::FileList& files;
+    toolkit::DirList& folders;
+  };
+
+  Batches(inet::WinInet& library, const toolkit::MsgBoxFunction& msgBox,
+          const session::WindowRoutines& window, Controls controls, remote::Folders& folders);
 
   // The selected nodes, files as files and folders whole, into the file list's folder.
   void getSelected();
@@ -53,7 +61,8 @@ class Batches {
 
   BatchWait wait_;
   toolkit::MsgBoxFunction msgBox_;
-  fmPellomar& window_;
+  const session::WindowRoutines& window_;
+  Controls controls_;
   remote::Folders& folders_;
 };
 

@@ -4,7 +4,7 @@
 #include "platform/text/escaped_utf8.h"
 #include "remote/file_details.h"
 #include "remote/tree_images.h"
-#include "window/fmPellomar.h"
+#include "session/window_routines.h"
 
 namespace transfer {
 
@@ -69,7 +69,7 @@ ReplaceCheck RemoteReplace::check(const toolkit::TreeNode& folder, const QString
 
 ReplaceCheck RemoteReplace::checkListing(const QString& folder, const QString& fileName) {
   if (!window_.ChangeRemoteDir(folder)) return {false, {}};
-  progress::WorkerWinInet& inet = window_.networkWorker();
+  progress::WorkerWinInet& inet = window_.networkWorker;
   inet::WIN32_FIND_DATA first;
   const inet::HINTERNET find = inet.FtpFindFirstFileA(window_.hConnect, "*.*", &first, 0, 0);
   if (find == 0) {

@@ -5,7 +5,7 @@
 
 #include "platform/toolkit/tree_view.h"
 
-class fmPellomar;
+#include "session/window_routines.h"
 
 namespace transfer {
 
@@ -19,7 +19,8 @@ struct ReplaceCheck {
 // the change of directory that the Put makes anyway.
 class RemoteReplace {
  public:
-  explicit RemoteReplace(fmPellomar& window) : window_(window) {}
+  RemoteReplace(const session::WindowRoutines& window, toolkit::TreeView& tree)
+      : window_(window), tree_(tree) {}
 
   // Before putting the local file `fileName` into the folder node `folder`.
   ReplaceCheck check(const toolkit::TreeNode& folder, const QString& fileName);
@@ -27,7 +28,8 @@ class RemoteReplace {
  private:
   ReplaceCheck checkListing(const QString& folder, const QString& fileName);
 
-  fmPellomar& window_;
+  const session::WindowRoutines& window_;
+  toolkit::TreeView& tree_;
 };
 
 }  // namespace transfer

@@ -7,8 +7,6 @@
 #include "transfer/checks.h"
 #include "transfer/resume.h"
 
-class fmPellomar;
-
 namespace remote {
 class Folders;
 }
@@ -19,8 +17,9 @@ struct Subsystem {
   // `library` is the FTP library itself: a batch's connections use it from threads of their own;
   // `inet` is the window's view of it.
   Subsystem(inet::WinInet& inet, inet::WinInet& library, const toolkit::MsgBoxFunction& msgBox,
-            fmPellomar& window, remote::Folders& folders)
-      : checks(msgBox), resume(inet, msgBox), batches(library, msgBox, window, folders) {}
+            const session::WindowRoutines& window, Batches::Controls controls,
+            remote::Folders& folders)
+      : checks(msgBox), resume(inet, msgBox), batches(library, msgBox, window, controls, folders) {}
 
   Checks checks;
   Resume resume;

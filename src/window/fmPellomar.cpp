@@ -14,10 +14,13 @@
 #include "platform/toolkit/bitmap.h"
 #include "platform/toolkit/twips.h"
 #include "remote/address.h"
+#include "remote/subsystem.h"
 #include "remote/tree_drops.h"
 #include "remote/tree_keys.h"
 #include "remote/tree_menu.h"
 #include "session/server_field_menu.h"
+#include "session/subsystem.h"
+#include "transfer/subsystem.h"
 
 namespace {
 
@@ -36,18 +39,21 @@ fmPellomar::fmPellomar(WindowServices services)
       services_(std::move(services)),
       worker_(*services_.inet),
       inet_(worker_),
-      session_(worker_, *services_.inet, std::bind_front(&fmPellomar::MsgBox, this), *this,
-               services_.keepAliveInterval),
-      remote_(worker_, *this, std::bind_front(&fmPellomar::MsgBox, this),
-              [this](const QString& prompt, const QString& initial) {
-                if (services_.inputBox) return services_.inputBox(prompt, initial);
-                return toolkit::showInputBox(this, prompt, initial);
-              }),
-      transfer_(worker_, *services_.inet, std::bind_front(&fmPellomar::MsgBox, this), *this,
-                remote_.folders),
+      routines_{bConnected,
+                hOpen,
+                hConnect,
+                dwTransferType,
+                colNames,
+                colAttrs,
+                connection_,
+                worker_,
+                std::bind_front(&fmPellomar::ErrorOut, this),
+                std::bind_front(&fmPellomar::ChangeRemoteDir, this),
+                std::bind_front(&fmPellomar::ListRemoteDir, this),
+                std::bind_front(&fmPellomar::AddListingToTree, this)},
       loginStore_(services_.keyring) {
   worker_.setOwner(this);
-  transfer_.batches.onDialogShown() = services_.batchDialogShown;
+  worker_.onDialogShown = services_.progressDialogShown;
   if (!services_.endNow) services_.endNow = endEventLoop;
   background_ = toolkit::readBitmap(QStringLiteral(":/assets/background.bmp"));
   setWindowTitle(QStringLiteral("Vantreo"));
@@ -57,11 +63,29 @@ fmPellomar::fmPellomar(WindowServices services)
   setFixedSize(toolkit::twipsToPixels(kClientWidthTwips),
                toolkit::twipsToPixels(kClientHeightTwips));
   createControls();
+  createSubsystems();
   connectHandlers();
   setUpRestore();
 }
 
 fmPellomar::~fmPellomar() = default;
+
+void fmPellomar::createSubsystems() {
+  const auto msgBox = std::bind_front(&fmPellomar::MsgBox, this);
+  session_ = std::make_unique<session::Subsystem>(
+      worker_, *services_.inet, msgBox, session::LoginPanel(*Picture1, {Check2, Check3}),
+      session::TransferTypes(*optAscii, *optBin), services_.keepAliveInterval);
+  remote_ = std::make_unique<remote::Subsystem>(
+      worker_, routines_, *TreeView1, msgBox,
+      [this](const QString& prompt, const QString& initial) {
+        if (services_.inputBox) return services_.inputBox(prompt, initial);
+        return toolkit::showInputBox(this, prompt, initial);
+      });
+  transfer_ = std::make_unique<transfer::Subsystem>(
+      worker_, *services_.inet, msgBox, routines_,
+      transfer::Batches::Controls{*TreeView1, *File1, *Dir1}, remote_->folders);
+  transfer_->batches.onDialogShown() = services_.batchDialogShown;
+}
 
 void fmPellomar::connectHandlers() {
   connect(cmdInternetOpen, &QPushButton::clicked, this, &fmPellomar::cmdInternetOpen_Click);
@@ -79,12 +103,12 @@ void fmPellomar::connectHandlers() {
   connect(Check2, &QPushButton::toggled, this, &fmPellomar::Check2_Click);
   connect(Check3, &QPushButton::toggled, this, &fmPellomar::Check3_Click);
   auto* treeKeys = new remote::TreeKeys(TreeView1, [this] { TreeView1_DblClick(); });
-  const auto deleteItem = [this] { remote_.serverFiles.deleteSelected(); };
-  const auto newFolder = [this] { remote_.serverFiles.newFolder(); };
+  const auto deleteItem = [this] { remote_->serverFiles.deleteSelected(); };
+  const auto newFolder = [this] { remote_->serverFiles.newFolder(); };
   treeKeys->bind(QKeySequence(Qt::Key_Delete), deleteItem);
   treeKeys->bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), newFolder);
-  const auto refresh = [this] { remote_.folders.refresh(TreeView1->selectedItem()); };
-  const auto rename = [this] { remote_.rename.start(TreeView1->selectedItem()); };
+  const auto refresh = [this] { remote_->folders.refresh(TreeView1->selectedItem()); };
+  const auto rename = [this] { remote_->rename.start(TreeView1->selectedItem()); };
   treeKeys->bind(QKeySequence(Qt::Key_F2), rename);
   treeKeys->bind(QKeySequence(Qt::Key_F5), refresh);
   // While connected the login panel, and its Disconnect, are hidden: these reach it.
@@ -93,21 +117,19 @@ void fmPellomar::connectHandlers() {
   };
   new remote::TreeMenu(
       TreeView1,
-      {disconnectWhileConnected, [this] { transfer_.batches.getSelected(); }, deleteItem, newFolder,
-       refresh, rename, [this] { remote_.properties.show(TreeView1->selectedItem()); },
-       [this] {
-         remote::copyAddress(TreeView1->selectedItem(), txtServer->text(), txtUser->text());
-       },
-       [this] { transfer_.batches.chooseConnections(); }});
-  new remote::TreeDrops(TreeView1, std::bind_front(&transfer::Batches::upload, &transfer_.batches));
+      {disconnectWhileConnected, [this] { transfer_->batches.getSelected(); }, deleteItem, newFolder,
+       refresh, rename, [this] { remote_->properties.show(TreeView1->selectedItem()); },
+       [this] { remote::copyAddress(TreeView1->selectedItem(), connection_); },
+       [this] { transfer_->batches.chooseConnections(); }});
+  new remote::TreeDrops(TreeView1, std::bind_front(&transfer::Batches::upload, &transfer_->batches));
   new local::ListMenus(
       File1, Dir1, std::bind_front(&fmPellomar::MsgBox, this),
-      {[this] { transfer_.batches.putSelected(); }, [this] { transfer_.batches.putFolder(); }});
+      {[this] { transfer_->batches.putSelected(); }, [this] { transfer_->batches.putFolder(); }});
   new local::ListDrops(File1, Dir1, [this](const QStringList& keys, const QString& folder) {
-    transfer_.batches.download(keys, folder);
+    transfer_->batches.download(keys, folder);
   });
   new session::ServerFieldMenu(txtServer,
-                               [this] { session_.serverKeys.forget(txtServer->text(), hOpen); });
+                               [this] { session_->serverKeys.forget(txtServer->text(), hOpen); });
   auto* closeConnection = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
   connect(closeConnection, &QShortcut::activated, this, disconnectWhileConnected);
   // Enter in any login field is a press of Connect, as in every login form.
@@ -136,7 +158,7 @@ void fmPellomar::Form_Load() {
   SetSessionControls(false);
   OpenInternetSession();
   RestoreLogin();
-  session_.loginPanel.bringToFront();
+  session_->loginPanel.bringToFront();
 }
 
 void fmPellomar::Form_Unload(int& /*cancel*/) {
@@ -146,10 +168,10 @@ void fmPellomar::Form_Unload(int& /*cancel*/) {
 void fmPellomar::closeEvent(QCloseEvent* event) {
   // A close request while a call runs cancels it, and the window closes once the handler that
   // made the call has run out (a handler is never cut short).
-  if (worker_.busy() || transfer_.batches.busy()) {
+  if (worker_.busy() || transfer_->batches.busy()) {
     closeRequested_ = true;
     worker_.cancel();
-    transfer_.batches.cancel();
+    transfer_->batches.cancel();
     event->ignore();
     QTimer::singleShot(kCloseRetryMs, this, &QWidget::close);
     return;

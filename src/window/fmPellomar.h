@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/inet/wininet.h"
@@ -17,13 +18,22 @@
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/tree_view.h"
 #include "progress/worker_wininet.h"
-#include "remote/subsystem.h"
-#include "session/subsystem.h"
+#include "session/server_connection.h"
+#include "session/window_routines.h"
 #include "settings/login_store.h"
-#include "transfer/subsystem.h"
 #include "window/window_services.h"
 
 class QSystemTrayIcon;
+
+namespace session {
+struct Subsystem;
+}
+namespace remote {
+struct Subsystem;
+}
+namespace transfer {
+struct Subsystem;
+}
 
 class fmPellomar : public QWidget {
   Q_OBJECT
@@ -98,7 +108,7 @@ class fmPellomar : public QWidget {
   void Check2_Click();
   void Check3_Click();
 
-  // Procedures (public so that tests can drive them one at a time).
+  // Procedures.
   void SetSessionControls(bool e);
   void ResetSessionFields();
   void ClearListing();
@@ -113,12 +123,6 @@ class fmPellomar : public QWidget {
   void RestoreLogin();
   void SaveLogin();
 
-  // Runs the library calls that wait on the network off the window's thread (for tests).
-  progress::WorkerWinInet& networkWorker() { return worker_; }
-
-  // The tray icon that brings a minimized window back; null where the desktop has no tray.
-  QSystemTrayIcon* trayIcon() const { return trayIcon_; }
-
  protected:
   void closeEvent(QCloseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -131,6 +135,7 @@ class fmPellomar : public QWidget {
   void connectHandlers();
   void setTabOrder();
   void setUpRestore();
+  void createSubsystems();
   toolkit::MsgAnswer MsgBox(const QString& text,
                             toolkit::MsgButtons buttons = toolkit::MsgButtons::Ok);
 
@@ -140,9 +145,12 @@ class fmPellomar : public QWidget {
   bool closeRequested_ = false;  // the desktop asked to close while a call ran
   QPixmap background_;
   QSystemTrayIcon* trayIcon_ = nullptr;
-  // What the handlers and routines leave to their subsystems, one object each.
-  session::Subsystem session_;
-  remote::Subsystem remote_;
-  transfer::Subsystem transfer_;
+  session::ServerConnection connection_;  // made by Connect, emptied by Disconnect
+  session::WindowRoutines routines_;      // what the subsystems reach of the window
+  // What the handlers and routines leave to their subsystems, one object each; made once the
+  // controls they work on exist.
+  std::unique_ptr<session::Subsystem> session_;
+  std::unique_ptr<remote::Subsystem> remote_;
+  std::unique_ptr<transfer::Subsystem> transfer_;
   settings::LoginStore loginStore_;
 };

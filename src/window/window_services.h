@@ -8,6 +8,7 @@
 #include "platform/inet/wininet.h"
 #include "platform/toolkit/drive_list.h"
 #include "platform/toolkit/message_box.h"
+#include "progress/progress_dialog.h"
 #include "session/keep_alive.h"
 
 class QDialog;
@@ -30,4 +31,6 @@ struct WindowServices {
   std::chrono::milliseconds keepAliveInterval = session::KeepAlive::kInterval;
   // Called with each dialog a batch shows (progress, conflict, connections); for tests.
   std::function<void(QDialog&)> batchDialogShown;
+  // Called with each progress dialog a single library call shows; for tests.
+  std::function<void(progress::ProgressDialog&)> progressDialogShown;
 };

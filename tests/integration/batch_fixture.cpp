@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "session/server_field.h"
+
 namespace batchtest {
 
 TreeContents treeContents(const fs::path& root) {
@@ -68,10 +70,9 @@ transfer::ConnectionFacts BatchTest::facts() const {
   transfer::ConnectionFacts facts;
   facts.hOpen = session_;
   facts.hConnect = connection_;
-  facts.server = server_->serverText();
-  facts.user = server_->user();
-  facts.password = server_->password();
-  facts.flags = inet::INTERNET_FLAG_PASSIVE;
+  facts.connection = session::connectionOf(
+      session::parseServerField(QString::fromStdString(server_->serverText())),
+      QString::fromStdString(server_->user()), QString::fromStdString(server_->password()), true);
   facts.remoteFolder = server_->loginDirectory();
   return facts;
 }

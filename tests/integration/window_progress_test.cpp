@@ -52,12 +52,11 @@ class Progress : public ServerWindow {
     return slow;
   }
   WindowHarness& h() { return *harness_; }
-  progress::WorkerWinInet& worker() { return h()->networkWorker(); }
 
   // Records each dialog shown and cancels it `by` a little later, then runs `afterwards`; the
   // time of the cancel is kept to tell how long the work took to end.
   void cancelOnShow(CancelBy by, std::function<void()> afterwards = {}) {
-    worker().onDialogShown = [this, by, afterwards](ProgressDialog& dialog) {
+    h().progressDialogs = [this, by, afterwards](ProgressDialog& dialog) {
       shown_ << dialog.description();
       QTimer::singleShot(150, &dialog, [this, &dialog, by, afterwards] {
         dialog.refresh();
@@ -69,7 +68,7 @@ class Progress : public ServerWindow {
     };
   }
   void countDialogs() {
-    worker().onDialogShown = [this](ProgressDialog& dialog) { shown_ << dialog.description(); };
+    h().progressDialogs = [this](ProgressDialog& dialog) { shown_ << dialog.description(); };
   }
   // Seconds from the cancel to the handler's end (the call back in the handler).
   double secondsSinceCancel() const { return cancelled_.elapsed() / 1000.0; }
@@ -116,7 +115,7 @@ TEST_P(Progress, CancelWhileConnectingToAStalledServer) {
   EXPECT_FALSE(h()->bConnected);
   EXPECT_TRUE(h()->Picture1->isVisible());
   h().boxes.clear();
-  worker().onDialogShown = {};
+  h().progressDialogs = {};
   h()->cmdConnect->click();
   EXPECT_TRUE(h()->bConnected) << h().boxes.texts().join("|").toStdString();
 }
@@ -137,7 +136,7 @@ TEST_P(Progress, CancelWhileOpeningAFolderOfAStalledServer) {
   EXPECT_EQ(h()->TreeView1->node(node("docs")).image(), "closed");
   EXPECT_TRUE(h().childrenOf(node("docs")).isEmpty());
   // The next action works without anything done by hand.
-  worker().onDialogShown = {};
+  h().progressDialogs = {};
   h().boxes.clear();
   h().doubleClickNode(node("docs"));
   EXPECT_EQ(h().childrenOf(node("docs")), QStringList{"plan.txt:leaf"});
@@ -173,7 +172,7 @@ TEST_P(Progress, CancelAStalledGetKeepsTheLocalFile) {
   EXPECT_EQ(namesIn(localFolder()), withPartialOf(known, "big.bin"))
       << "no temporary file but the hidden partial download is left behind";
 
-  worker().onDialogShown = {};
+  h().progressDialogs = {};
   h().boxes.clear();
   h().boxes.answer({MsgAnswer::Yes});
   h()->cmdGet_Click();
@@ -223,7 +222,7 @@ TEST_P(Progress, CancelAStalledPutLeavesTheLocalFileAndNothingOnTheServer) {
     EXPECT_EQ(texts, expected);
     EXPECT_EQ(left.size(), c.backAtCancel ? 0u : 1u);
   }
-  worker().onDialogShown = {};
+  h().progressDialogs = {};
   h().boxes.clear();
   h().doubleClickNode(node("docs"));
   EXPECT_EQ(h().childrenOf(node("docs")), QStringList{"plan.txt:leaf"});
@@ -234,7 +233,7 @@ TEST_P(Progress, CancelAStalledPutLeavesTheLocalFileAndNothingOnTheServer) {
 TEST_P(Progress, ACloseRequestDuringAStalledCallCancelsThenCloses) {
   if (external()) GTEST_SKIP() << kStalls;
   connect();
-  worker().onDialogShown = [this](ProgressDialog&) {
+  h().progressDialogs = [this](ProgressDialog&) {
     QTimer::singleShot(100, &h().window(), [this] { h()->close(); });
   };
   server_->freeze();

@@ -19,6 +19,9 @@ WindowHarness::WindowHarness(inet::WinInet& inet, toolkit::DrivesProvider drives
   services.batchDialogShown = [this](QDialog& dialog) {
     if (batchDialogs) batchDialogs(dialog);
   };
+  services.progressDialogShown = [this](progress::ProgressDialog& dialog) {
+    if (progressDialogs) progressDialogs(dialog);
+  };
   window_ = std::make_unique<fmPellomar>(std::move(services));
   treeCheck_.emplace(window_->TreeView1->model());
 }

@@ -46,6 +46,8 @@ class WindowHarness {
   int endNowCalls = 0;
   // Called with each dialog a batch shows, when set.
   std::function<void(QDialog&)> batchDialogs;
+  // Called with each progress dialog a single library call shows, when set.
+  std::function<void(progress::ProgressDialog&)> progressDialogs;
 
  private:
   std::unique_ptr<fmPellomar> window_;

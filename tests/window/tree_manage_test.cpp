@@ -11,6 +11,7 @@
 #include "platform/toolkit/in_place_editor.h"
 #include "platform/toolkit/permissions_editor.h"
 #include "remote/address.h"
+#include "session/server_field.h"
 #include "support/fake_wininet.h"
 #include "support/window_harness.h"
 
@@ -259,7 +260,9 @@ TEST(Address, ServerUserAndSchemeAsTyped) {
     tree.add({}, toolkit::Relationship::Child, row.server, row.server, "root");
     const toolkit::TreeNode file = tree.add(row.server, toolkit::Relationship::Child,
                                             row.server + "/f.txt", row.server + "/f.txt", "leaf");
-    EXPECT_EQ(remote::addressOf(file, row.server, row.user), row.expected);
+    const session::ServerConnection connection =
+        session::connectionOf(session::parseServerField(row.server), row.user, "secret", true);
+    EXPECT_EQ(remote::addressOf(file, connection), row.expected);
   }
 }
 

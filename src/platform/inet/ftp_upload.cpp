@@ -121,7 +121,8 @@ Outcome FtpConnection::storeOnce(UploadSource& source, const std::string& remote
   if (isCode(transcript_.replyTo("RNTO " + target), 200, 299))
     return Outcome::success(outcome.reply);
   if (!outcome.ok() && refusedBeforeData(command)) {
-    // The server takes no such names (or nothing at all here): the name itself, as before.
+    // The server takes no such names (or nothing at all here): the file goes straight to its
+    // name, which is all such a server offers.
     if (!source.rewind()) return outcome;
     return storeAs(source, target, type, {});
   }

@@ -1,8 +1,9 @@
 // ErrorOut: the one report of a failed library call, and starting over when the user asks.
+#include "session/subsystem.h"
 #include "window/fmPellomar.h"
 
 void fmPellomar::ErrorOut(const inet::DWORD& dError, const QString& szCallFunction) {
-  if (session_.errorReport.show(dError, szCallFunction) !=
+  if (session_->errorReport.show(dError, szCallFunction) !=
       session::ErrorReport::Answer::CloseSession) {
     return;
   }
@@ -11,5 +12,5 @@ void fmPellomar::ErrorOut(const inet::DWORD& dError, const QString& szCallFuncti
   // panel comes back, so Connect works without restarting. A session that could not be opened
   // is not retried here, or a lasting fault would ask again and again.
   if (szCallFunction != QLatin1String("InternetOpen")) OpenInternetSession();
-  session_.loginPanel.bringToFront();
+  session_->loginPanel.bringToFront();
 }

@@ -5,6 +5,7 @@
 #include "platform/text/escaped_utf8.h"
 #include "platform/toolkit/bitmap.h"
 #include "remote/file_details.h"
+#include "remote/subsystem.h"
 #include "remote/tree_images.h"
 #include "window/fmPellomar.h"
 
@@ -47,7 +48,7 @@ void fmPellomar::AddListingToTree(const QString& parentPath) {
   }
   toolkit::PreparedChildren children;
   worker_.runOffWindow(QStringLiteral("Reading %1").arg(parentPath),
-                       [&] { children = remote_.listing.nodes(colNames, colAttrs); });
+                       [&] { children = remote_->listing.nodes(colNames, colAttrs); });
   toolkit::TreeNode last = TreeView1->addChildren(parentPath, std::move(children));
   if (last) last.ensureVisible();
 }
@@ -67,7 +68,7 @@ void fmPellomar::TreeView1_DblClick() {
     return;
   }
   if (treeImage::isClosedFolder(node.image())) {
-    remote_.folders.open(node);
+    remote_->folders.open(node);
   } else if (node.image() == kOpen) {
     node.setImage(kClosed);
     RemoveChildNodes(node);

@@ -1,5 +1,6 @@
 // Opening and closing the internet session, and the transfer-type options.
 #include "platform/text/escaped_utf8.h"
+#include "session/subsystem.h"
 #include "window/fmPellomar.h"
 
 namespace {
@@ -22,15 +23,15 @@ void fmPellomar::OpenInternetSession() {
 }
 
 void fmPellomar::CloseInternetSession() {
-  session_.keepAlive.stop();
+  session_->keepAlive.stop();
   if (hConnect != 0) inet_.InternetCloseHandle(hConnect);
   if (hOpen != 0) inet_.InternetCloseHandle(hOpen);
   hConnect = 0;
   hOpen = 0;
   if (bConnected) TreeView1->remove(txtServer->text());
   bConnected = false;
-  remote_.folders.forgetLoginDirectory();
-  session_.transferTypes.disconnected();
+  connection_ = {};
+  session_->transferTypes.disconnected();
   ResetSessionFields();
   SetSessionControls(false);
 }

@@ -3,6 +3,7 @@
 #include "platform/text/escaped_utf8.h"
 #include "remote/tree_images.h"
 #include "transfer/remote_replace.h"
+#include "transfer/subsystem.h"
 #include "window/fmPellomar.h"
 
 namespace {
@@ -28,7 +29,7 @@ void fmPellomar::cmdPut_Click() {
     return;
   }
   if (File1->fileNames().size() > 1) {
-    transfer_.batches.putSelected();
+    transfer_->batches.putSelected();
     return;
   }
   const QString fileName = File1->fileName();
@@ -39,8 +40,8 @@ void fmPellomar::cmdPut_Click() {
   // The node's own text maps to its folder below the login directory, the root included.
   const QString nodePath = node.text();
   const QString localFile = File1->path() + QLatin1Char('/') + fileName;
-  if (!transfer_.checks.mayPut(nodePath, fileName, localFile)) return;
-  const transfer::ReplaceCheck replace = transfer::RemoteReplace(*this).check(node, fileName);
+  if (!transfer_->checks.mayPut(nodePath, fileName, localFile)) return;
+  const transfer::ReplaceCheck replace = transfer::RemoteReplace(routines_, *TreeView1).check(node, fileName);
   if (!replace.listed) return;
   if (!replace.question.isEmpty() &&
       MsgBox(replace.question, toolkit::MsgButtons::YesNo) != toolkit::MsgAnswer::Yes) {

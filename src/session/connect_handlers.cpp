@@ -1,6 +1,7 @@
 // Connect and Disconnect.
-#include "platform/text/escaped_utf8.h"
+#include "remote/subsystem.h"
 #include "session/server_field.h"
+#include "session/subsystem.h"
 #include "window/fmPellomar.h"
 
 // A failed connect leaves the login panel up with what the user typed, so a mistyped
@@ -26,42 +27,40 @@ void fmPellomar::cmdConnect_Click() {
   txtServer->setText(field.server);
   if (field.hasUser) txtUser->setText(field.user);
   if (field.hasPassword) txtPassword->setText(field.password);
-  const inet::DWORD flags =
-      (chkPassive->value() != 0 ? inet::INTERNET_FLAG_PASSIVE : 0) | field.schemeFlags();
-  const std::string server = toAnsi(field.address);
-  const std::string user = toAnsi(txtUser->text());
-  const std::string password = toAnsi(txtPassword->text());
+  session::ServerConnection connection = session::connectionOf(
+      field, txtUser->text(), txtPassword->text(), chkPassive->value() != 0);
   inet::DWORD error = 0;
-  hConnect =
-      session_.trust.connect(hOpen, server, field.libraryPort(), user, password, flags, error);
+  hConnect = session_->trust.connect(hOpen, connection, error);
   if (hConnect == 0) {
     bConnected = false;
     ErrorOut(error, QStringLiteral("InternetConnect"));
     return;
   }
   bConnected = true;
-  session_.keepAlive.start(hConnect);
-  session_.transferTypes.connected(field.sftp);
-  remote_.folders.readLoginDirectory();
+  session_->keepAlive.start(hConnect);
+  session_->transferTypes.connected(connection.sftp());
+  connection.security = session_->trust.security(hConnect);
+  connection_ = std::move(connection);
+  connection_.loginFolder = remote_->folders.readLoginDirectory();
   SetSessionControls(hOpen != 0);
   AddListingToTree(txtServer->text());
-  session_.trust.showProtection(TreeView1->node(txtServer->text()), hConnect);
+  session_->trust.showProtection(TreeView1->node(txtServer->text()), connection_.security);
   ListRemoteDir(QString());
   if (colNames.isEmpty()) return;
   AddListingToTree(txtServer->text());
   Picture1->hide();
-  if (!field.folder.isEmpty()) remote_.folders.openPath(field.folder);
+  if (!field.folder.isEmpty()) remote_->folders.openPath(field.folder);
 }
 
 void fmPellomar::cmdDisconnect_Click() {
-  session_.keepAlive.stop();
+  session_->keepAlive.stop();
   if (hConnect != 0) inet_.InternetCloseHandle(hConnect);
   hConnect = 0;
   ClearListing();
   TreeView1->remove(txtServer->text());
   bConnected = false;
-  remote_.folders.forgetLoginDirectory();
-  session_.transferTypes.disconnected();
+  connection_ = {};
+  session_->transferTypes.disconnected();
   SetSessionControls(true);
-  session_.loginPanel.bringToFront();
+  session_->loginPanel.bringToFront();
 }

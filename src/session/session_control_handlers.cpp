@@ -1,4 +1,6 @@
 // The rule table that enables and disables the session controls, and the two reset routines.
+#include "remote/subsystem.h"
+#include "session/subsystem.h"
 #include "window/fmPellomar.h"
 
 void fmPellomar::SetSessionControls(bool e) {
@@ -12,7 +14,7 @@ void fmPellomar::SetSessionControls(bool e) {
   cmdInternetOpen->setEnabled(!e);
   txtProxy->setEnabled(!e);
   optBin->setEnabled(e);
-  optAscii->setEnabled(e && session_.transferTypes.asciiAllowed());
+  optAscii->setEnabled(e && session_->transferTypes.asciiAllowed());
   cmdGet->setEnabled(e && bConnected);
   cmdPut->setEnabled(e && bConnected);
 }
@@ -28,5 +30,5 @@ void fmPellomar::ResetSessionFields() {
 void fmPellomar::ClearListing() {
   colNames.clear();
   colAttrs.clear();
-  remote_.listing.clear();
+  remote_->listing.clear();
 }

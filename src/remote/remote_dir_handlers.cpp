@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/text/escaped_utf8.h"
+#include "remote/subsystem.h"
 #include "window/fmPellomar.h"
 
 bool fmPellomar::ChangeRemoteDir(const QString& path) {
@@ -9,7 +10,7 @@ bool fmPellomar::ChangeRemoteDir(const QString& path) {
     MsgBox(QStringLiteral("Please enter the directory to CD"));
     return false;
   }
-  if (inet_.FtpSetCurrentDirectoryA(hConnect, toAnsi(remote_.folders.serverDirectory(path))))
+  if (inet_.FtpSetCurrentDirectoryA(hConnect, toAnsi(remote_->folders.serverDirectory(path))))
     return true;
   const inet::DWORD error = inet_.GetLastError();
   ErrorOut(error, QStringLiteral("rcd"));
@@ -35,7 +36,7 @@ bool fmPellomar::ListRemoteDir(const QString& path) {
   }
   // Reading tens of thousands of entries into the lists is felt as a frozen window if done here.
   worker_.runOffWindow(QStringLiteral("Reading %1").arg(path.isEmpty() ? txtServer->text() : path),
-                       [&] { remote_.listing.read(hFind, findData, colNames, colAttrs); });
+                       [&] { remote_->listing.read(hFind, findData, colNames, colAttrs); });
   error = inet_.GetLastError();
   if (error != inet::ERROR_NO_MORE_FILES) ErrorOut(error, QStringLiteral("InternetFindNextFile"));
   inet_.InternetCloseHandle(hFind);
