@@ -95,7 +95,7 @@ bool wellFormed(const ServerTrust& trust) {
   return allSafe({&trust.server, &trust.pinnedKey}) && !trust.server.empty() && keyShaped;
 }
 
-// The connection's protocol does the call: the same names on FTP and SFTP.
+// The connection's protocol does the call: the same names on FTP and SFTP (ProtocolConnection).
 template <typename Call>
 auto onProtocol(ConnectionObject& connection, Call call) {
   return connection.sftp ? call(*connection.sftp) : call(*connection.ftp);
@@ -153,7 +153,7 @@ class CurlWinInet final : public WinInet {
                                  const std::string& passphrase) override;
   BOOL InternetGetServerHostKeyA(ServerHostKey* key) override;
   DWORD GetLastError() override { return t_lastError; }
-  void SetCallMonitor(CallMonitor* monitor) override { FtpConnection::threadMonitor() = monitor; }
+  void SetCallMonitor(CallMonitor* monitor) override { threadMonitor() = monitor; }
 
  private:
   template <typename Object>

@@ -73,11 +73,6 @@ CURLcode FtpConnection::runTransfer() {
   return runOnMulti(*api_, multi_, curl_);
 }
 
-CallMonitor*& FtpConnection::threadMonitor() {
-  thread_local CallMonitor* monitor = nullptr;
-  return monitor;
-}
-
 // No exception may cross libcurl's C frames: one that comes (memory ran out) ends the
 // operation through the callback's own failure value and is reported after it.
 template <typename Result, typename Body>
@@ -234,11 +229,6 @@ void FtpConnection::takeUnreadReplies() {
     transcript_.replyLine(rest.substr(0, end + 1));
     rest.remove_prefix(end + 1);
   }
-}
-
-bool FtpConnection::callCancelled() {
-  const CallMonitor* monitor = threadMonitor();
-  return monitor != nullptr && monitor->cancelled;
 }
 
 // A request that met a control connection libcurl began unforeseen, and was stopped before

@@ -134,7 +134,7 @@ std::size_t SftpConnection::onWrite(char* data, std::size_t size, std::size_t co
   auto* connection = static_cast<SftpConnection*>(self);
   // libcurl reads on while the server's bytes are there, many pieces before it asks the
   // progress callback again: a cancel ends the download here, where the bytes arrive.
-  if (FtpConnection::callCancelled() && !connection->active_->cleansUp) {
+  if (callCancelled() && !connection->active_->cleansUp) {
     connection->writeCancelled_ = true;
     return 0;
   }
@@ -160,7 +160,7 @@ std::size_t SftpConnection::onRead(char* data, std::size_t size, std::size_t cou
 Outcome SftpConnection::perform(const Request& request, Stage stage) {
   if (api_ == nullptr) return Outcome::failure(ERROR_INTERNET_EXTENDED_ERROR, kCurlMissingText);
   if (curl_ == nullptr || multi_ == nullptr) return Outcome::failure(ERROR_NOT_ENOUGH_MEMORY);
-  CallMonitor* monitor = FtpConnection::threadMonitor();
+  CallMonitor* monitor = threadMonitor();
   const bool cancelled = monitor != nullptr && monitor->cancelled;
   if (cancelled && !request.cleansUp) return Outcome::failure(ERROR_INTERNET_OPERATION_CANCELLED);
   api_->easy_reset(curl_);  // keeps the live SSH session

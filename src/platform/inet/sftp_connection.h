@@ -10,8 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/inet/call_monitor.h"
+#include "platform/inet/connection_contract.h"
 #include "platform/inet/curl_api.h"
-#include "platform/inet/ftp_connection.h"
+#include "platform/inet/error_table.h"
+#include "platform/inet/local_files.h"
+#include "platform/inet/protocol_connection.h"
+#include "platform/inet/resumed_download.h"
 #include "platform/inet/sftp_host_keys.h"
 
 namespace inet {
@@ -42,7 +47,7 @@ class SftpConnection {
   Outcome keepAlive(std::chrono::milliseconds quiet);
   // Transfers are binary: SFTP has no ASCII mode, and the type is taken only to match FTP's.
   Outcome retrieve(const std::string& remoteName, DownloadTarget& target, TransferType type);
-  // As FtpConnection's: from where the partial target ends (libcurl's resume), tried again
+  // As over FTP: from where the partial target ends (libcurl's resume), tried again
   // after a dropped connection, checked against `listed` by size alone (SFTP has no checksum).
   Outcome retrieveResumable(const std::string& remoteName, DownloadTarget& target,
                             TransferType type, const ListedFile& listed);
@@ -131,5 +136,7 @@ class SftpConnection {
 
 // A path as an SFTP quote command takes it: in double quotes, with `"` and `\` escaped.
 std::string quotedSftpPath(const std::string& path);
+
+static_assert(ProtocolConnection<SftpConnection>);
 
 }  // namespace inet
