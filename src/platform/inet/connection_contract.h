@@ -49,7 +49,7 @@ struct ConnectionSettings {
   ProxySetting proxy;
   TlsSettings tls;
   EngineTimeouts timeouts;
-  CommandObserver observer;
+  TraceSink trace;  // every connection made with these settings reports to it
   EngineLimits limits;
   std::shared_ptr<SharedListedSizes> listedSizes;  // the session's; null: the connection's own
 };

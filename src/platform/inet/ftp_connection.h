@@ -22,6 +22,7 @@
 #include "platform/inet/resumed_download.h"
 #include "platform/inet/server_address.h"
 #include "platform/inet/tls_level.h"
+#include "platform/inet/trace.h"
 
 namespace inet {
 
@@ -68,6 +69,7 @@ class FtpConnection {
   const std::string& uploadLeftover() const { return uploadLeftover_; }
   const std::string& currentDirectory() const { return directory_; }
   ConnectionSecurity security() const;
+  const Tracer& tracer() const { return tracer_; }
   // After a log-in failed with ERROR_INTERNET_SEC_CERT_ERRORS: the server's certificate, from
   // a connection of its own that ends after the TLS handshake, before any log-in.
   ServerCertificate fetchCertificate() const;
@@ -159,11 +161,16 @@ class FtpConnection {
   static int onCloseSocket(void* self, curl_socket_t socket);
   void keepUnreadReplies(curl_socket_t socket);
   void takeUnreadReplies();
+  void takeReplyLine(std::string_view line);
+  // libcurl's own account of the TLS it set up, in its verbose lines: for the trace.
+  void noteTlsText(std::string_view text);
+  void traceCertificate();
 
   const CurlApi* api_;  // null when libcurl cannot be loaded
   CURL* curl_;
   CURLM* multi_;  // runs each transfer, and keeps the control connection between them
   ConnectionSettings settings_;
+  Tracer tracer_;
   Transcript transcript_;
   const Request* active_ = nullptr;
   std::string directory_ = "/";
@@ -187,7 +194,10 @@ class FtpConnection {
   // A new file's upload broke and what arrived stays under its name for the next try.
   bool newFileStartKept_ = false;
   curl_socket_t controlSocket_ = CURL_SOCKET_BAD;
-  std::string unreadReplies_;  // what the server said that libcurl never read
+  bool loggedIn_ = false;            // a new control connection is a reconnect
+  bool tlsTraced_ = false;           // the control connection's TLS went to the trace
+  bool certificatePending_ = false;  // its certificate goes to the trace after the request
+  std::string unreadReplies_;        // what the server said that libcurl never read
   curl_slist* quoteList_ = nullptr;
   curl_slist* prequoteList_ = nullptr;
   curl_slist* postquoteList_ = nullptr;

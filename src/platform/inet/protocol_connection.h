@@ -9,6 +9,7 @@
 #include "platform/inet/connection_contract.h"
 #include "platform/inet/local_files.h"
 #include "platform/inet/partial_download.h"
+#include "platform/inet/trace.h"
 #include "platform/inet/wininet.h"
 
 namespace inet {
@@ -38,6 +39,7 @@ concept ProtocolConnection = requires(Connection& connection, const Connection& 
   { fixed.currentDirectory() } -> std::same_as<const std::string&>;
   { fixed.uploadLeftover() } -> std::same_as<const std::string&>;
   { fixed.security() } -> std::same_as<ConnectionSecurity>;
+  { fixed.tracer() } -> std::same_as<const Tracer&>;
 };
 
 }  // namespace inet

@@ -18,6 +18,7 @@
 #include "platform/inet/protocol_connection.h"
 #include "platform/inet/resumed_download.h"
 #include "platform/inet/sftp_host_keys.h"
+#include "platform/inet/trace.h"
 
 namespace inet {
 
@@ -69,6 +70,7 @@ class SftpConnection {
   const std::string& currentDirectory() const { return directory_; }
   const std::string& uploadLeftover() const { return uploadLeftover_; }
   ConnectionSecurity security() const;
+  const Tracer& tracer() const { return tracer_; }
   // After logIn failed with ERROR_INTERNET_SSH_*: the key refused, or the key file that wants
   // its passphrase.
   const ServerHostKey& refusedKey() const { return refusedKey_; }
@@ -113,11 +115,20 @@ class SftpConnection {
 
   static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t onRead(char* data, std::size_t size, std::size_t count, void* self);
+  static int onHostKey(CURL* curl, const curl_khkey* known, const curl_khkey* found,
+                       curl_khmatch match, void* self);
+  // For the trace only: a new connection, and libcurl's account of the log-in.
+  static int onSocket(void* self, curl_socket_t socket, curlsocktype purpose);
+  static int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self);
+  // SFTP has no commands of its own words: the trace names each request by what it asks.
+  void traceRequest(const Request& request, Stage stage) const;
+  void traceAfterRequest(const Request& request, CURLcode result) const;
 
   const CurlApi* api_;
   CURL* curl_;
   CURLM* multi_;
   ConnectionSettings settings_;
+  Tracer tracer_;
   SshSettings ssh_;
   HostKeyCheck hostKeys_;
   const Request* active_ = nullptr;
@@ -130,6 +141,7 @@ class SftpConnection {
   ServerHostKey refusedKey_;
   std::string uploadLeftover_;
   std::string loggedInKey_;  // the key file the log-in took, for libcurl's reconnects
+  bool loggedIn_ = false;    // a new connection is a reconnect
   curl_slist* quoteList_ = nullptr;
   curl_slist* postquoteList_ = nullptr;
 };

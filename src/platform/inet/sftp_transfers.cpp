@@ -55,7 +55,7 @@ Outcome SftpConnection::retrieveResumable(const std::string& remoteName, Downloa
   return receiveResumed(
       target, TransferType::Binary, listed,
       {retryClockOf(settings_.timeouts), threadMonitor(),
-       [&](Received& how) { return receive(path, target, how); }, [] { return true; }});
+       [&](Received& how) { return receive(path, target, how); }, [] { return true; }, &tracer_});
 }
 
 // The bytes after those the target holds. libcurl refuses to start past the server's file's
@@ -117,8 +117,9 @@ Outcome SftpConnection::store(UploadSource& source, const std::string& remoteNam
                               UploadMode mode, StoreTarget targetKind) {
   const std::string target = serverPath(remoteName);
   if (mode == UploadMode::Plain) return storeOnce(source, target, mode, targetKind);
-  return withRetries(retryClockOf(settings_.timeouts), threadMonitor(),
-                     [&] { return storeOnce(source, target, mode, targetKind); });
+  return withRetries(
+      retryClockOf(settings_.timeouts), threadMonitor(),
+      [&] { return storeOnce(source, target, mode, targetKind); }, {}, &tracer_);
 }
 
 // Under a temporary name beside the target, renamed over it once whole. A shorter target
