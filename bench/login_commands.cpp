@@ -1,6 +1,6 @@
 // Connect + list the login folder with the production FTP library, as the window does: the
 // round trips, counted from the commands the library sent, and the time taken. The delaying
-// proxy cannot read an encrypted control connection; the library's command observer can.
+// proxy cannot read an encrypted control connection; the library's trace can.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -84,9 +84,9 @@ bool listLoginFolder(WinInet& library, HINTERNET connection) {
 Attempt connectAndList(const std::string& server, const std::string& user,
                        const std::string& password, const std::string& pin) {
   Attempt attempt;
-  const auto library = makeCurlWinInet(EngineTimeouts{}, [&attempt](const std::string& command) {
-    attempt.commands.push_back(command);
-  });
+  const auto library = makeCurlWinInet(
+      EngineTimeouts{},
+      commandsTo([&attempt](const std::string& command) { attempt.commands.push_back(command); }));
   const HINTERNET session = library->InternetOpenA("Vantreo", INTERNET_OPEN_TYPE_DIRECT, {}, {}, 0);
   if (!pin.empty()) library->InternetSetServerTrustA(session, {server, pin});
   const auto start = std::chrono::steady_clock::now();

@@ -182,7 +182,7 @@ start_mirror_proxy() {
   return 1
 }
 
-# The proxy cannot read an encrypted control connection: the library's command observer
+# The proxy cannot read an encrypted control connection: the library's trace
 # tells the commands of connect + list, plain and over TLS, against vsftpd, and a proxy that
 # relays the bytes unread gives the time they take.
 measure_login_commands() {
@@ -193,7 +193,7 @@ measure_login_commands() {
   echo "a small file" >"$base/served/sub/small.txt"
   echo
   echo "== Connect + list the login folder on vsftpd: plain (no TLS offered) and explicit TLS"
-  echo "   commands from the library's command observer, round trips counted from them;"
+  echo "   commands from the library's trace, round trips counted from them;"
   echo "   measured through a proxy adding $rtt ms per round trip (median of $runs)"
   for kind in plain tls; do
     serve=vsftpd

@@ -46,10 +46,10 @@ void BatchTest::SetUp() {
   // The library waits before a dropped transfer goes again on the same clock as the batch.
   inet::EngineTimeouts timeouts = inettest::testTimeouts();
   timeouts.retryClock = &retryClock_;
-  inet_ = inet::makeCurlWinInet(timeouts, [this](const std::string& command) {
-    std::lock_guard lock(commandsMutex_);
-    commands_.push_back(command);
-  });
+  inet_ = inet::makeCurlWinInet(timeouts, inet::commandsTo([this](const std::string& command) {
+                                  std::lock_guard lock(commandsMutex_);
+                                  commands_.push_back(command);
+                                }));
   session_ = inet_->InternetOpenA("Vantreo", inet::INTERNET_OPEN_TYPE_DIRECT, "", "", 0);
   ASSERT_NE(session_, 0u);
   connection_ = inet_->InternetConnectA(session_, server_->serverText(), 0, server_->user(),

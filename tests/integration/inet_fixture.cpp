@@ -90,7 +90,8 @@ void InetTest::SetUp() {
   server_ = testsupport::FtpServer::start(GetParam(), serverRoot_, serverOptions(), &whyNot);
   if (!server_) SKIP_OR_FAIL_WITHOUT_SERVER(GetParam(), whyNot);
   inet_ = inet::makeCurlWinInet(
-      testTimeouts(), [this](const std::string& command) { commands_.push_back(command); });
+      testTimeouts(),
+      inet::commandsTo([this](const std::string& command) { commands_.push_back(command); }));
   session_ = inet_->InternetOpenA("Vantreo", inet::INTERNET_OPEN_TYPE_DIRECT, "", "", 0);
   ASSERT_NE(session_, 0u);
   connection_ = connect();

@@ -1,5 +1,5 @@
 // Connections the server ended while idle, the keep-alive call, and the TLS each new control
-// connection asks for, seen through the library's command observer.
+// connection asks for, seen through the library's trace.
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -45,8 +45,9 @@ class IdleTest : public testing::Test {
     std::string whyNot;
     server_ = testsupport::FtpServer::start(kind, serverRoot_, options, &whyNot);
     if (!server_) return false;
-    inet_ = makeCurlWinInet(testTimeouts(),
-                            [this](const std::string& command) { commands_.push_back(command); });
+    inet_ = makeCurlWinInet(testTimeouts(), commandsTo([this](const std::string& command) {
+                              commands_.push_back(command);
+                            }));
     session_ = inet_->InternetOpenA("Vantreo", INTERNET_OPEN_TYPE_DIRECT, "", "", 0);
     return session_ != 0;
   }

@@ -9,7 +9,7 @@
 
 #include "inet_fixture.h"
 #include "inet_sftp_fixture.h"
-#include "platform/inet/ftp_connection.h"
+#include "platform/inet/connection_contract.h"
 #include "platform/inet/local_files.h"
 
 namespace inettest {

@@ -56,10 +56,10 @@ class TreeDeleteTest : public testing::Test {
     std::string whyNot;
     server_ = testsupport::FtpServer::start(kind, root_, options, &whyNot);
     if (!server_) GTEST_SKIP() << whyNot;
-    library_ = makeCurlWinInet(testTimeouts(), [this](const std::string& c) {
-      const std::lock_guard lock(commandsMutex_);
-      commands_.push_back(c);
-    });
+    library_ = makeCurlWinInet(testTimeouts(), commandsTo([this](const std::string& c) {
+                                 const std::lock_guard lock(commandsMutex_);
+                                 commands_.push_back(c);
+                               }));
     session_ = library_->InternetOpenA("Vantreo", INTERNET_OPEN_TYPE_DIRECT, "", "", 0);
     connection_ = connect();
     ASSERT_NE(connection_, 0u) << library_->GetLastError() << server_->log();

@@ -36,7 +36,7 @@ void ScriptedServerTest::start(std::vector<std::string> faults, const EngineLimi
   EngineTimeouts timeouts = testTimeouts();
   timeouts.retryClock = &clock_;
   inet_ = makeCurlWinInet(
-      timeouts, [this](const std::string& c) { commands_.push_back(c); }, limits);
+      timeouts, commandsTo([this](const std::string& c) { commands_.push_back(c); }), limits);
   session_ = inet_->InternetOpenA("Vantreo", INTERNET_OPEN_TYPE_DIRECT, "", "", 0);
   connection_ =
       inet_->InternetConnectA(session_, server_->serverText(), 0, server_->user(),

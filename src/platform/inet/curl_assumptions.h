@@ -54,6 +54,25 @@ inline constexpr const char* kNoServersKey = "sha256//AAAAAAAAAAAAAAAAAAAAAAAAAA
 // buffer, a missing file's status being this text. (tests/integration/inet_sftp_test.cpp)
 inline constexpr const char* kSftpNoSuchFileText = "No such file";
 
+// The trace's TLS line: with CURLOPT_VERBOSE, libcurl on OpenSSL tells of each TLS handshake
+// it finished in a text line "SSL connection using <version> / <cipher>", and CURLINFO_CERTINFO
+// holds the chain once the request is over. (tests/integration/inet_trace_test.cpp)
+inline constexpr curl_infotype kTlsText = CURLINFO_TEXT;
+inline constexpr std::string_view kTlsConnectionText = "SSL connection using ";
+
+// The trace's SFTP log-in: with CURLOPT_VERBOSE, libcurl tells in a text line which way of
+// logging in the server took. (tests/integration/inet_trace_test.cpp)
+struct SshAuthenticationText {
+  std::string_view text;  // the start of libcurl's line
+  std::string_view way;   // as the trace names it
+};
+inline constexpr SshAuthenticationText kSshAuthenticationTexts[] = {
+    {"Initialized password authentication", "password"},
+    {"Initialized SSH public key authentication", "key"},
+    {"Agent based authentication successful", "agent"},
+    {"Initialized keyboard interactive authentication", "keyboard-interactive"},
+};
+
 // The libcurl versions these were checked on (curl_version_info's version_num): Debian 12's.
 inline constexpr unsigned kFirstCheckedVersion = 0x075801;  // 7.88.1
 inline constexpr unsigned kLastCheckedVersion = 0x075801;   // 7.88.1

@@ -95,10 +95,19 @@ bool wellFormed(const ServerTrust& trust) {
   return allSafe({&trust.server, &trust.pinnedKey}) && !trust.server.empty() && keyShaped;
 }
 
-// The connection's protocol does the call: the same names on FTP and SFTP.
+// The connection's protocol does the call: the same names on FTP and SFTP (ProtocolConnection).
 template <typename Call>
 auto onProtocol(ConnectionObject& connection, Call call) {
   return connection.sftp ? call(*connection.sftp) : call(*connection.ftp);
+}
+
+// A failed call reaches the trace once, at the boundary where its caller learns of it; the
+// steps an engine tries and gets past are no failure of the call.
+Outcome traced(ConnectionObject& connection, Outcome outcome) {
+  if (!outcome.ok()) {
+    onProtocol(connection, [&](auto& link) { link.tracer().error(outcome.error, outcome.reply); });
+  }
+  return outcome;
 }
 
 // SSH has no anonymous log-in: no user name means the local one, as OpenSSH's client does.
@@ -110,8 +119,8 @@ std::string sshUser(const std::string& user) {
 
 class CurlWinInet final : public WinInet {
  public:
-  CurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer, const EngineLimits& limits)
-      : timeouts_(timeouts), observer_(std::move(observer)), limits_(limits) {}
+  CurlWinInet(const EngineTimeouts& timeouts, TraceSink trace, const EngineLimits& limits)
+      : timeouts_(timeouts), trace_(std::move(trace)), limits_(limits) {}
 
   HINTERNET InternetOpenA(const std::string& agent, DWORD accessType, const std::string& proxy,
                           const std::string& proxyBypass, DWORD) override;
@@ -153,7 +162,7 @@ class CurlWinInet final : public WinInet {
                                  const std::string& passphrase) override;
   BOOL InternetGetServerHostKeyA(ServerHostKey* key) override;
   DWORD GetLastError() override { return t_lastError; }
-  void SetCallMonitor(CallMonitor* monitor) override { FtpConnection::threadMonitor() = monitor; }
+  void SetCallMonitor(CallMonitor* monitor) override { threadMonitor() = monitor; }
 
  private:
   template <typename Object>
@@ -172,7 +181,7 @@ class CurlWinInet final : public WinInet {
   bool logIn(ConnectionObject& connection, ConnectionSettings settings, HINTERNET hOpen, bool sftp);
 
   EngineTimeouts timeouts_;
-  CommandObserver observer_;
+  TraceSink trace_;
   EngineLimits limits_;
   HandleTable handles_;
 };
@@ -245,7 +254,7 @@ std::optional<ConnectionSettings> CurlWinInet::connectionSettings(
   settings.proxy = session->proxy;
   settings.tls = tlsSettings(*session, address->urlAuthority(), implicitTls);
   settings.timeouts = timeouts_;
-  settings.observer = observer_;
+  settings.trace = trace_;
   settings.limits = limits_;
   settings.listedSizes = session->listedSizes;
   return settings;
@@ -277,7 +286,7 @@ bool CurlWinInet::logIn(ConnectionObject& connection, ConnectionSettings setting
                         bool sftp) {
   if (!sftp) {
     connection.ftp = std::make_unique<FtpConnection>(std::move(settings));
-    if (report(connection.ftp->logIn())) {
+    if (report(traced(connection, connection.ftp->logIn()))) {
       rememberTlsSeen(hOpen, connection.ftp->security());
       return true;
     }
@@ -296,7 +305,7 @@ bool CurlWinInet::logIn(ConnectionObject& connection, ConnectionSettings setting
     ssh.passphrases = session->passphrases;
   }
   connection.sftp = std::make_unique<SftpConnection>(std::move(settings), std::move(ssh));
-  if (report(connection.sftp->logIn())) return true;
+  if (report(traced(connection, connection.sftp->logIn()))) return true;
   if (t_lastError == ERROR_INTERNET_SSH_HOST_KEY_UNKNOWN ||
       t_lastError == ERROR_INTERNET_SSH_HOST_KEY_CHANGED ||
       t_lastError == ERROR_INTERNET_SSH_PASSPHRASE_NEEDED) {
@@ -320,8 +329,9 @@ BOOL CurlWinInet::FtpSetCurrentDirectoryA(HINTERNET hConnect, const std::string&
   const auto connection = idleConnection(hConnect);
   if (!connection) return false;
   std::lock_guard lock(connection->busy);
-  return report(
-      onProtocol(*connection, [&](auto& link) { return link.changeDirectory(directory); }));
+  return report(traced(*connection, onProtocol(*connection, [&](auto& link) {
+    return link.changeDirectory(directory);
+  })));
 }
 
 HINTERNET CurlWinInet::FtpFindFirstFileA(HINTERNET hConnect, const std::string& searchFile,
@@ -339,6 +349,7 @@ HINTERNET CurlWinInet::FtpFindFirstFileA(HINTERNET hConnect, const std::string& 
         (flags & FTP_FIND_LINKS_AS_LINKS) != 0 ? LinkListing::AsLinks : LinkListing::AsServerShows;
     listing = onProtocol(*connection, [links](auto& link) { return link.list(links); });
   }
+  listing.end = traced(*connection, std::move(listing.end));
   auto find = std::make_shared<FindObject>();
   find->parent = hConnect;
   // Moved, not copied: a large folder's listing is megabytes.
@@ -406,8 +417,9 @@ BOOL CurlWinInet::FtpGetFileA(HINTERNET hConnect, const std::string& remoteFile,
   if (!opened.ok()) return fail(opened.error);
   const TransferType type = transferTypeOf(flags);
   std::lock_guard lock(connection->busy);
-  return report(
-      onProtocol(*connection, [&](auto& link) { return link.retrieve(remoteFile, target, type); }));
+  return report(traced(*connection, onProtocol(*connection, [&](auto& link) {
+    return link.retrieve(remoteFile, target, type);
+  })));
 }
 
 BOOL CurlWinInet::FtpGetFileResumableA(HINTERNET hConnect, const std::string& remoteFile,
@@ -430,9 +442,9 @@ BOOL CurlWinInet::FtpGetFileResumableA(HINTERNET hConnect, const std::string& re
   const Outcome opened = target.openPartial(newFile, existingTargetOf(failIfExists),
                                             durabilityOf(flagsAndAttributes), source, start);
   if (!opened.ok()) return fail(opened.error);
-  const Outcome outcome = onProtocol(*connection, [&](auto& link) {
+  const Outcome outcome = traced(*connection, onProtocol(*connection, [&](auto& link) {
     return link.retrieveResumable(remoteFile, target, type, listed);
-  });
+  }));
   if (outcome.error == ERROR_INTERNET_OPERATION_CANCELLED &&
       (flags & FTP_FLAG_DISCARD_ON_CANCEL) != 0)
     target.discard();
@@ -474,9 +486,9 @@ BOOL CurlWinInet::FtpPutFileA(HINTERNET hConnect, const std::string& localFile,
   const UploadMode mode =
       (flags & FTP_FLAG_RESUME) != 0 ? UploadMode::Resumable : UploadMode::Plain;
   std::lock_guard lock(connection->busy);
-  return report(onProtocol(*connection, [&](auto& link) {
+  return report(traced(*connection, onProtocol(*connection, [&](auto& link) {
     return link.store(source, newRemoteFile, type, mode, target);
-  }));
+  })));
 }
 
 BOOL CurlWinInet::InternetGetLastResponseInfoA(DWORD* error, char* buffer, DWORD* bufferLength) {
@@ -554,9 +566,9 @@ BOOL CurlWinInet::FtpKeepAliveA(HINTERNET hConnect, DWORD quietMilliseconds) {
   if (!connection) return false;
   std::unique_lock lock(connection->busy, std::try_to_lock);
   if (!lock.owns_lock()) return fail(ERROR_FTP_TRANSFER_IN_PROGRESS);
-  return report(onProtocol(*connection, [quietMilliseconds](auto& link) {
+  return report(traced(*connection, onProtocol(*connection, [quietMilliseconds](auto& link) {
     return link.keepAlive(std::chrono::milliseconds(quietMilliseconds));
-  }));
+  })));
 }
 
 BOOL CurlWinInet::FtpGetUploadLeftoverA(HINTERNET hConnect, std::string* temporaryFile) {
@@ -579,7 +591,7 @@ BOOL CurlWinInet::manage(HINTERNET hConnect, std::initializer_list<const std::st
   const auto connection = idleConnection(hConnect);
   if (!connection) return false;
   std::lock_guard lock(connection->busy);
-  return report(onProtocol(*connection, step));
+  return report(traced(*connection, onProtocol(*connection, step)));
 }
 
 BOOL CurlWinInet::FtpCreateDirectoryA(HINTERNET hConnect, const std::string& directory) {
@@ -649,13 +661,13 @@ std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts) {
   return makeCurlWinInet(timeouts, nullptr);
 }
 
-std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer) {
-  return makeCurlWinInet(timeouts, std::move(observer), EngineLimits{});
+std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, TraceSink trace) {
+  return makeCurlWinInet(timeouts, std::move(trace), EngineLimits{});
 }
 
-std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer,
+std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, TraceSink trace,
                                          const EngineLimits& limits) {
-  return std::make_unique<CurlWinInet>(timeouts, std::move(observer), limits);
+  return std::make_unique<CurlWinInet>(timeouts, std::move(trace), limits);
 }
 
 }  // namespace inet

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/inet/listing_parser.h"
+#include "platform/inet/trace.h"
 #include "platform/inet/wininet.h"
 
 namespace inet {
@@ -30,14 +31,11 @@ struct EngineLimits {
   std::size_t listingLineBytes = kMaxListingLineBytes;
 };
 
-// Sees every command the engine sends, without its CR LF ("PASS" is shown as "PASS ****").
-// Called on the thread that runs the operation.
-using CommandObserver = std::function<void(const std::string& command)>;
-
 std::unique_ptr<WinInet> makeCurlWinInet();
 std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts);
-std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer);
-std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, CommandObserver observer,
+// Every connection the library makes reports its conversation to `trace` (may be empty).
+std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, TraceSink trace);
+std::unique_ptr<WinInet> makeCurlWinInet(const EngineTimeouts& timeouts, TraceSink trace,
                                          const EngineLimits& limits);
 
 }  // namespace inet

@@ -28,10 +28,6 @@ constexpr long kCleanupSeconds = 3;
 constexpr std::size_t kMostUnreadBytes = 64 * 1024;
 constexpr long kMostQuietSeconds = 118;
 
-std::string shownCommand(const std::string& command) {
-  return command.rfind("PASS ", 0) == 0 ? std::string("PASS ****") : command;
-}
-
 // "/a//b/" -> "/a/b". An absolute path without "." or ".." names its directory as well as the
 // server's PWD would, so none is asked for.
 std::optional<std::string> plainAbsolutePath(std::string_view path) {
@@ -54,6 +50,7 @@ FtpConnection::FtpConnection(ConnectionSettings settings)
       curl_(api_ != nullptr ? api_->easy_init() : nullptr),
       multi_(api_ != nullptr ? api_->multi_init() : nullptr),
       settings_(std::move(settings)),
+      tracer_(std::move(settings_.trace)),
       listedSizes_(settings_.listedSizes ? settings_.listedSizes
                                          : std::make_shared<SharedListedSizes>()) {}
 
@@ -73,11 +70,6 @@ CURLcode FtpConnection::runTransfer() {
   return runOnMulti(*api_, multi_, curl_);
 }
 
-CallMonitor*& FtpConnection::threadMonitor() {
-  thread_local CallMonitor* monitor = nullptr;
-  return monitor;
-}
-
 // No exception may cross libcurl's C frames: one that comes (memory ran out) ends the
 // operation through the callback's own failure value and is reported after it.
 template <typename Result, typename Body>
@@ -93,21 +85,34 @@ Result FtpConnection::guarded(void* self, Result failed, Body body) {
 
 std::size_t FtpConnection::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
   return guarded(self, std::size_t{0}, [&](FtpConnection& connection) {
-    connection.transcript_.replyLine(std::string_view(data, size * count));
+    connection.takeReplyLine(std::string_view(data, size * count));
     return size * count;
   });
 }
 
+// Every block of data passes here too: it costs one comparison of its type.
 int FtpConnection::onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self) {
+  if (type == curl_assumptions::kTlsText) {
+    return guarded(self, 0, [&](FtpConnection& connection) {
+      if (connection.tracer_.on()) connection.noteTlsText(std::string_view(data, size));
+      return 0;
+    });
+  }
   if (type != curl_assumptions::kCommandBytes) return 0;
   return guarded(self, 0, [&](FtpConnection& connection) {
     const auto commands = connection.transcript_.commandBytesSent(std::string_view(data, size));
-    if (connection.settings_.observer) {
-      for (const std::string& command : commands)
-        connection.settings_.observer(shownCommand(command));
-    }
+    for (const std::string& command : commands) connection.tracer_.commandSent(command);
     return 0;
   });
+}
+
+// A reply goes to the trace once its last line came.
+void FtpConnection::takeReplyLine(std::string_view line) {
+  const std::size_t before = transcript_.exchanges().size();
+  transcript_.replyLine(line);
+  if (transcript_.exchanges().size() != before) {
+    tracer_.replyReceived(transcript_.exchanges().back().reply.text);
+  }
 }
 
 std::size_t FtpConnection::onWrite(char* data, std::size_t size, std::size_t count, void* self) {
@@ -140,7 +145,16 @@ curl_socket_t FtpConnection::onOpenSocket(void* self, curlsocktype purpose,
   }
   const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
   if (fd < 0) return CURL_SOCKET_BAD;
-  if (control) connection->controlSocket_ = fd;
+  if (control) {
+    connection->controlSocket_ = fd;
+    connection->tlsTraced_ = false;
+    try {
+      connection->tracer_.connecting(connection->settings_.address.urlAuthority(),
+                                     connection->loggedIn_);
+    } catch (...) {
+      // No exception may cross libcurl's C frames; the trace goes without this line.
+    }
+  }
   return fd;
 }
 
@@ -186,6 +200,9 @@ void FtpConnection::applyConnectionOptions() {
   }
   applyProxyOptions(curl_);
   applyTlsOptions(curl_, requestLevel_);
+  // The chain is kept only for the trace: libcurl reads it out at every handshake.
+  if (tracer_.on() && requestLevel_ != TlsLevel::None)
+    api_->easy_setopt(curl_, CURLOPT_CERTINFO, 1L);
   api_->easy_setopt(curl_, CURLOPT_VERBOSE, 1L);
   api_->easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, &FtpConnection::onDebug);
   api_->easy_setopt(curl_, CURLOPT_DEBUGDATA, this);
@@ -231,14 +248,9 @@ void FtpConnection::takeUnreadReplies() {
   std::string_view rest = unreadReplies_;
   std::size_t end;
   while ((end = rest.find('\n')) != std::string_view::npos) {
-    transcript_.replyLine(rest.substr(0, end + 1));
+    takeReplyLine(rest.substr(0, end + 1));
     rest.remove_prefix(end + 1);
   }
-}
-
-bool FtpConnection::callCancelled() {
-  const CallMonitor* monitor = threadMonitor();
-  return monitor != nullptr && monitor->cancelled;
 }
 
 // A request that met a control connection libcurl began unforeseen, and was stopped before
@@ -273,6 +285,7 @@ Outcome FtpConnection::performOnce(const Request& request, Stage stage) {
   active_ = &request;
   const CURLcode result = runTransfer();
   active_ = nullptr;
+  if (std::exchange(certificatePending_, false)) traceCertificate();
   lastUsed_ = std::chrono::steady_clock::now();
   for (curl_slist** list : {&quoteList_, &prequoteList_, &postquoteList_}) {
     api_->slist_free_all(*list);
@@ -333,6 +346,7 @@ Outcome FtpConnection::logIn() {
     return Outcome::failure(ERROR_INTERNET_EXTENDED_ERROR, pwd != nullptr ? pwd->text : "");
   }
   loginDirectory_ = serverDirectory_ = directory_;
+  loggedIn_ = true;
   const Reply* feat = transcript_.replyTo("FEAT");
   features_ = feat != nullptr ? featuresFromReply(*feat) : ServerFeatures{};
   // OPTS UTF8 ON goes ahead of the first operation: no round trip of its own.

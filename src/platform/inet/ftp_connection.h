@@ -9,71 +9,22 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/inet/call_monitor.h"
+#include "platform/inet/connection_contract.h"
 #include "platform/inet/curl_api.h"
-#include "platform/inet/curl_wininet.h"
 #include "platform/inet/engine_outcome.h"
 #include "platform/inet/error_table.h"
 #include "platform/inet/ftp_transcript.h"
 #include "platform/inet/listed_sizes.h"
 #include "platform/inet/listing_parser.h"
 #include "platform/inet/local_files.h"
+#include "platform/inet/protocol_connection.h"
 #include "platform/inet/resumed_download.h"
 #include "platform/inet/server_address.h"
 #include "platform/inet/tls_level.h"
+#include "platform/inet/trace.h"
 
 namespace inet {
-
-struct ProxySetting {
-  enum class Mode { Direct, Given, FromEnvironment };
-  Mode mode = Mode::Direct;
-  std::string text;  // for Given
-};
-
-enum class DataConnection { Passive, Active };
-enum class UploadMode { Plain, Resumable };
-
-// Whether an upload's target may exist: a new one goes straight to its name.
-enum class StoreTarget { MayExist, New, Shorter };
-
-// How a connection uses TLS. The caller's trust for the server decides the mode.
-struct TlsSettings {
-  using Mode = TlsMode;
-  Mode mode = Mode::Offered;
-  std::string pinnedKey;  // "sha256//..."; empty: the system's store verifies the certificate
-};
-
-struct ConnectionSettings {
-  ServerAddress address;
-  std::string user;
-  std::string password;
-  DataConnection dataConnection = DataConnection::Passive;
-  ProxySetting proxy;
-  TlsSettings tls;
-  EngineTimeouts timeouts;
-  CommandObserver observer;
-  EngineLimits limits;
-  std::shared_ptr<SharedListedSizes> listedSizes;  // the session's; null: the connection's own
-};
-
-// ".vantreo-upload-" and eight random letters or digits: an upload's name until it is whole.
-std::string temporaryUploadName();
-// The same for every upload of one local file to one target (`key` names both), so the next
-// one finds what a broken one left.
-std::string resumableUploadName(std::string_view key);
-// A smaller file is sent whole again rather than its temporary file asked for (a round trip).
-constexpr std::uint64_t kSmallestResumedUpload = 256 * 1024;
-
-// A deque, not a vector: a large folder's entries stay where they were put as more arrive, where
-// a vector would move them to a block twice the size, again and again, each time fresh memory.
-using ListingEntries = std::deque<ListingEntry>;
-
-// Some servers' MLSD (pyftpdlib's) shows a link to a folder as the folder; a LIST shows the link.
-enum class LinkListing { AsServerShows, AsLinks };
-
-struct [[nodiscard]] ListingResult {
-  ListingEntries entries;  // what arrived, also when the listing broke off
-  Outcome end;             // success, or why the listing broke off
-};
 
 // Keeps one libcurl easy handle (and so one control connection) for its life. libcurl
 // reconnects silently when the control connection died, and the server then starts in the
@@ -95,10 +46,6 @@ class FtpConnection {
   static constexpr long kKeepAliveSeconds = 10;
   Outcome changeDirectory(const std::string& directory);
   ListingResult list(LinkListing links = LinkListing::AsServerShows);
-  // The monitor that follows the calling thread's operations (WinInet::SetCallMonitor), or null.
-  static CallMonitor*& threadMonitor();
-  // That monitor asked to cancel.
-  static bool callCancelled();
   Outcome retrieve(const std::string& remoteName, DownloadTarget& target, TransferType type);
   // A download into a partial target: tried again from where it broke when the connection
   // drops (kTransferRetries times), and received again from the start, once, when a resumed
@@ -122,6 +69,7 @@ class FtpConnection {
   const std::string& uploadLeftover() const { return uploadLeftover_; }
   const std::string& currentDirectory() const { return directory_; }
   ConnectionSecurity security() const;
+  const Tracer& tracer() const { return tracer_; }
   // After a log-in failed with ERROR_INTERNET_SEC_CERT_ERRORS: the server's certificate, from
   // a connection of its own that ends after the TLS handshake, before any log-in.
   ServerCertificate fetchCertificate() const;
@@ -213,11 +161,16 @@ class FtpConnection {
   static int onCloseSocket(void* self, curl_socket_t socket);
   void keepUnreadReplies(curl_socket_t socket);
   void takeUnreadReplies();
+  void takeReplyLine(std::string_view line);
+  // libcurl's own account of the TLS it set up, in its verbose lines: for the trace.
+  void noteTlsText(std::string_view text);
+  void traceCertificate();
 
   const CurlApi* api_;  // null when libcurl cannot be loaded
   CURL* curl_;
   CURLM* multi_;  // runs each transfer, and keeps the control connection between them
   ConnectionSettings settings_;
+  Tracer tracer_;
   Transcript transcript_;
   const Request* active_ = nullptr;
   std::string directory_ = "/";
@@ -241,10 +194,15 @@ class FtpConnection {
   // A new file's upload broke and what arrived stays under its name for the next try.
   bool newFileStartKept_ = false;
   curl_socket_t controlSocket_ = CURL_SOCKET_BAD;
-  std::string unreadReplies_;  // what the server said that libcurl never read
+  bool loggedIn_ = false;            // a new control connection is a reconnect
+  bool tlsTraced_ = false;           // the control connection's TLS went to the trace
+  bool certificatePending_ = false;  // its certificate goes to the trace after the request
+  std::string unreadReplies_;        // what the server said that libcurl never read
   curl_slist* quoteList_ = nullptr;
   curl_slist* prequoteList_ = nullptr;
   curl_slist* postquoteList_ = nullptr;
 };
+
+static_assert(ProtocolConnection<FtpConnection>);
 
 }  // namespace inet

@@ -7,7 +7,8 @@ namespace inet {
 
 Outcome FtpConnection::withRetries(const std::function<Outcome()>& attempt,
                                    const std::function<bool()>& settled) {
-  return inet::withRetries(retryClockOf(settings_.timeouts), threadMonitor(), attempt, settled);
+  return inet::withRetries(retryClockOf(settings_.timeouts), threadMonitor(), attempt, settled,
+                           &tracer_);
 }
 
 PartialSource FtpConnection::partialSource(const std::string& remoteName,
@@ -21,7 +22,7 @@ Outcome FtpConnection::retrieveResumable(const std::string& remoteName, Download
   return receiveResumed(target, type, listed,
                         {retryClockOf(settings_.timeouts), threadMonitor(),
                          [&](Received& how) { return receive(remoteName, target, type, how); },
-                         [&] { return checksumMatches(remoteName, target); }});
+                         [&] { return checksumMatches(remoteName, target); }, &tracer_});
 }
 
 // True where the server offers no checksum, or can't give it now.

@@ -1,5 +1,11 @@
 // The TLS side of an FTP connection: its options, what it tells about its protection, and the
 // certificate probe that ends before any log-in.
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <memory>
 #include <utility>
 
 #include "platform/inet/curl_assumptions.h"
@@ -35,7 +41,51 @@ std::vector<std::string> chainOf(const curl_certinfo* info) {
   return chain;
 }
 
+// "AB:CD:...": the SHA-256 of the certificate's DER, as the trust question shows it.
+std::string certificateFingerprint(const std::string& pem) {
+  const std::unique_ptr<BIO, decltype(&BIO_free)> in(
+      BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
+  if (!in) return {};
+  const std::unique_ptr<X509, decltype(&X509_free)> certificate(
+      PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr), &X509_free);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  if (!certificate || X509_digest(certificate.get(), EVP_sha256(), digest, &length) != 1) return {};
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (unsigned i = 0; i < length; ++i) {
+    if (i > 0) text += ':';
+    text += kHex[digest[i] >> 4];
+    text += kHex[digest[i] & 15];
+  }
+  return text;
+}
+
 }  // namespace
+
+// "SSL connection using TLSv1.2 / ECDHE-RSA-AES256-GCM-SHA384": the control connection's
+// handshake comes first after it opened; the data connections' repeat it.
+void FtpConnection::noteTlsText(std::string_view text) {
+  constexpr std::size_t kMostTlsTextBytes = 256;
+  if (tlsTraced_ || !text.starts_with(curl_assumptions::kTlsConnectionText)) return;
+  text.remove_prefix(curl_assumptions::kTlsConnectionText.size());
+  text = text.substr(0, std::min({text.find('\n'), text.find('\r'), kMostTlsTextBytes}));
+  const std::size_t slash = text.find(" / ");
+  tlsTraced_ = true;
+  certificatePending_ = true;
+  if (slash == std::string_view::npos) return tracer_.status("TLS " + std::string(text));
+  tracer_.status("TLS " + std::string(text.substr(0, slash)) + ", cipher " +
+                 std::string(text.substr(slash + 3)));
+}
+
+void FtpConnection::traceCertificate() {
+  curl_certinfo* info = nullptr;
+  if (api_->easy_getinfo(curl_, CURLINFO_CERTINFO, &info) != CURLE_OK || info == nullptr ||
+      info->num_of_certs < 1)
+    return;
+  const std::string fingerprint = certificateFingerprint(pemOf(info->certinfo[0]));
+  if (!fingerprint.empty()) tracer_.status("Certificate SHA-256 " + fingerprint);
+}
 
 std::string FtpConnection::serverUrl() const {
   const bool implicit = settings_.tls.mode == TlsSettings::Mode::Implicit;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/inet/ftp_connection.h"
+#include "platform/inet/connection_contract.h"
 
 namespace inet {
 

@@ -14,7 +14,7 @@ Outcome receiveResumed(DownloadTarget& target, TransferType type, const ListedFi
           resumed = resumed || target.size() > 0;
           return steps.receive(how);
         },
-        [&] { return how == Received::WrongSize; });
+        [&] { return how == Received::WrongSize; }, steps.tracer);
     // Where bytes were joined, the whole must be the file listed, and match the server's
     // checksum where it offers one.
     if (outcome.ok() && resumed && type == TransferType::Binary &&

@@ -21,6 +21,7 @@ struct ResumedDownload {
   std::function<Outcome(Received& how)> receive;
   // Of the whole target, where the server offers a checksum; true where it can't say.
   std::function<bool()> checksumMatches;
+  const Tracer* tracer = nullptr;  // told of each attempt again
 };
 
 // Tried again from where it broke when the connection drops (kTransferRetries times), and

@@ -50,7 +50,8 @@ bool isConnectionDrop(const Outcome& outcome) {
 }
 
 Outcome withRetries(RetryClock& clock, CallMonitor* monitor,
-                    const std::function<Outcome()>& attempt, const std::function<bool()>& settled) {
+                    const std::function<Outcome()>& attempt, const std::function<bool()>& settled,
+                    const Tracer* tracer) {
   static const std::atomic<bool> kNeverCancelled{false};
   const auto cancelled = [monitor] { return monitor != nullptr && monitor->cancelled; };
   const Outcome first = attempt();
@@ -65,6 +66,7 @@ Outcome withRetries(RetryClock& clock, CallMonitor* monitor,
       outcome = Outcome::failure(ERROR_INTERNET_OPERATION_CANCELLED);
       break;
     }
+    if (tracer != nullptr) tracer->retry(retry);
     outcome = attempt();
   }
   if (monitor != nullptr) monitor->retry = 0;

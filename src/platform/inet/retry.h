@@ -7,6 +7,7 @@
 
 #include "platform/inet/curl_wininet.h"
 #include "platform/inet/engine_outcome.h"
+#include "platform/inet/trace.h"
 
 namespace inet {
 
@@ -32,9 +33,10 @@ bool isConnectionDrop(const Outcome& outcome);
 
 // Runs `attempt`, and again after a dropped connection, up to kTransferRetries times with the
 // waits of retryDelay on `clock` between; `monitor` (may be null) shows the attempt under way
-// and cancels. Stops early once `settled` says the outcome is final. FTP and SFTP alike.
+// and cancels; `tracer` (may be null) is told of each attempt again. Stops early once `settled`
+// says the outcome is final. FTP and SFTP alike.
 Outcome withRetries(RetryClock& clock, CallMonitor* monitor,
                     const std::function<Outcome()>& attempt,
-                    const std::function<bool()>& settled = {});
+                    const std::function<bool()>& settled = {}, const Tracer* tracer = nullptr);
 
 }  // namespace inet

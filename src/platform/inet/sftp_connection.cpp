@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/inet/curl_assumptions.h"
 #include "platform/inet/curl_run.h"
 #include "platform/inet/input_check.h"
 #include "platform/inet/ssh_private_keys.h"
@@ -54,6 +55,7 @@ SftpConnection::SftpConnection(ConnectionSettings settings, SshSettings ssh)
       curl_(api_ != nullptr ? api_->easy_init() : nullptr),
       multi_(api_ != nullptr ? api_->multi_init() : nullptr),
       settings_(std::move(settings)),
+      tracer_(std::move(settings_.trace)),
       ssh_(std::move(ssh)),
       hostKeys_(settings_.address, ssh_.files) {}
 
@@ -98,8 +100,8 @@ void SftpConnection::applyConnectionOptions(const std::string* keyFile) {
   }
   api_->easy_setopt(curl_, CURLOPT_SSH_AUTH_TYPES, methods);
   api_->easy_setopt(curl_, CURLOPT_SSH_KNOWNHOSTS, hostKeys_.knownHostsFile().c_str());
-  api_->easy_setopt(curl_, CURLOPT_SSH_KEYFUNCTION, &HostKeyCheck::onKey);
-  api_->easy_setopt(curl_, CURLOPT_SSH_KEYDATA, &hostKeys_);
+  api_->easy_setopt(curl_, CURLOPT_SSH_KEYFUNCTION, &SftpConnection::onHostKey);
+  api_->easy_setopt(curl_, CURLOPT_SSH_KEYDATA, this);
   api_->easy_setopt(curl_, CURLOPT_PROXY, "");  // SSH goes straight to the server
   api_->easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
   api_->easy_setopt(curl_, CURLOPT_TCP_KEEPALIVE, 1L);
@@ -109,6 +111,12 @@ void SftpConnection::applyConnectionOptions(const std::string* keyFile) {
   api_->easy_setopt(curl_, CURLOPT_BUFFERSIZE, kSftpDownloadBufferBytes);
   api_->easy_setopt(curl_, CURLOPT_UPLOAD_BUFFERSIZE, kSftpUploadBufferBytes);
   api_->easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorText_);
+  if (!tracer_.on()) return;
+  api_->easy_setopt(curl_, CURLOPT_SOCKOPTFUNCTION, &SftpConnection::onSocket);
+  api_->easy_setopt(curl_, CURLOPT_SOCKOPTDATA, this);
+  api_->easy_setopt(curl_, CURLOPT_VERBOSE, 1L);
+  api_->easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, &SftpConnection::onDebug);
+  api_->easy_setopt(curl_, CURLOPT_DEBUGDATA, this);
 }
 
 void SftpConnection::applyRequestOptions(const Request& request) {
@@ -134,7 +142,7 @@ std::size_t SftpConnection::onWrite(char* data, std::size_t size, std::size_t co
   auto* connection = static_cast<SftpConnection*>(self);
   // libcurl reads on while the server's bytes are there, many pieces before it asks the
   // progress callback again: a cancel ends the download here, where the bytes arrive.
-  if (FtpConnection::callCancelled() && !connection->active_->cleansUp) {
+  if (callCancelled() && !connection->active_->cleansUp) {
     connection->writeCancelled_ = true;
     return 0;
   }
@@ -155,12 +163,83 @@ std::size_t SftpConnection::onRead(char* data, std::size_t size, std::size_t cou
   return got ? *got : std::size_t{CURL_READFUNC_ABORT};
 }
 
+int SftpConnection::onHostKey(CURL* curl, const curl_khkey* known, const curl_khkey* found,
+                              curl_khmatch match, void* self) {
+  auto* connection = static_cast<SftpConnection*>(self);
+  const int decision = HostKeyCheck::onKey(curl, known, found, match, &connection->hostKeys_);
+  try {
+    const ServerHostKey& key = connection->hostKeys_.key();
+    if (!key.fingerprint.empty())
+      connection->tracer_.status("Host key " + key.keyType + " " + key.fingerprint);
+  } catch (...) {
+    // No exception may cross libcurl's C frames; the trace goes without this line.
+  }
+  return decision;
+}
+
+int SftpConnection::onSocket(void* self, curl_socket_t, curlsocktype) {
+  auto* connection = static_cast<SftpConnection*>(self);
+  try {
+    connection->tracer_.connecting(connection->settings_.address.urlAuthority(),
+                                   connection->loggedIn_);
+  } catch (...) {
+    // As above: the trace goes without this line.
+  }
+  return CURL_SOCKOPT_OK;
+}
+
+// libcurl names the way the server took (curl_assumptions::kSshAuthenticationTexts); a key
+// is named by its file, never by anything it holds.
+int SftpConnection::onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self) {
+  if (type != CURLINFO_TEXT) return 0;
+  auto* connection = static_cast<SftpConnection*>(self);
+  const std::string_view text(data, size);
+  try {
+    for (const auto& [start, way] : curl_assumptions::kSshAuthenticationTexts) {
+      if (!text.starts_with(start)) continue;
+      std::string line = "Authenticated by " + std::string(way);
+      const std::string* keyFile =
+          connection->active_ != nullptr ? connection->active_->keyFile : nullptr;
+      if (way == "key" && keyFile != nullptr) line += " " + *keyFile;
+      connection->tracer_.status(line);
+    }
+  } catch (...) {
+    // As above: the trace goes without this line.
+  }
+  return 0;
+}
+
+// LIST, GET and PUT name the path; a file request without its body asks the file's size.
+// Quote commands (mkdir, rename, rm, ...) are shown as libcurl is given them.
+void SftpConnection::traceRequest(const Request& request, Stage stage) const {
+  if (!tracer_.on()) return;
+  for (const std::string& command : request.quote) tracer_.commandSent(command);
+  const std::string from = request.from > 0 ? " from " + std::to_string(request.from) : "";
+  if (request.source != nullptr) {
+    tracer_.commandSent((request.from > 0 ? "APPEND " : "PUT ") + request.path);
+  } else if (!request.noBody) {
+    tracer_.commandSent((request.path.ends_with('/') ? "LIST " : "GET ") + request.path + from);
+  } else if (stage == Stage::Operation && request.quote.empty()) {
+    tracer_.commandSent("SIZE " + request.path);
+  }
+}
+
+// libcurl runs the commands after a transfer only when the transfer succeeded.
+void SftpConnection::traceAfterRequest(const Request& request, CURLcode result) const {
+  if (!tracer_.on()) return;
+  const bool transferred =
+      result == CURLE_OK || (result == CURLE_QUOTE_ERROR && request.quote.empty());
+  if (transferred) {
+    for (const std::string& command : request.postquote) tracer_.commandSent(command);
+  }
+}
+
 // The reply text of an SFTP request is libcurl's own account of what failed ("Upload failed:
 // Permission denied"), which names what the server said.
 Outcome SftpConnection::perform(const Request& request, Stage stage) {
   if (api_ == nullptr) return Outcome::failure(ERROR_INTERNET_EXTENDED_ERROR, kCurlMissingText);
   if (curl_ == nullptr || multi_ == nullptr) return Outcome::failure(ERROR_NOT_ENOUGH_MEMORY);
-  CallMonitor* monitor = FtpConnection::threadMonitor();
+  CallMonitor* monitor = threadMonitor();
   const bool cancelled = monitor != nullptr && monitor->cancelled;
   if (cancelled && !request.cleansUp) return Outcome::failure(ERROR_INTERNET_OPERATION_CANCELLED);
   api_->easy_reset(curl_);  // keeps the live SSH session
@@ -170,10 +249,12 @@ Outcome SftpConnection::perform(const Request& request, Stage stage) {
                                                     : &loggedInKey_);
   applyRequestOptions(request);
   applyMonitor(*api_, curl_, monitor, cancelled, kSftpCleanupSeconds);
+  traceRequest(request, stage);
   active_ = &request;
   const CURLcode result = runOnMulti(*api_, multi_, curl_);
   lastResult_ = result;
   active_ = nullptr;
+  traceAfterRequest(request, result);
   for (curl_slist** list : {&quoteList_, &postquoteList_}) {
     api_->slist_free_all(*list);
     *list = nullptr;
@@ -225,6 +306,7 @@ Outcome SftpConnection::logIn() {
   }
   if (!outcome.ok()) return outcome;
   loggedInKey_ = keys.usable.empty() ? std::string() : keys.usable[key];
+  loggedIn_ = true;
   hostKeyType_ = hostKeys_.key().keyType;
   char* entryPath = nullptr;
   api_->easy_getinfo(curl_, CURLINFO_FTP_ENTRY_PATH, &entryPath);

@@ -10,9 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/inet/call_monitor.h"
+#include "platform/inet/connection_contract.h"
 #include "platform/inet/curl_api.h"
-#include "platform/inet/ftp_connection.h"
+#include "platform/inet/error_table.h"
+#include "platform/inet/local_files.h"
+#include "platform/inet/protocol_connection.h"
+#include "platform/inet/resumed_download.h"
 #include "platform/inet/sftp_host_keys.h"
+#include "platform/inet/trace.h"
 
 namespace inet {
 
@@ -42,7 +48,7 @@ class SftpConnection {
   Outcome keepAlive(std::chrono::milliseconds quiet);
   // Transfers are binary: SFTP has no ASCII mode, and the type is taken only to match FTP's.
   Outcome retrieve(const std::string& remoteName, DownloadTarget& target, TransferType type);
-  // As FtpConnection's: from where the partial target ends (libcurl's resume), tried again
+  // As over FTP: from where the partial target ends (libcurl's resume), tried again
   // after a dropped connection, checked against `listed` by size alone (SFTP has no checksum).
   Outcome retrieveResumable(const std::string& remoteName, DownloadTarget& target,
                             TransferType type, const ListedFile& listed);
@@ -64,6 +70,7 @@ class SftpConnection {
   const std::string& currentDirectory() const { return directory_; }
   const std::string& uploadLeftover() const { return uploadLeftover_; }
   ConnectionSecurity security() const;
+  const Tracer& tracer() const { return tracer_; }
   // After logIn failed with ERROR_INTERNET_SSH_*: the key refused, or the key file that wants
   // its passphrase.
   const ServerHostKey& refusedKey() const { return refusedKey_; }
@@ -108,11 +115,20 @@ class SftpConnection {
 
   static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t onRead(char* data, std::size_t size, std::size_t count, void* self);
+  static int onHostKey(CURL* curl, const curl_khkey* known, const curl_khkey* found,
+                       curl_khmatch match, void* self);
+  // For the trace only: a new connection, and libcurl's account of the log-in.
+  static int onSocket(void* self, curl_socket_t socket, curlsocktype purpose);
+  static int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self);
+  // SFTP has no commands of its own words: the trace names each request by what it asks.
+  void traceRequest(const Request& request, Stage stage) const;
+  void traceAfterRequest(const Request& request, CURLcode result) const;
 
   const CurlApi* api_;
   CURL* curl_;
   CURLM* multi_;
   ConnectionSettings settings_;
+  Tracer tracer_;
   SshSettings ssh_;
   HostKeyCheck hostKeys_;
   const Request* active_ = nullptr;
@@ -125,11 +141,14 @@ class SftpConnection {
   ServerHostKey refusedKey_;
   std::string uploadLeftover_;
   std::string loggedInKey_;  // the key file the log-in took, for libcurl's reconnects
+  bool loggedIn_ = false;    // a new connection is a reconnect
   curl_slist* quoteList_ = nullptr;
   curl_slist* postquoteList_ = nullptr;
 };
 
 // A path as an SFTP quote command takes it: in double quotes, with `"` and `\` escaped.
 std::string quotedSftpPath(const std::string& path);
+
+static_assert(ProtocolConnection<SftpConnection>);
 
 }  // namespace inet

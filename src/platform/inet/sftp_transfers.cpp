@@ -24,7 +24,7 @@ ListingResult SftpConnection::list(LinkListing) {
   const std::int64_t now = std::time(nullptr);
   ListingReader reader(
       settings_.limits, [now](std::string_view line) { return parseUnixLine(line, now); },
-      FtpConnection::threadMonitor());
+      threadMonitor());
   Request request;
   request.path = directory_.ends_with('/') ? directory_ : directory_ + "/";
   request.noBody = false;
@@ -54,8 +54,8 @@ Outcome SftpConnection::retrieveResumable(const std::string& remoteName, Downloa
   const std::string path = serverPath(remoteName);
   return receiveResumed(
       target, TransferType::Binary, listed,
-      {retryClockOf(settings_.timeouts), FtpConnection::threadMonitor(),
-       [&](Received& how) { return receive(path, target, how); }, [] { return true; }});
+      {retryClockOf(settings_.timeouts), threadMonitor(),
+       [&](Received& how) { return receive(path, target, how); }, [] { return true; }, &tracer_});
 }
 
 // The bytes after those the target holds. libcurl refuses to start past the server's file's
@@ -69,7 +69,7 @@ Outcome SftpConnection::receive(const std::string& path, DownloadTarget& target,
   request.onData = [&target](std::string_view bytes) {
     return target.write(bytes.data(), bytes.size());
   };
-  CallMonitor* monitor = FtpConnection::threadMonitor();
+  CallMonitor* monitor = threadMonitor();
   if (monitor != nullptr) monitor->bytesBefore = static_cast<std::int64_t>(request.from);
   Outcome outcome = perform(request, Stage::Operation);
   if (monitor != nullptr) monitor->bytesBefore = 0;
@@ -105,7 +105,7 @@ Outcome SftpConnection::storeAs(UploadSource& source, const std::string& path, s
   if (!renameTo.empty()) {
     request.postquote = {"rename " + quotedSftpPath(path) + " " + quotedSftpPath(renameTo)};
   }
-  CallMonitor* monitor = FtpConnection::threadMonitor();
+  CallMonitor* monitor = threadMonitor();
   if (monitor != nullptr) monitor->bytesBefore = static_cast<std::int64_t>(from);
   Outcome outcome = perform(request, Stage::Operation);
   if (monitor != nullptr) monitor->bytesBefore = 0;
@@ -117,8 +117,9 @@ Outcome SftpConnection::store(UploadSource& source, const std::string& remoteNam
                               UploadMode mode, StoreTarget targetKind) {
   const std::string target = serverPath(remoteName);
   if (mode == UploadMode::Plain) return storeOnce(source, target, mode, targetKind);
-  return withRetries(retryClockOf(settings_.timeouts), FtpConnection::threadMonitor(),
-                     [&] { return storeOnce(source, target, mode, targetKind); });
+  return withRetries(
+      retryClockOf(settings_.timeouts), threadMonitor(),
+      [&] { return storeOnce(source, target, mode, targetKind); }, {}, &tracer_);
 }
 
 // Under a temporary name beside the target, renamed over it once whole. A shorter target
@@ -146,7 +147,7 @@ Outcome SftpConnection::storeOnce(UploadSource& source, const std::string& targe
   Outcome outcome = storeAs(source, temporary, target, from);
   if (outcome.ok()) return outcome;
   // Left for the next attempt to go on from.
-  if (resumable && isConnectionDrop(outcome) && !FtpConnection::callCancelled()) return outcome;
+  if (resumable && isConnectionDrop(outcome) && !callCancelled()) return outcome;
   return afterFailedStore(outcome, temporary, target);
 }
 
@@ -163,7 +164,7 @@ std::uint64_t SftpConnection::resumePoint(UploadSource& source, const std::strin
 // first, at the last moment.
 Outcome SftpConnection::afterFailedStore(Outcome outcome, const std::string& temporary,
                                          const std::string& target) {
-  if (lastResult_ != CURLE_QUOTE_ERROR || FtpConnection::callCancelled())
+  if (lastResult_ != CURLE_QUOTE_ERROR || callCancelled())
     return withoutTemporary(outcome, temporary);
   outcome = replaceTarget(temporary, target);
   if (outcome.ok() || !outcome.reply.starts_with("rename")) {

@@ -1,16 +1,10 @@
 // How much TLS a new control connection asks libcurl for, from what is known of the server.
 #pragma once
 
+#include "platform/inet/connection_contract.h"
 #include "platform/inet/ftp_transcript.h"
 
 namespace inet {
-
-// How a connection uses TLS. The caller's trust for the server decides the mode.
-enum class TlsMode {
-  Offered,   // explicit TLS when the server offers AUTH TLS, clear text when it offers none
-  Required,  // explicit TLS, refused when the server offers none
-  Implicit,  // ftps://: TLS from the first byte
-};
 
 // What the log-in showed of the server's TLS.
 enum class TlsSeen {

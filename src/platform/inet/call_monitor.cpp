@@ -1,0 +1,16 @@
+// The calling thread's monitor.
+#include "platform/inet/call_monitor.h"
+
+namespace inet {
+
+CallMonitor*& threadMonitor() {
+  thread_local CallMonitor* monitor = nullptr;
+  return monitor;
+}
+
+bool callCancelled() {
+  const CallMonitor* monitor = threadMonitor();
+  return monitor != nullptr && monitor->cancelled;
+}
+
+}  // namespace inet
