@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/inet/limits.h"
 #include "platform/text/escaped_utf8.h"
 #include "progress/input_blocker.h"
 
@@ -16,10 +17,6 @@ namespace progress {
 namespace {
 
 using namespace inet;
-
-// Quick work shows nothing; anything longer says what it is doing.
-constexpr int kShowAfterMs = 400;
-constexpr int kRefreshMs = 100;
 
 struct Response {
   DWORD code = 0;
@@ -107,9 +104,9 @@ void WorkerWinInet::whileWaiting(const QString& text, Measure measure, CallMonit
 void WorkerWinInet::wait(const QString& text, Measure measure, CallMonitor& monitor,
                          const std::atomic<bool>& done) {
   const InputBlocker blocker(owner_);
-  ProgressDialog dialog(owner_, text, measure, monitor, kShowAfterMs);
+  ProgressDialog dialog(owner_, text, measure, monitor, limits::kProgressShowAfterMs);
   QTimer tick;  // its events wake the loop to refresh the dialog
-  tick.start(kRefreshMs);
+  tick.start(limits::kProgressRefreshMs);
   bool announced = false;
   QEventLoop loop;
   while (!done) {

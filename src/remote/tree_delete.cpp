@@ -2,8 +2,11 @@
 // deletes, files first and folders deepest first.
 #include "remote/tree_delete.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <thread>
+
+#include "platform/inet/limits.h"
 
 namespace remote {
 
@@ -11,9 +14,11 @@ namespace {
 
 using namespace inet;
 
-// Beyond these a listing is taken for a server that lists without end.
-constexpr int kMostLevels = 64;
-constexpr std::size_t kMostEntries = 3'000'000;
+// "3,000,000": the reasons are English throughout.
+std::string groupedNumber(std::size_t number) {
+  return QLocale(QLocale::English).toString(static_cast<qulonglong>(number)).toStdString();
+}
+
 // What a reason keeps of the server's reply.
 constexpr std::size_t kMostReplyBytes = 512;
 
@@ -162,8 +167,10 @@ bool TreeDelete::listFolder(WinInet& library, HINTERNET connection, const Folder
     kept_.insert(folder.path);
   }
   library.InternetCloseHandle(find);
-  if (files_.size() + folders_.size() <= kMostEntries) return true;
-  failures_.push_back({std::string(), "the server lists more than 3,000,000 entries below it"});
+  if (files_.size() + folders_.size() <= limits::kMostListingEntries) return true;
+  failures_.push_back({std::string(), "the server lists more than " +
+                                          groupedNumber(limits::kMostListingEntries) +
+                                          " entries below it"});
   return false;
 }
 
@@ -174,10 +181,11 @@ void TreeDelete::take(const WIN32_FIND_DATA& data, const Folder& folder) {
   if (!listedAsFolder(data)) {
     files_.push_back({path, sizeOf(data)});
     counts_.bytes += sizeOf(data);
-  } else if (folder.depth + 1 < kMostLevels) {
+  } else if (folder.depth + 1 < limits::kDeepestWalkLevel) {
     folders_.push_back({path, folder.depth + 1});
   } else {
-    failures_.push_back({path, "it lies more than 64 levels down"});
+    failures_.push_back(
+        {path, "it lies more than " + std::to_string(limits::kDeepestWalkLevel) + " levels down"});
     keepAbove(path);
   }
 }

@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/inet/limits.h"
+
 namespace transfer {
 
-// One walk rule for both sides: at most this many levels below the chosen folder, and never a
-// link into a folder already on the path.
-constexpr int kDeepestLevel = 64;
-constexpr const char* kTooDeepReason = "It lies deeper than 64 levels.";
+// One walk rule for both sides: at most limits::kDeepestWalkLevel levels below the chosen folder,
+// and never a link into a folder already on the path.
+inline const std::string kTooDeepReason =
+    "It lies deeper than " + std::to_string(limits::kDeepestWalkLevel) + " levels.";
 constexpr const char* kLoopReason =
     "It is a link to a folder that holds it (a loop); not followed.";
 

@@ -5,20 +5,13 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "platform/inet/limits.h"
 #include "progress/input_blocker.h"
 #include "transfer/batch_progress_dialog.h"
 #include "transfer/batch_report.h"
 #include "transfer/conflict_dialog.h"
 
 namespace transfer {
-
-namespace {
-
-// As a single call's dialog: quick work shows nothing.
-constexpr int kBatchShowAfterMs = 400;
-constexpr int kBatchRefreshMs = 100;
-
-}  // namespace
 
 BatchWait::BatchWait(inet::WinInet& library, toolkit::MsgBoxFunction msgBox)
     : batch_(library), msgBox_(std::move(msgBox)) {
@@ -50,7 +43,7 @@ BatchChanges BatchWait::run(BatchRequest request, const ConnectionFacts& facts) 
 BatchSummary BatchWait::runOnce(BatchRequest request, const ConnectionFacts& facts) {
   const progress::InputBlocker blocker(owner_);
   BatchProgressDialog dialog(
-      owner_, request.direction, [this] { batch_.cancel(); }, kBatchShowAfterMs);
+      owner_, request.direction, [this] { batch_.cancel(); }, limits::kProgressShowAfterMs);
   QEventLoop loop;
   bool ended = false;
   const QMetaObject::Connection whenEnded = QObject::connect(&batch_, &Batch::finished, &loop, [&] {
@@ -69,7 +62,7 @@ BatchSummary BatchWait::runOnce(BatchRequest request, const ConnectionFacts& fac
   });
   const bool started = batch_.start(std::move(request), facts, settings_);
   if (started) {
-    tick.start(kBatchRefreshMs);
+    tick.start(limits::kProgressRefreshMs);
     if (!ended) loop.exec();
   }
   QObject::disconnect(whenEnded);

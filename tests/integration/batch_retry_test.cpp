@@ -4,6 +4,7 @@
 // leaves nothing behind. A file whose server goes down before its transfer begins is tried
 // again alike, small or large.
 #include "batch_fixture.h"
+#include "platform/inet/limits.h"
 
 namespace batchtest {
 namespace {
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, BatchRetryTest, testing::Values(ServerKind::Sc
 const TreeContents kMixedFiles = {
     {"tiny.txt", "t"},
     {"small.bin", std::string(200 * 1024, 's')},
-    {"large.bin", std::string(256 * 1024, 'l')},
+    {"large.bin", std::string(limits::kSmallestResumedTransfer, 'l')},
     {"larger.bin", std::string(700 * 1024, 'L')},
 };
 
