@@ -3,14 +3,12 @@
 #include "progress/worker_wininet.h"
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <cstring>
 #include <thread>
 
 #include "platform/inet/limits.h"
 #include "platform/text/escaped_utf8.h"
-#include "progress/input_blocker.h"
+#include "progress/modal_wait.h"
 
 namespace progress {
 
@@ -103,19 +101,12 @@ void WorkerWinInet::whileWaiting(const QString& text, Measure measure, CallMonit
 
 void WorkerWinInet::wait(const QString& text, Measure measure, CallMonitor& monitor,
                          const std::atomic<bool>& done) {
-  const InputBlocker blocker(owner_);
   ProgressDialog dialog(owner_, text, measure, monitor, limits::kProgressShowAfterMs);
-  QTimer tick;  // its events wake the loop to refresh the dialog
-  tick.start(limits::kProgressRefreshMs);
-  bool announced = false;
-  QEventLoop loop;
-  while (!done) {
-    loop.processEvents(QEventLoop::WaitForMoreEvents);
-    if (done || !dialog.isVisible()) continue;
-    dialog.refresh();
-    if (!announced && onDialogShown) onDialogShown(dialog);
-    announced = true;
-  }
+  waitBehindDialog(
+      owner_, dialog, [&] { return done.load(); }, [&] { dialog.refresh(); },
+      [&] {
+        if (onDialogShown) onDialogShown(dialog);
+      });
 }
 
 void WorkerWinInet::takeResult() {
