@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "platform/inet/server_path.h"
 #include "platform/text/escaped_utf8.h"
 #include "remote/file_details.h"
 #include "remote/folders.h"
@@ -231,10 +232,10 @@ void ServerFiles::newFolder() {
   if (!folder) return;
   const std::optional<QString> name = askFolderName(folder);
   if (!name) return;
-  QString path = folders_.serverDirectory(folder.text());
-  path += path.endsWith(QLatin1Char('/')) ? *name : QLatin1Char('/') + *name;
+  const std::string path =
+      inet::joinPath(toAnsi(folders_.serverDirectory(folder.text())), toAnsi(*name));
   inet::WinInet& inet = window_.networkWorker();
-  if (!inet.FtpCreateDirectoryA(window_.hConnect, toAnsi(path))) {
+  if (!inet.FtpCreateDirectoryA(window_.hConnect, path)) {
     window_.ErrorOut(inet.GetLastError(), QStringLiteral("FtpCreateDirectory"));
     return;
   }

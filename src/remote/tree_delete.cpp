@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/inet/limits.h"
+#include "platform/inet/server_path.h"
 
 namespace remote {
 
@@ -41,21 +42,10 @@ std::string reasonOf(WinInet& library) {
   return reply.empty() ? "error " + std::to_string(error) : reply;
 }
 
-std::string lastNameOf(const std::string& path) {
-  const std::size_t end = path.find_last_not_of('/');
-  if (end == std::string::npos) return {};
-  return path.substr(path.rfind('/', end) + 1, end - path.rfind('/', end));
-}
-
-std::string parentOf(const std::string& path) {
-  const std::size_t end = path.find_last_not_of('/');
-  const std::size_t slash = end == std::string::npos ? 0 : path.rfind('/', end);
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string below(const std::string& folder, const std::string& name) {
-  return folder.empty() ? name : folder + "/" + name;
+// A path without a folder in it lies in the connection's current folder.
+std::string folderOf(const std::string& path) {
+  const std::string parent = parentOf(path);
+  return parent.empty() ? "." : parent;
 }
 
 std::int64_t sizeOf(const WIN32_FIND_DATA& data) {
@@ -95,7 +85,7 @@ TreeDelete::TreeDelete(std::string path, DeleteItem item) : path_(std::move(path
 
 std::string TreeDelete::serverPath(const std::string& path) const {
   if (path.empty()) return path_;
-  return path_.ends_with('/') ? path_ + path : path_ + "/" + path;
+  return joinPath(path_.empty() ? "/" : path_, path);
 }
 
 bool TreeDelete::plan(WinInet& library, HINTERNET connection, CallMonitor& monitor) {
@@ -128,13 +118,13 @@ bool TreeDelete::plan(WinInet& library, HINTERNET connection, CallMonitor& monit
 bool TreeDelete::stillAFolder(WinInet& library, HINTERNET connection) {
   WIN32_FIND_DATA data;
   HINTERNET find = 0;
-  if (library.FtpSetCurrentDirectoryA(connection, parentOf(path_)))
+  if (library.FtpSetCurrentDirectoryA(connection, folderOf(path_)))
     find = library.FtpFindFirstFileA(connection, "*.*", &data, FTP_FIND_LINKS_AS_LINKS, 0);
   if (find == 0) {
     failures_.push_back({std::string(), reasonOf(library)});
     return false;
   }
-  const std::string name = lastNameOf(path_);
+  const std::string name = lastPart(path_);
   bool found = false;
   do {
     if (data.fullName != name) continue;
@@ -176,8 +166,8 @@ bool TreeDelete::listFolder(WinInet& library, HINTERNET connection, const Folder
 
 void TreeDelete::take(const WIN32_FIND_DATA& data, const Folder& folder) {
   const std::string& name = data.fullName;
-  if (!mayActOn(name, lastNameOf(serverPath(folder.path)))) return;
-  const std::string path = below(folder.path, name);
+  if (!mayActOn(name, lastPart(serverPath(folder.path)))) return;
+  const std::string path = joinPath(folder.path, name);
   if (!listedAsFolder(data)) {
     files_.push_back({path, sizeOf(data)});
     counts_.bytes += sizeOf(data);

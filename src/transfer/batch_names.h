@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/inet/limits.h"
+#include "platform/inet/server_path.h"
 
 namespace transfer {
 
@@ -16,14 +17,11 @@ inline const std::string kTooDeepReason =
 constexpr const char* kLoopReason =
     "It is a link to a folder that holds it (a loop); not followed.";
 
-// "/a" + "b" -> "/a/b"; "/" + "b" -> "/b"; "" + "b" -> "b".
-std::string joinPath(std::string_view folder, std::string_view name);
-// The last part of a path: "/a/b" -> "b", "/a/b/" -> "b".
-std::string lastPart(std::string_view path);
-// "/a/b" -> "/a"; "/b" -> "/"; "b" -> "".
-std::string parentOf(std::string_view path);
-// "/a/./b/../c" -> "/a/c", with `base` for a relative path; nullopt above the root.
-std::optional<std::string> resolvedPath(std::string_view base, std::string_view target);
+// Local paths are joined and split by the same byte rules as server paths.
+using inet::joinPath;
+using inet::lastPart;
+using inet::parentOf;
+using inet::resolvedPath;
 
 // Why a name listed by a server can't become a local file's name; empty when it can.
 std::string localNameProblem(std::string_view name);
