@@ -8,6 +8,7 @@
 
 #include "platform/inet/limits.h"
 #include "platform/text/escaped_utf8.h"
+#include "platform/text/shown_text.h"
 #include "progress/modal_wait.h"
 
 namespace progress {
@@ -36,8 +37,7 @@ Response lastResponseOf(WinInet& library) {
 }
 
 QString fileNameOf(const std::string& path) {
-  const QString text = fromAnsi(path);
-  return text.mid(text.lastIndexOf(QLatin1Char('/')) + 1);
+  return lastNameOf(fromAnsi(path));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/inet/server_path.h"
 #include "platform/text/escaped_utf8.h"
+#include "platform/text/shown_text.h"
 #include "remote/file_details.h"
 #include "remote/folders.h"
 #include "remote/remote_path.h"
@@ -27,10 +28,6 @@ constexpr int kMostExtraConnections = 3;
 // What a report of failures lists, and keeps of each reason.
 constexpr std::size_t kMostFailuresShown = 10;
 constexpr qsizetype kMostReasonChars = 200;
-
-QString lastNameOf(const QString& key) {
-  return key.mid(key.lastIndexOf(QLatin1Char('/')) + 1);
-}
 
 QString counted(std::int64_t count, const char* one, const char* many) {
   return QStringLiteral("%1 %2").arg(QLocale().toString(static_cast<qint64>(count)),
