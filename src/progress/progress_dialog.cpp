@@ -4,11 +4,9 @@
 #include <QLocale>
 #include <QProgressBar>
 
-#include "remote/file_details.h"
+#include "platform/text/shown_text.h"
 
 namespace progress {
-
-using remote::sizeText;
 
 QString durationText(qint64 seconds) {
   if (seconds < 60) return QStringLiteral("%1 s").arg(seconds);

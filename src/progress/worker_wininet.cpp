@@ -3,23 +3,19 @@
 #include "progress/worker_wininet.h"
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <cstring>
 #include <thread>
 
+#include "platform/inet/limits.h"
 #include "platform/text/escaped_utf8.h"
-#include "progress/input_blocker.h"
+#include "platform/text/shown_text.h"
+#include "progress/modal_wait.h"
 
 namespace progress {
 
 namespace {
 
 using namespace inet;
-
-// Quick work shows nothing; anything longer says what it is doing.
-constexpr int kShowAfterMs = 400;
-constexpr int kRefreshMs = 100;
 
 struct Response {
   DWORD code = 0;
@@ -41,8 +37,7 @@ Response lastResponseOf(WinInet& library) {
 }
 
 QString fileNameOf(const std::string& path) {
-  const QString text = fromAnsi(path);
-  return text.mid(text.lastIndexOf(QLatin1Char('/')) + 1);
+  return lastNameOf(fromAnsi(path));
 }
 
 }  // namespace
@@ -106,19 +101,12 @@ void WorkerWinInet::whileWaiting(const QString& text, Measure measure, CallMonit
 
 void WorkerWinInet::wait(const QString& text, Measure measure, CallMonitor& monitor,
                          const std::atomic<bool>& done) {
-  const InputBlocker blocker(owner_);
-  ProgressDialog dialog(owner_, text, measure, monitor, kShowAfterMs);
-  QTimer tick;  // its events wake the loop to refresh the dialog
-  tick.start(kRefreshMs);
-  bool announced = false;
-  QEventLoop loop;
-  while (!done) {
-    loop.processEvents(QEventLoop::WaitForMoreEvents);
-    if (done || !dialog.isVisible()) continue;
-    dialog.refresh();
-    if (!announced && onDialogShown) onDialogShown(dialog);
-    announced = true;
-  }
+  ProgressDialog dialog(owner_, text, measure, monitor, limits::kProgressShowAfterMs);
+  waitBehindDialog(
+      owner_, dialog, [&] { return done.load(); }, [&] { dialog.refresh(); },
+      [&] {
+        if (onDialogShown) onDialogShown(dialog);
+      });
 }
 
 void WorkerWinInet::takeResult() {

@@ -1,7 +1,7 @@
 // How the program words a file's size and date, and reading them from a listing's record.
 #include "remote/file_details.h"
 
-#include <QLocale>
+#include "platform/text/shown_text.h"
 
 namespace remote {
 
@@ -19,11 +19,6 @@ qint64 secondsSince1970(const inet::FILETIME& time) {
 }
 
 }  // namespace
-
-QString sizeText(qint64 size) {
-  if (size < 1024) return QStringLiteral("%1 bytes").arg(size);
-  return QLocale().formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat);
-}
 
 QString describeFile(qint64 size, const QDateTime& modified) {
   if (!modified.isValid()) return sizeText(size);

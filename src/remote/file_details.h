@@ -13,8 +13,6 @@ namespace remote {
 // is unknown (an invalid date).
 QString describeFile(qint64 size, const QDateTime& modified);
 QString describeFile(const toolkit::NodeDetails& details);
-// The size alone, worded as above.
-QString sizeText(qint64 size);
 
 // A listed file's size and date; folders and links to folders have nothing to tell.
 toolkit::NodeDetails detailsOf(const inet::WIN32_FIND_DATA& record);

@@ -1,9 +1,8 @@
 // Mapping a tree path to the server directory that it names.
 #include "remote/remote_path.h"
 
-#include <algorithm>
-
 #include "platform/text/escaped_utf8.h"
+#include "platform/text/shown_text.h"
 
 namespace remote {
 
@@ -36,18 +35,6 @@ QString treePathOf(const QString& directory, const QString& serverText,
   const QString prefix = login == QLatin1String("/") ? login : login + QLatin1Char('/');
   if (!directory.startsWith(prefix)) return {};
   return serverText + QLatin1Char('/') + directory.mid(prefix.size());
-}
-
-bool holdsControlCharacter(const QString& text) {
-  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
-}
-
-QString readableName(const QString& text) {
-  QString shown = text;
-  for (QChar& c : shown) {
-    if (c.unicode() < 0x20) c = QChar::ReplacementCharacter;
-  }
-  return shown;
 }
 
 bool isPlainName(const QString& name) {

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include "platform/text/shown_text.h"
 #include "platform/toolkit/tree_view.h"
 
 namespace remote {
@@ -17,12 +18,6 @@ QString serverDirectory(const QString& path, const QString& serverText,
 // serverDirectory. Empty for a directory elsewhere, which no node stands for.
 QString treePathOf(const QString& directory, const QString& serverText,
                    const QString& loginDirectory);
-
-// A server may list names with line ends, NUL or other control characters in them. They are
-// shown, but no command can carry them.
-bool holdsControlCharacter(const QString& text);
-// The text with each control character shown as U+FFFD, for messages.
-QString readableName(const QString& text);
 
 // A name a user may give a file or folder: not empty, "." or "..", and without "/" or any
 // control character (a line end or NUL would end the command that carries it).

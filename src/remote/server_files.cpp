@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "platform/inet/server_path.h"
 #include "platform/text/escaped_utf8.h"
+#include "platform/text/shown_text.h"
 #include "remote/file_details.h"
 #include "remote/folders.h"
 #include "remote/remote_path.h"
@@ -25,10 +27,6 @@ constexpr int kMostExtraConnections = 3;
 // What a report of failures lists, and keeps of each reason.
 constexpr std::size_t kMostFailuresShown = 10;
 constexpr qsizetype kMostReasonChars = 200;
-
-QString lastNameOf(const QString& key) {
-  return key.mid(key.lastIndexOf(QLatin1Char('/')) + 1);
-}
 
 QString counted(std::int64_t count, const char* one, const char* many) {
   return QStringLiteral("%1 %2").arg(QLocale().toString(static_cast<qint64>(count)),
@@ -232,10 +230,10 @@ void ServerFiles::newFolder() {
   if (!folder) return;
   const std::optional<QString> name = askFolderName(folder);
   if (!name) return;
-  QString path = folders_.serverDirectory(folder.text());
-  path += path.endsWith(QLatin1Char('/')) ? *name : QLatin1Char('/') + *name;
+  const std::string path =
+      inet::joinPath(toAnsi(folders_.serverDirectory(folder.text())), toAnsi(*name));
   inet::WinInet& inet = window_.networkWorker;
-  if (!inet.FtpCreateDirectoryA(window_.hConnect, toAnsi(path))) {
+  if (!inet.FtpCreateDirectoryA(window_.hConnect, path)) {
     window_.ErrorOut(inet.GetLastError(), QStringLiteral("FtpCreateDirectory"));
     return;
   }

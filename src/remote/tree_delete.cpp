@@ -2,8 +2,12 @@
 // deletes, files first and folders deepest first.
 #include "remote/tree_delete.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <thread>
+
+#include "platform/inet/limits.h"
+#include "platform/inet/server_path.h"
 
 namespace remote {
 
@@ -11,9 +15,11 @@ namespace {
 
 using namespace inet;
 
-// Beyond these a listing is taken for a server that lists without end.
-constexpr int kMostLevels = 64;
-constexpr std::size_t kMostEntries = 3'000'000;
+// "3,000,000": the reasons are English throughout.
+std::string groupedNumber(std::size_t number) {
+  return QLocale(QLocale::English).toString(static_cast<qulonglong>(number)).toStdString();
+}
+
 // What a reason keeps of the server's reply.
 constexpr std::size_t kMostReplyBytes = 512;
 
@@ -36,21 +42,10 @@ std::string reasonOf(WinInet& library) {
   return reply.empty() ? "error " + std::to_string(error) : reply;
 }
 
-std::string lastNameOf(const std::string& path) {
-  const std::size_t end = path.find_last_not_of('/');
-  if (end == std::string::npos) return {};
-  return path.substr(path.rfind('/', end) + 1, end - path.rfind('/', end));
-}
-
-std::string parentOf(const std::string& path) {
-  const std::size_t end = path.find_last_not_of('/');
-  const std::size_t slash = end == std::string::npos ? 0 : path.rfind('/', end);
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string below(const std::string& folder, const std::string& name) {
-  return folder.empty() ? name : folder + "/" + name;
+// A path without a folder in it lies in the connection's current folder.
+std::string folderOf(const std::string& path) {
+  const std::string parent = parentOf(path);
+  return parent.empty() ? "." : parent;
 }
 
 std::int64_t sizeOf(const WIN32_FIND_DATA& data) {
@@ -90,7 +85,7 @@ TreeDelete::TreeDelete(std::string path, DeleteItem item) : path_(std::move(path
 
 std::string TreeDelete::serverPath(const std::string& path) const {
   if (path.empty()) return path_;
-  return path_.ends_with('/') ? path_ + path : path_ + "/" + path;
+  return joinPath(path_.empty() ? "/" : path_, path);
 }
 
 bool TreeDelete::plan(WinInet& library, HINTERNET connection, CallMonitor& monitor) {
@@ -123,13 +118,13 @@ bool TreeDelete::plan(WinInet& library, HINTERNET connection, CallMonitor& monit
 bool TreeDelete::stillAFolder(WinInet& library, HINTERNET connection) {
   WIN32_FIND_DATA data;
   HINTERNET find = 0;
-  if (library.FtpSetCurrentDirectoryA(connection, parentOf(path_)))
+  if (library.FtpSetCurrentDirectoryA(connection, folderOf(path_)))
     find = library.FtpFindFirstFileA(connection, "*.*", &data, FTP_FIND_LINKS_AS_LINKS, 0);
   if (find == 0) {
     failures_.push_back({std::string(), reasonOf(library)});
     return false;
   }
-  const std::string name = lastNameOf(path_);
+  const std::string name = lastPart(path_);
   bool found = false;
   do {
     if (data.fullName != name) continue;
@@ -162,22 +157,25 @@ bool TreeDelete::listFolder(WinInet& library, HINTERNET connection, const Folder
     kept_.insert(folder.path);
   }
   library.InternetCloseHandle(find);
-  if (files_.size() + folders_.size() <= kMostEntries) return true;
-  failures_.push_back({std::string(), "the server lists more than 3,000,000 entries below it"});
+  if (files_.size() + folders_.size() <= limits::kMostListingEntries) return true;
+  failures_.push_back({std::string(), "the server lists more than " +
+                                          groupedNumber(limits::kMostListingEntries) +
+                                          " entries below it"});
   return false;
 }
 
 void TreeDelete::take(const WIN32_FIND_DATA& data, const Folder& folder) {
   const std::string& name = data.fullName;
-  if (!mayActOn(name, lastNameOf(serverPath(folder.path)))) return;
-  const std::string path = below(folder.path, name);
+  if (!mayActOn(name, lastPart(serverPath(folder.path)))) return;
+  const std::string path = joinPath(folder.path, name);
   if (!listedAsFolder(data)) {
     files_.push_back({path, sizeOf(data)});
     counts_.bytes += sizeOf(data);
-  } else if (folder.depth + 1 < kMostLevels) {
+  } else if (folder.depth + 1 < limits::kDeepestWalkLevel) {
     folders_.push_back({path, folder.depth + 1});
   } else {
-    failures_.push_back({path, "it lies more than 64 levels down"});
+    failures_.push_back(
+        {path, "it lies more than " + std::to_string(limits::kDeepestWalkLevel) + " levels down"});
     keepAbove(path);
   }
 }

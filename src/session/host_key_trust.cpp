@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 
+#include "platform/inet/known_hosts.h"
 #include "settings/known_hosts.h"
 
 namespace session {
@@ -25,11 +26,9 @@ QString keyFacts(const inet::ServerHostKey& key) {
       .arg(QString::fromStdString(key.keyType), QString::fromStdString(key.fingerprint));
 }
 
-// The name ssh-keygen -R takes for the server: "host" on port 22, "[host]:port" elsewhere.
+// The name ssh-keygen -R takes for the server.
 QString knownHostsName(const inet::ServerHostKey& key) {
-  const QString host = QString::fromStdString(key.host);
-  if (key.port == inet::INTERNET_DEFAULT_SSH_PORT) return host;
-  return QStringLiteral("[%1]:%2").arg(host).arg(key.port);
+  return QString::fromStdString(inet::knownHostsName(key.host, key.port));
 }
 
 }  // namespace

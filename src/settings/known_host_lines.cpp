@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 
+#include "platform/inet/known_hosts.h"
 #include "settings/private_file.h"
 
 namespace settings {
@@ -13,10 +14,6 @@ namespace {
 // Far above any real file; a larger one is not ours to rewrite.
 constexpr qint64 kMaxKnownHostsBytes = 16 << 20;
 constexpr int kSha1Bytes = 20;
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
 
 // One name of the server, and how a line may spell it. Host names are matched without regard
 // to case, as OpenSSH does; a hashed name hashes the name as it was looked up, so both
@@ -30,10 +27,9 @@ struct NameForm {
 // never speaks for another port here: the library reads this file for a server only when a
 // plain line names it as OpenSSH does, "[host]:port" off port 22, and that line goes.
 QList<NameForm> formsOf(const SshServer& server) {
-  QStringList names = {QStringLiteral("[%1]:%2").arg(server.host).arg(server.port)};
-  if (server.port == inet::INTERNET_DEFAULT_SSH_PORT) names.prepend(server.host);
   QList<NameForm> forms;
-  for (const QString& name : names) {
+  for (const std::string& spelled : inet::knownHostsNames(server.host.toStdString(), server.port)) {
+    const QString name = QString::fromStdString(spelled);
     NameForm form{name.toLower(), {name.toUtf8()}};
     if (form.name != name) form.spellings << form.name.toUtf8();
     forms << form;
@@ -80,13 +76,10 @@ const NameForm* formOf(const QByteArray& pattern, const QList<NameForm>& forms) 
 // fewer names, or nothing when it named the server alone.
 std::optional<QByteArray> lineWithout(const QByteArray& line, const QList<NameForm>& forms,
                                       KnownHostsEdit& edit) {
-  qsizetype start = 0;
-  while (start < line.size() && isBlank(line[start])) ++start;
-  if (start == line.size() || line[start] == '#' || line[start] == '@') return line;
-  qsizetype end = start;
-  while (end < line.size() && !isBlank(line[end]) && line[end] != '\r' && line[end] != '\n') {
-    ++end;
-  }
+  const auto fields = inet::knownHostsFields(std::string_view(line.constData(), line.size()));
+  if (!fields) return line;
+  const auto start = static_cast<qsizetype>(fields->namesBegin);
+  const auto end = static_cast<qsizetype>(fields->namesEnd);
   const QList<QByteArray> patterns = line.mid(start, end - start).split(',');
   QList<QByteArray> kept;
   for (const QByteArray& pattern : patterns) {
@@ -106,8 +99,7 @@ std::optional<QByteArray> lineWithout(const QByteArray& line, const QList<NameFo
 }  // namespace
 
 QString SshServer::name() const {
-  return port == inet::INTERNET_DEFAULT_SSH_PORT ? host
-                                                 : QStringLiteral("[%1]:%2").arg(host).arg(port);
+  return QString::fromStdString(inet::knownHostsName(host.toStdString(), port));
 }
 
 KnownHostsEdit withoutServer(const QByteArray& file, const SshServer& server) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <algorithm>
 
+#include "platform/inet/known_hosts.h"
 #include "settings/password_protection.h"
 #include "settings/private_file.h"
 
@@ -45,10 +46,8 @@ inet::SshFiles sshFiles() {
 }
 
 QString knownHostLine(const inet::ServerHostKey& key) {
-  const std::string host = key.port == inet::INTERNET_DEFAULT_SSH_PORT
-                               ? key.host
-                               : "[" + key.host + "]:" + std::to_string(key.port);
-  return QString::fromStdString(host + " " + key.keyType + " " + key.keyBase64);
+  return QString::fromStdString(inet::knownHostsName(key.host, key.port) + " " + key.keyType + " " +
+                                key.keyBase64);
 }
 
 bool saveKnownHost(const inet::ServerHostKey& key) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "platform/inet/limits.h"
 #include "transfer/batch_names.h"
 #include "transfer/batch_run.h"
 
@@ -70,10 +71,6 @@ std::optional<BatchDownloadTarget> downloadTarget(JobContext& context, FileJob& 
                              resolution.name == job.name, resolution.resume};
 }
 
-// Big enough that a drop is worth going on from where it broke; a smaller file is fetched
-// again whole, which costs less than keeping what arrived beside it.
-constexpr std::uint64_t kSmallestResumedDownload = 256 * 1024;
-
 // A big file goes on from where a drop broke it, the library trying it again by itself, and
 // from what an earlier try of the same remote file kept; what arrived is checked once whole.
 // A cancel leaves nothing of it behind.
@@ -85,7 +82,7 @@ bool fetch(JobContext& context, const FileJob& job, const BatchDownloadTarget& t
   // the rename all the same).
   const inet::DWORD durability = target.replaces ? inet::FILE_FLAG_WRITE_THROUGH : 0;
   const inet::DWORD type = context.run.request().transferType;
-  if (!target.resume && job.size.value_or(0) < kSmallestResumedDownload) {
+  if (!target.resume && job.size.value_or(0) < limits::kSmallestResumedTransfer) {
     return triedAgainAfterLoss(context, error, [&] {
       return library.FtpGetFileA(context.connection, job.sourcePath(), target.path, false,
                                  durability, type, 0);

@@ -74,30 +74,21 @@ std::string reasonFor(inet::WinInet& library, inet::DWORD error) {
   return reason;
 }
 
-bool isConnectionLoss(inet::DWORD error) {
-  switch (error) {
-    case inet::ERROR_INTERNET_TIMEOUT:
-    case inet::ERROR_INTERNET_CONNECTION_ABORTED:
-    case inet::ERROR_INTERNET_CONNECTION_RESET:
-    case inet::ERROR_INTERNET_CANNOT_CONNECT:
-    case inet::ERROR_FTP_DROPPED:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // libcurl makes a new connection at the next call after the old one was lost, so trying again
-// on the same handle re-establishes it. The waits are a single transfer's: a server that is
-// restarting, or a link that is back in a moment, is not hammered.
+// on the same handle re-establishes it. The waits and the failures worth them are a single
+// transfer's: a server that is restarting, or a link that is back in a moment, is not hammered.
+// The worker's connection was up when the batch began, so one that can't be made again follows
+// a drop.
 bool triedAgainAfterLoss(JobContext& context, inet::DWORD& error,
                          const std::function<bool()>& transfer, bool retriesItsDrops) {
+  inet::WinInet& library = context.run.library();
   for (int retry = 1;; ++retry) {
     context.monitor.bytesDone = 0;
     if (transfer()) return true;
-    error = context.run.library().GetLastError();
-    if (isCancelled(context) || !isConnectionLoss(error) || retry > inet::kTransferRetries ||
-        (retriesItsDrops && inet::isConnectionDrop(inet::Outcome::failure(error))))
+    error = library.GetLastError();
+    const std::string reply = shownReply(library);
+    if (isCancelled(context) || !inet::isWorthAnotherAttempt(error, reply, true) ||
+        retry > inet::kTransferRetries || (retriesItsDrops && inet::isConnectionDrop(error, reply)))
       return false;
     context.monitor.retry = retry;
     const bool waited =

@@ -32,7 +32,7 @@ void takeLocalFolder(JobContext& context, const FolderJob& job, const std::strin
                      const struct stat& info, FolderChildren& children) {
   const std::string path = joinPath(job.source.path, name);
   const BatchSource source{path, true, std::nullopt, info.st_mtime, job.target};
-  if (job.depth + 1 >= kDeepestLevel) {
+  if (job.depth + 1 >= limits::kDeepestWalkLevel) {
     context.run.skipped(source, kTooDeepReason);
     return;
   }

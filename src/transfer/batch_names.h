@@ -5,23 +5,23 @@
 #include <string>
 #include <string_view>
 
+#include "platform/inet/limits.h"
+#include "platform/inet/server_path.h"
+
 namespace transfer {
 
-// One walk rule for both sides: at most this many levels below the chosen folder, and never a
-// link into a folder already on the path.
-constexpr int kDeepestLevel = 64;
-constexpr const char* kTooDeepReason = "It lies deeper than 64 levels.";
+// One walk rule for both sides: at most limits::kDeepestWalkLevel levels below the chosen folder,
+// and never a link into a folder already on the path.
+inline const std::string kTooDeepReason =
+    "It lies deeper than " + std::to_string(limits::kDeepestWalkLevel) + " levels.";
 constexpr const char* kLoopReason =
     "It is a link to a folder that holds it (a loop); not followed.";
 
-// "/a" + "b" -> "/a/b"; "/" + "b" -> "/b"; "" + "b" -> "b".
-std::string joinPath(std::string_view folder, std::string_view name);
-// The last part of a path: "/a/b" -> "b", "/a/b/" -> "b".
-std::string lastPart(std::string_view path);
-// "/a/b" -> "/a"; "/b" -> "/"; "b" -> "".
-std::string parentOf(std::string_view path);
-// "/a/./b/../c" -> "/a/c", with `base` for a relative path; nullopt above the root.
-std::optional<std::string> resolvedPath(std::string_view base, std::string_view target);
+// Local paths are joined and split by the same byte rules as server paths.
+using inet::joinPath;
+using inet::lastPart;
+using inet::parentOf;
+using inet::resolvedPath;
 
 // Why a name listed by a server can't become a local file's name; empty when it can.
 std::string localNameProblem(std::string_view name);

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "platform/text/escaped_utf8.h"
+#include "platform/text/shown_text.h"
 #include "progress/progress_dialog.h"
-#include "remote/file_details.h"
 
 namespace transfer {
 
@@ -27,11 +27,11 @@ QString batchFilesLine(const BatchProgress& progress) {
 
 QString batchBytesLine(const BatchProgress& progress) {
   const bool whole = progress.bytesComplete && progress.walkFinished && progress.bytesKnown > 0;
-  QString line = remote::sizeText(progress.bytesDone);
-  if (whole) line += QStringLiteral(" of ") + remote::sizeText(progress.bytesKnown);
+  QString line = sizeText(progress.bytesDone);
+  if (whole) line += QStringLiteral(" of ") + sizeText(progress.bytesKnown);
   const double rate = progress.bytesPerSecond;
   if (rate < 1) return line;
-  line += QStringLiteral(", %1/s").arg(remote::sizeText(static_cast<qint64>(rate)));
+  line += QStringLiteral(", %1/s").arg(sizeText(static_cast<qint64>(rate)));
   if (whole && progress.bytesKnown > progress.bytesDone) {
     const auto seconds = static_cast<qint64>((progress.bytesKnown - progress.bytesDone) / rate);
     line += QStringLiteral(", %1 left").arg(progress::durationText(seconds));

@@ -40,7 +40,7 @@ void takeFolderEntry(JobContext& context, const FolderJob& job, const inet::WIN3
                      const std::string& name, FolderChildren& children) {
   const std::string path = joinPath(job.source.path, name);
   const BatchSource source{path, true, std::nullopt, secondsOf(entry.ftLastWriteTime), job.target};
-  if (job.depth + 1 >= kDeepestLevel) {
+  if (job.depth + 1 >= limits::kDeepestWalkLevel) {
     context.run.skipped(source, kTooDeepReason);
     return;
   }

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "platform/text/escaped_utf8.h"
-#include "remote/remote_path.h"
+#include "platform/text/shown_text.h"
 
 namespace transfer {
 
@@ -15,10 +15,9 @@ constexpr int kProblemsListed = 15;
 constexpr int kLongestLine = 160;
 
 QString reportLine(const BatchProblem& problem) {
-  QString line = remote::readableName(withReplacementMarks(fromAnsi(problem.path)));
+  QString line = readableName(withReplacementMarks(fromAnsi(problem.path)));
   if (!problem.reason.empty())
-    line +=
-        QStringLiteral(": ") + remote::readableName(withReplacementMarks(fromAnsi(problem.reason)));
+    line += QStringLiteral(": ") + readableName(withReplacementMarks(fromAnsi(problem.reason)));
   if (line.size() > kLongestLine) line = line.left(kLongestLine) + QChar(0x2026);
   return line;
 }

@@ -144,9 +144,8 @@ std::uint64_t localIdentity(const struct stat& info);  // device and inode in on
 bool isCancelled(const JobContext& context);
 // The error in a sentence, with the server's reply where it gave one.
 std::string reasonFor(inet::WinInet& library, inet::DWORD error);
-// A dropped or silent connection: worth the file's second and third try.
-bool isConnectionLoss(inet::DWORD error);
-// Runs `transfer` until it succeeds, at most three times while the connection is what failed;
+// Runs `transfer` until it succeeds, at most three times while the connection is what failed
+// (inet::isWorthAnotherAttempt, with the server's reply);
 // `error` is the last failure's. `retriesItsDrops`: a transfer that broke off midway was tried
 // again already, by the library, and is not tried once more.
 bool triedAgainAfterLoss(JobContext& context, inet::DWORD& error,

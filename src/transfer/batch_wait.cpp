@@ -2,23 +2,13 @@
 // summary with the offer to try again.
 #include "transfer/batch_wait.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
-#include "progress/input_blocker.h"
+#include "platform/inet/limits.h"
+#include "progress/modal_wait.h"
 #include "transfer/batch_progress_dialog.h"
 #include "transfer/batch_report.h"
 #include "transfer/conflict_dialog.h"
 
 namespace transfer {
-
-namespace {
-
-// As a single call's dialog: quick work shows nothing.
-constexpr int kBatchShowAfterMs = 400;
-constexpr int kBatchRefreshMs = 100;
-
-}  // namespace
 
 BatchWait::BatchWait(inet::WinInet& library, toolkit::MsgBoxFunction msgBox)
     : batch_(library), msgBox_(std::move(msgBox)) {
@@ -48,29 +38,18 @@ BatchChanges BatchWait::run(BatchRequest request, const ConnectionFacts& facts) 
 }
 
 BatchSummary BatchWait::runOnce(BatchRequest request, const ConnectionFacts& facts) {
-  const progress::InputBlocker blocker(owner_);
   BatchProgressDialog dialog(
-      owner_, request.direction, [this] { batch_.cancel(); }, kBatchShowAfterMs);
-  QEventLoop loop;
+      owner_, request.direction, [this] { batch_.cancel(); }, limits::kProgressShowAfterMs);
   bool ended = false;
-  const QMetaObject::Connection whenEnded = QObject::connect(&batch_, &Batch::finished, &loop, [&] {
-    ended = true;
-    loop.quit();
-  });
-  bool announced = false;
-  QTimer tick;
-  QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
-    if (!dialog.isVisible()) return;
-    dialog.refresh(batch_.progress());
-    if (!announced && onDialogShown) {
-      announced = true;
-      onDialogShown(dialog);
-    }
-  });
+  const QMetaObject::Connection whenEnded =
+      QObject::connect(&batch_, &Batch::finished, &dialog, [&] { ended = true; });
   const bool started = batch_.start(std::move(request), facts, settings_);
   if (started) {
-    tick.start(kBatchRefreshMs);
-    if (!ended) loop.exec();
+    progress::waitBehindDialog(
+        owner_, dialog, [&] { return ended; }, [&] { dialog.refresh(batch_.progress()); },
+        [&] {
+          if (onDialogShown) onDialogShown(dialog);
+        });
   }
   QObject::disconnect(whenEnded);
   return started ? batch_.summary() : BatchSummary();

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include "platform/text/escaped_utf8.h"
+#include "platform/text/shown_text.h"
 #include "platform/toolkit/local_folder.h"
 #include "remote/file_details.h"
-#include "remote/remote_path.h"
 
 namespace transfer {
 
@@ -28,16 +28,16 @@ bool Checks::mayGet(const QString& remotePath, const QString& entryName,
         QStringLiteral("\"%1\" can't be saved under its name in the local folder.").arg(entryName));
     return false;
   }
-  if (remote::holdsControlCharacter(remotePath)) {
+  if (holdsControlCharacter(remotePath)) {
     tell(QStringLiteral("\"%1\" can't be transferred: its name holds a line end or another "
                         "control character.")
-             .arg(remote::readableName(entryName)));
+             .arg(readableName(entryName)));
     return false;
   }
   const long longestName = ::pathconf(toAnsi(localFolder).c_str(), _PC_NAME_MAX);
   if (longestName > 0 && toAnsi(entryName).size() > static_cast<std::size_t>(longestName)) {
     tell(QStringLiteral("\"%1\" is too long a name for the local folder's file system.")
-             .arg(remote::readableName(entryName)));
+             .arg(readableName(entryName)));
     return false;
   }
   return confirmReplace(localFolder + QLatin1Char('/') + entryName);
@@ -57,10 +57,10 @@ bool Checks::confirmReplace(const QString& localFile) const {
 
 bool Checks::mayPut(const QString& nodePath, const QString& fileName,
                     const QString& localFile) const {
-  if (remote::holdsControlCharacter(nodePath + fileName)) {
+  if (holdsControlCharacter(nodePath + fileName)) {
     tell(QStringLiteral("\"%1\" can't be transferred: its name or its folder's holds a line end "
                         "or another control character.")
-             .arg(remote::readableName(fileName)));
+             .arg(readableName(fileName)));
     return false;
   }
   if (!toolkit::isLocalFile(localFile)) {

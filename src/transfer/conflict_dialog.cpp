@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "platform/text/escaped_utf8.h"
+#include "platform/text/shown_text.h"
 #include "platform/toolkit/dialog_wait.h"
 #include "remote/file_details.h"
-#include "remote/remote_path.h"
 
 namespace transfer {
 
@@ -25,7 +25,7 @@ QString conflictFileLine(const std::optional<std::uint64_t>& size,
 }
 
 QString conflictNameOf(const std::string& path) {
-  return remote::readableName(withReplacementMarks(fromAnsi(path).section(QLatin1Char('/'), -1)));
+  return readableName(withReplacementMarks(lastNameOf(fromAnsi(path))));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include "transfer/resume.h"
 
 #include "platform/text/escaped_utf8.h"
-#include "remote/file_details.h"
+#include "platform/text/shown_text.h"
 
 namespace transfer {
 
@@ -25,10 +25,9 @@ std::optional<inet::PartialDownload> Resume::partialFor(inet::HINTERNET hConnect
 }
 
 Resume::Choice Resume::ask(const QString& name, const inet::PartialDownload& partial) const {
-  const QString text =
-      QStringLiteral("An earlier download of %1 broke off: %2 of %3 received.")
-          .arg(withReplacementMarks(name), remote::sizeText(qint64(partial.received)),
-               remote::sizeText(qint64(partial.size)));
+  const QString text = QStringLiteral("An earlier download of %1 broke off: %2 of %3 received.")
+                           .arg(withReplacementMarks(name), sizeText(qint64(partial.received)),
+                                sizeText(qint64(partial.size)));
   switch (msgBox_(text, toolkit::MsgButtons::ResumeStartOver)) {
     case toolkit::MsgAnswer::Yes:
       return Choice::Resume;

@@ -1,8 +1,10 @@
 // A batch's file whose connection drops is tried again after a single transfer's waits, up to
 // three times, going on from where it broke; one that still breaks is named in the summary.
 // A download's start is kept, hidden, for the summary's "try again" to go on from; an upload
-// leaves nothing behind.
+// leaves nothing behind. A file whose server goes down before its transfer begins is tried
+// again alike, small or large.
 #include "batch_fixture.h"
+#include "platform/inet/limits.h"
 
 namespace batchtest {
 namespace {
@@ -94,6 +96,77 @@ TEST_P(BatchRetryTest, ADroppedFileGoesAgainAfterTheWaits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, BatchRetryTest, testing::Values(ServerKind::Scripted),
+                         inettest::kindName);
+
+// Below and above the size from which a broken transfer goes on from where it broke: the batch
+// tries the small ones again itself, the library the large ones.
+const TreeContents kMixedFiles = {
+    {"tiny.txt", "t"},
+    {"small.bin", std::string(200 * 1024, 's')},
+    {"large.bin", std::string(limits::kSmallestResumedTransfer, 'l')},
+    {"larger.bin", std::string(700 * 1024, 'L')},
+};
+
+struct RefusalCase {
+  const char* name;
+  Direction direction;
+  const char* fault;  // what meets each file's first transfer
+};
+
+const RefusalCase kRefusalCases[] = {
+    {"download, 421 and the end", Direction::Download, "first-transfer-421"},
+    {"download, the end without a reply", Direction::Download, "first-transfer-close"},
+    {"upload, 421 and the end", Direction::Upload, "first-transfer-421"},
+    {"upload, the end without a reply", Direction::Upload, "first-transfer-close"},
+};
+
+// A server going down answers 421 and closes the connection, or closes it without a word; a
+// file it met so is tried again whatever its size, as a single Get or Put is.
+class BatchRefusalTest : public BatchTest {
+ protected:
+  testsupport::ServerOptions serverOptions() const override { return optionsFor(kRefusalCases[0]); }
+  static testsupport::ServerOptions optionsFor(const RefusalCase& row) {
+    testsupport::ServerOptions options;
+    options.faults = {row.fault};
+    return options;
+  }
+  static void writeFiles(const fs::path& folder) {
+    fs::create_directories(folder);
+    for (const auto& [name, bytes] : kMixedFiles) inettest::writeFile(folder / name, bytes);
+  }
+};
+
+TEST_P(BatchRefusalTest, EveryFileMetByAServerGoingDownArrivesWhole) {
+  for (const RefusalCase& row : kRefusalCases) {
+    SCOPED_TRACE(row.name);
+    const bool down = row.direction == Direction::Download;
+    for (const fs::path& folder :
+         {localFolder_ / "data", localFolder_ / "down", serverRoot_ / "data", serverRoot_ / "up"}) {
+      fs::remove_all(folder);
+    }
+    writeFiles(down ? serverRoot_ / "data" : localFolder_ / "data");
+    fs::create_directories(down ? localFolder_ / "down" : serverRoot_ / "up");
+    server_->restart(optionsFor(row));
+    retryClock_.clear();
+    const transfer::BatchRequest request =
+        down ? transfer::BatchRequest{Direction::Download,
+                                      {remoteFolder("/data")},
+                                      (localFolder_ / "down").string()}
+             : transfer::BatchRequest{
+                   Direction::Upload, {localFolder(localFolder_ / "data")}, "/up"};
+    const auto summary = run(request, 2);
+    EXPECT_TRUE(summary.problems.empty()) << summary.problems.front().reason;
+    EXPECT_EQ(summary.filesTransferred, static_cast<int>(kMixedFiles.size()));
+    EXPECT_TRUE(treeContents(down ? localFolder_ / "down" / "data" : serverRoot_ / "up" / "data") ==
+                kMixedFiles);
+    EXPECT_EQ(retryClock_.waits(), std::vector<double>(kMixedFiles.size(), 1.0))
+        << "each file waits once, as a single transfer does";
+    EXPECT_TRUE(leftovers(localFolder_).empty());
+    EXPECT_TRUE(leftovers(serverRoot_).empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, BatchRefusalTest, testing::Values(ServerKind::Scripted),
                          inettest::kindName);
 
 }  // namespace

@@ -20,7 +20,8 @@ FAULTS = ('short-retr', 'long-retr', 'evil-pwd', 'endless-listing', 'endless-lin
           'retr-421', 'stor-552', 'nul-name', 'long-name', 'million-entries', 'no-rename-over', 'no-rename', 'no-dot-names', 'no-dele',
           'quiet-150', 'self-listing', 'cr-name', 'short-retr-broken',
           'hostile-listing', 'slow-dele', 'idle-421', 'idle-close',
-          'refuse-rest', 'ignore-rest', 'corrupt-rest', 'hash', 'xsha1')
+          'refuse-rest', 'ignore-rest', 'corrupt-rest', 'hash', 'xsha1',
+          'first-transfer-421', 'first-transfer-close')
 
 # What a hostile listing adds to every folder: names that lead out of it, each of a kind that
 # would make a careless client delete or walk outside the folder it was asked to delete.
@@ -152,6 +153,20 @@ class Session(socketserver.StreamRequestHandler):
         self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
                                    b'\x01\0\0\0\0\0\0\0')
         return 'quit'
+
+    def refused_first_transfer(self, argument):
+        """Under 'first-transfer-421' and 'first-transfer-close', the first RETR, STOR or APPE
+        of each path ends the session: with a 421 reply, as a server going down says, or with
+        no reply at all. Later ones of the same path go through."""
+        if not (self.fault('first-transfer-421') or self.fault('first-transfer-close')):
+            return False
+        with self.server.lock:
+            if argument in self.server.transferred:
+                return False
+            self.server.transferred.add(argument)
+        if self.fault('first-transfer-421'):
+            self.reply('421 Service not available, closing control connection.')
+        return True
 
     def do_REST(self, argument):
         if self.fault('refuse-rest'):
@@ -297,6 +312,8 @@ class Session(socketserver.StreamRequestHandler):
         if self.fault('retr-421'):
             self.reply('421 Too many users, closing control connection')
             return 'quit'
+        if self.refused_first_transfer(argument):
+            return 'quit'
         if not os.path.isfile(path):
             self.reply('550 no such file')
             return
@@ -333,6 +350,8 @@ class Session(socketserver.StreamRequestHandler):
         if self.fault('no-dot-names') and name.startswith(b'.'):
             self.reply('553 Names starting with a dot are not allowed')
             return
+        if self.refused_first_transfer(argument):
+            return 'quit'
         self.reply('150 Ok to send data')
         with self.data_connection() as data:
             if self.fault('stor-552'):
@@ -421,6 +440,7 @@ def main():
     server.faults = set(args.fault)
     server.lock = threading.Lock()
     server.breaks = 0
+    server.transferred = set()
     server.serve_forever()
 
 

@@ -1,4 +1,4 @@
-// The batch's names and paths: joined, resolved and checked byte for byte.
+// The batch's names: checked and numbered byte for byte.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,34 +10,6 @@
 namespace {
 
 using namespace transfer;
-
-TEST(BatchNamesTest, PathsJoinAndSplitByteForByte) {
-  const std::tuple<std::string, std::string, std::string> joins[] = {{"/a", "b", "/a/b"},
-                                                                     {"/", "b", "/b"},
-                                                                     {"", "b", "b"},
-                                                                     {"/a/", "b c", "/a/b c"},
-                                                                     {"/a", "\xff\r", "/a/\xff\r"}};
-  for (const auto& [folder, name, path] : joins) EXPECT_EQ(joinPath(folder, name), path);
-  const std::tuple<std::string, std::string, std::string> splits[] = {
-      {"/a/b", "/a", "b"}, {"/b", "/", "b"}, {"/a/b/", "/a", "b"}, {"b", "", "b"}};
-  for (const auto& [path, parent, last] : splits) {
-    EXPECT_EQ(parentOf(path), parent) << path;
-    EXPECT_EQ(lastPart(path), last) << path;
-  }
-}
-
-TEST(BatchNamesTest, ALinksTargetResolvesAgainstItsFolder) {
-  const std::tuple<std::string, std::string, std::optional<std::string>> rows[] = {
-      {"/tree/sub", "..", "/tree"},
-      {"/tree/sub", "../..", "/"},
-      {"/tree/sub", "../../..", std::nullopt},
-      {"/tree/sub", "/elsewhere/./x/", "/elsewhere/x"},
-      {"/tree/sub", "./deeper//again", "/tree/sub/deeper/again"},
-  };
-  for (const auto& [base, target, resolved] : rows) {
-    EXPECT_EQ(resolvedPath(base, target), resolved) << base << " " << target;
-  }
-}
 
 TEST(BatchNamesTest, NamesThatNoLocalFileOrCommandCanCarryAreTold) {
   const std::vector<std::string> refused = {"",     ".",    "..",   "a/b", std::string("a\0b", 3),

@@ -16,8 +16,8 @@
 #include "local/list_drops.h"
 #include "local/list_menus.h"
 #include "platform/text/escaped_utf8.h"
+#include "platform/text/shown_text.h"
 #include "platform/toolkit/drag_data.h"
-#include "remote/file_details.h"
 #include "remote/tree_drops.h"
 #include "support/drop_events.h"
 #include "support/tree_probe.h"
@@ -396,11 +396,11 @@ TEST(BatchProgressDialog, SnapshotsInWords) {
   transfer::BatchProgress retrying = sizesUnknown;
   retrying.currentFiles = {"/pub/c.bin"};
   retrying.retry = 2;
-  const QString mb1 = remote::sizeText(1 << 20);
+  const QString mb1 = sizeText(1 << 20);
   const std::vector<Row> rows = {
       {"walking", walking, "3 of 40 files found so far\n512 bytes\na.txt, b.txt"},
       {"whole", whole,
-       "3 of 40 files\n" + mb1 + " of " + remote::sizeText(3 << 20) + ", " + mb1 +
+       "3 of 40 files\n" + mb1 + " of " + sizeText(3 << 20) + ", " + mb1 +
            "/s, 2 s left\n1, 2, 3 and 2 more"},
       {"sizes unknown", sizesUnknown, "3 of 40 files\n" + mb1 + ", " + mb1 + "/s"},
       {"retrying", retrying,

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "remote/file_details.h"
+#include "platform/text/shown_text.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ TEST(ProgressDialog, ShowsItselfWithoutProgressAndBusyUntilATotalIsKnown) {
   EXPECT_EQ(dialog.value(), dialog.maximum());
   EXPECT_GT(dialog.maximum(), 0);
   EXPECT_TRUE(dialog.isVisible()) << "the total reached does not end the call";
-  const QString size = remote::sizeText(2048);
+  const QString size = sizeText(2048);
   EXPECT_TRUE(dialog.detail().startsWith(size + " of " + size)) << dialog.detail().toStdString();
   EXPECT_EQ(dialog.labelText(), "Connecting to srv\n" + dialog.detail());
 }
@@ -45,7 +45,7 @@ TEST(ProgressDialog, SaysWhichRetryOfADroppedTransferIsUnderWay) {
   }
   monitor.retry = 0;
   dialog.refresh();
-  EXPECT_TRUE(dialog.detail().startsWith(remote::sizeText(2048))) << dialog.detail().toStdString();
+  EXPECT_TRUE(dialog.detail().startsWith(sizeText(2048))) << dialog.detail().toStdString();
 }
 
 // Each way of cancelling; the dialog stays up, saying so, until the call has ended.

@@ -59,8 +59,6 @@ std::string temporaryUploadName();
 // The same for every upload of one local file to one target (`key` names both), so the next
 // one finds what a broken one left.
 std::string resumableUploadName(std::string_view key);
-// A smaller file is sent whole again rather than its temporary file asked for (a round trip).
-constexpr std::uint64_t kSmallestResumedUpload = 256 * 1024;
 
 // A deque, not a vector: a large folder's entries stay where they were put as more arrive, where
 // a vector would move them to a block twice the size, again and again, each time fresh memory.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/inet/limits.h"
 #include "platform/inet/listing_parser.h"
 #include "platform/inet/trace.h"
 #include "platform/inet/wininet.h"
@@ -27,7 +28,7 @@ struct EngineTimeouts {
 // How much of a server's listing the engine takes before it ends the listing with
 // ERROR_NOT_ENOUGH_MEMORY (8). Tests lower it.
 struct EngineLimits {
-  std::size_t listingEntries = 3'000'000;  // about 140 bytes each in memory
+  std::size_t listingEntries = limits::kMostListingEntries;
   std::size_t listingLineBytes = kMaxListingLineBytes;
 };
 

@@ -32,7 +32,6 @@ constexpr SentenceRow kSentences[] = {
     {ERROR_INTERNET_CONNECTION_ABORTED, "The connection broke off before the work was done."},
     {ERROR_INTERNET_CONNECTION_RESET, "The server closed the connection."},
     {ERROR_FTP_TRANSFER_IN_PROGRESS, "Another transfer is still under way on this connection."},
-    {ERROR_FTP_DROPPED, "The server dropped the transfer."},
     {ERROR_INTERNET_SEC_CERT_ERRORS, "The server's certificate could not be verified."},
     {ERROR_INTERNET_SECURITY_CHANNEL_ERROR, "No secure (TLS) connection could be set up."},
     {ERROR_INTERNET_SEC_CERT_PIN_MISMATCH,

@@ -10,6 +10,7 @@
 #include "platform/inet/curl_assumptions.h"
 #include "platform/inet/curl_run.h"
 #include "platform/inet/input_check.h"
+#include "platform/inet/server_path.h"
 
 namespace inet {
 
@@ -355,7 +356,7 @@ Outcome FtpConnection::logIn() {
 }
 
 std::string FtpConnection::pathInDirectory(const std::string& name) const {
-  return directory_.ends_with('/') ? directory_ + name : directory_ + "/" + name;
+  return joinPath(directory_.empty() ? "/" : directory_, name);
 }
 
 // The server's directory as its replies tell it: the login directory after a (re)connect,

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/inet/ftp_connection.h"
+#include "platform/inet/limits.h"
 #include "platform/inet/retry.h"
 
 namespace inet {
@@ -80,7 +81,7 @@ Outcome FtpConnection::storeOnce(UploadSource& source, const std::string& remote
       resumable ? resumableUploadName(source.identity() + '/' + target) : temporaryUploadName());
   // A small file is sent whole again rather than asked for (SIZE costs a round trip); its STOR
   // replaces what a broken upload of it left.
-  const bool worthAsking = resumable && source.wireSize() >= kSmallestResumedUpload;
+  const bool worthAsking = resumable && source.wireSize() >= limits::kSmallestResumedTransfer;
   const std::uint64_t from = worthAsking ? resumePoint(source, temporary) : 0;
   if (from > 0 && !source.skipTo(from)) return Outcome::failure(ERROR_READ_FAULT);
   CallMonitor* monitor = threadMonitor();
@@ -139,7 +140,7 @@ std::vector<std::string> FtpConnection::keptTime(const UploadSource& source,
 Outcome FtpConnection::storeNew(UploadSource& source, const std::string& target, TransferType type,
                                 bool resumable) {
   const bool worthAsking =
-      resumable && newFileStartKept_ && source.wireSize() >= kSmallestResumedUpload;
+      resumable && newFileStartKept_ && source.wireSize() >= limits::kSmallestResumedTransfer;
   const std::uint64_t from = worthAsking ? heldOnServer(source, target).value_or(0) : 0;
   if (from == 0 && !source.rewind()) return Outcome::failure(ERROR_READ_FAULT);
   Outcome outcome = from > 0 ? appendToShorter(source, target, type, from)

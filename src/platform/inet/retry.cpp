@@ -36,17 +36,21 @@ std::chrono::milliseconds retryDelay(int retry) {
   return std::chrono::milliseconds(1000) * (1 << (retry - 1));
 }
 
-bool isConnectionDrop(const Outcome& outcome) {
-  switch (outcome.error) {
+bool isConnectionDrop(DWORD error, std::string_view reply) {
+  switch (error) {
     case ERROR_INTERNET_TIMEOUT:
     case ERROR_INTERNET_CONNECTION_ABORTED:
     case ERROR_INTERNET_CONNECTION_RESET:
       return true;
     case ERROR_INTERNET_EXTENDED_ERROR:
-      return outcome.reply.starts_with("421");
+      return reply.starts_with("421");
     default:
       return false;
   }
+}
+
+bool isWorthAnotherAttempt(DWORD error, std::string_view reply, bool afterDrop) {
+  return isConnectionDrop(error, reply) || (afterDrop && error == ERROR_INTERNET_CANNOT_CONNECT);
 }
 
 Outcome withRetries(RetryClock& clock, CallMonitor* monitor,
@@ -57,10 +61,8 @@ Outcome withRetries(RetryClock& clock, CallMonitor* monitor,
   const Outcome first = attempt();
   Outcome outcome = first;
   for (int retry = 1; retry <= kTransferRetries; ++retry) {
-    // Once the connection dropped, a server that is not back yet is waited for too.
-    const bool dropped =
-        isConnectionDrop(outcome) || (retry > 1 && outcome.error == ERROR_INTERNET_CANNOT_CONNECT);
-    if (!dropped || cancelled() || (settled && settled())) break;
+    const bool again = isWorthAnotherAttempt(outcome.error, outcome.reply, retry > 1);
+    if (!again || cancelled() || (settled && settled())) break;
     if (monitor != nullptr) monitor->retry = retry;
     if (!clock.wait(retryDelay(retry), monitor != nullptr ? monitor->cancelled : kNeverCancelled)) {
       outcome = Outcome::failure(ERROR_INTERNET_OPERATION_CANCELLED);

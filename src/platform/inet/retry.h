@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string_view>
 
 #include "platform/inet/curl_wininet.h"
 #include "platform/inet/engine_outcome.h"
@@ -29,7 +30,15 @@ std::chrono::milliseconds retryDelay(int retry);
 
 // A connection reset or broken off, a silent server, or a 421 reply: the server or the network
 // may be back in a moment. A refused log-in or any other refusal would only be refused again.
-bool isConnectionDrop(const Outcome& outcome);
+// The code alone can't tell: a 421 comes as the code of any refusal, with the reply beside it.
+bool isConnectionDrop(DWORD error, std::string_view reply);
+inline bool isConnectionDrop(const Outcome& outcome) {
+  return isConnectionDrop(outcome.error, outcome.reply);
+}
+
+// Whether a failed attempt is worth another. Once a connection was up and dropped, a server that
+// takes no connection yet may be restarting, and is waited for too.
+bool isWorthAnotherAttempt(DWORD error, std::string_view reply, bool afterDrop);
 
 // Runs `attempt`, and again after a dropped connection, up to kTransferRetries times with the
 // waits of retryDelay on `clock` between; `monitor` (may be null) shows the attempt under way

@@ -7,6 +7,7 @@
 #include "platform/inet/curl_assumptions.h"
 #include "platform/inet/curl_run.h"
 #include "platform/inet/input_check.h"
+#include "platform/inet/server_path.h"
 #include "platform/inet/ssh_private_keys.h"
 
 namespace inet {
@@ -18,26 +19,6 @@ namespace {
 constexpr long kSftpDownloadBufferBytes = 1L << 20;
 constexpr long kSftpUploadBufferBytes = 1L << 20;
 constexpr long kSftpCleanupSeconds = 3;
-
-// "/a/./b/../c" -> "/a/c": SFTP names paths in full, and a path the server would resolve
-// through a link is resolved here by its names alone, as a shell's `cd` does.
-std::string normalizedPath(const std::string& path) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t end = std::min(path.find('/', start), path.size());
-    const std::string part = path.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
-  std::string joined;
-  for (const std::string& part : parts) joined += "/" + part;
-  return joined.empty() ? std::string("/") : joined;
-}
 
 }  // namespace
 
@@ -77,7 +58,9 @@ std::string SftpConnection::url(const std::string& path) const {
 }
 
 std::string SftpConnection::serverPath(const std::string& name) const {
-  return normalizedPath(name.starts_with('/') ? name : directory_ + "/" + name);
+  // SFTP names paths in full, and a path the server would resolve through a link is resolved
+  // here by its names alone, as a shell's `cd` does.
+  return normalizedPath(name.starts_with('/') ? name : joinPath(directory_, name));
 }
 
 // Password and keyboard-interactive only with a password: an empty one would only spend one

@@ -3,16 +3,13 @@
 
 #include <sodium.h>
 
-#include <fstream>
-#include <sstream>
-#include <vector>
+#include "platform/inet/known_hosts.h"
 
 namespace inet {
 
 namespace {
 
-constexpr std::size_t kMostKnownHostsBytes = 16 << 20;  // far above any real file
-constexpr std::size_t kMostKeyBytes = 16 << 10;         // an RSA key of 16384 bits is 2 KiB
+constexpr std::size_t kMostKeyBytes = 16 << 10;  // an RSA key of 16384 bits is 2 KiB
 
 std::string base64Of(std::string_view bytes, int variant) {
   std::string text(sodium_base64_encoded_len(bytes.size(), variant), '\0');
@@ -58,31 +55,6 @@ std::string fingerprintOf(std::string_view blob) {
                   sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
 }
 
-std::vector<std::string> linesOf(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::string> lines;
-  std::size_t total = 0;
-  for (std::string line; total < kMostKnownHostsBytes && std::getline(in, line);) {
-    total += line.size() + 1;
-    lines.push_back(std::move(line));
-  }
-  return lines;
-}
-
-// The fields of a known_hosts line: names, type, key; a marker line (@revoked) has none.
-std::vector<std::string> fieldsOf(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> fields;
-  for (std::string field; fields.size() < 3 && in >> field;) fields.push_back(field);
-  if (fields.empty() || fields[0].starts_with('#') || fields[0].starts_with('@')) return {};
-  return fields;
-}
-
-std::string knownHostsName(const ServerAddress& address) {
-  if (address.port == INTERNET_DEFAULT_SSH_PORT) return address.host;
-  return "[" + address.host + "]:" + std::to_string(address.port);
-}
-
 }  // namespace
 
 std::optional<ServerHostKey> hostKeyFacts(std::string_view blob, const ServerAddress& address) {
@@ -96,29 +68,6 @@ std::optional<ServerHostKey> hostKeyFacts(std::string_view blob, const ServerAdd
   key.keyBase64 = base64Of(blob, sodium_base64_VARIANT_ORIGINAL);
   key.fingerprint = fingerprintOf(blob);
   return key;
-}
-
-bool namesServer(const std::string& file, const ServerAddress& address) {
-  const std::string name = knownHostsName(address);
-  for (const std::string& line : linesOf(file)) {
-    const std::vector<std::string> fields = fieldsOf(line);
-    if (fields.empty()) continue;
-    std::istringstream names(fields[0]);
-    for (std::string candidate; std::getline(names, candidate, ',');) {
-      if (candidate == name) return true;
-    }
-  }
-  return false;
-}
-
-int lineHolding(const std::string& file, std::string_view keyBase64) {
-  int number = 0;
-  for (const std::string& line : linesOf(file)) {
-    ++number;
-    const std::vector<std::string> fields = fieldsOf(line);
-    if (fields.size() == 3 && fields[2] == keyBase64) return number;
-  }
-  return 0;
 }
 
 HostKeyCheck::HostKeyCheck(ServerAddress address, const SshFiles& files)

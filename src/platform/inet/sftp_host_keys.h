@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/inet/known_hosts.h"
 #include "platform/inet/server_address.h"
 #include "platform/inet/wininet.h"
 
@@ -14,13 +15,6 @@ namespace inet {
 
 // The key's facts from its blob as the server sent it; nullopt for a blob that is no key.
 std::optional<ServerHostKey> hostKeyFacts(std::string_view blob, const ServerAddress& address);
-
-// Whether a known_hosts file has a plain (not hashed) line for the server: "host" on port 22,
-// "[host]:port" on any other, alone or in a list of names.
-bool namesServer(const std::string& file, const ServerAddress& address);
-
-// The 1-based line of `file` whose key field is `keyBase64`; 0 when none.
-int lineHolding(const std::string& file, std::string_view keyBase64);
 
 // One connect's decision on the server's key, made in libcurl's key callback after the key
 // exchange and before any log-in: a key the chosen known_hosts file holds for the server

@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include "platform/inet/curl_assumptions.h"
+#include "platform/inet/limits.h"
 #include "platform/inet/listing_reader.h"
 #include "platform/inet/retry.h"
 #include "platform/inet/sftp_connection.h"
@@ -141,7 +142,7 @@ Outcome SftpConnection::storeOnce(UploadSource& source, const std::string& targe
   const std::string temporary =
       (folder == "/" ? "" : folder) + "/" +
       (resumable ? resumableUploadName(source.identity() + '/' + target) : temporaryUploadName());
-  const bool worthAsking = resumable && whole && *whole >= kSmallestResumedUpload;
+  const bool worthAsking = resumable && whole && *whole >= limits::kSmallestResumedTransfer;
   const std::uint64_t from = worthAsking ? resumePoint(source, temporary) : 0;
   if (from > 0 && !source.skipTo(from)) return Outcome::failure(ERROR_READ_FAULT);
   Outcome outcome = storeAs(source, temporary, target, from);

@@ -77,7 +77,6 @@ constexpr DWORD ERROR_INTERNET_CANNOT_CONNECT = 12029;
 constexpr DWORD ERROR_INTERNET_CONNECTION_ABORTED = 12030;
 constexpr DWORD ERROR_INTERNET_CONNECTION_RESET = 12031;
 constexpr DWORD ERROR_FTP_TRANSFER_IN_PROGRESS = 12110;
-constexpr DWORD ERROR_FTP_DROPPED = 12111;
 // The server's certificate is neither verified by the system's store nor pinned; nothing but
 // AUTH TLS was sent. InternetGetServerCertificateA gives the certificate.
 constexpr DWORD ERROR_INTERNET_SEC_CERT_ERRORS = 12055;
