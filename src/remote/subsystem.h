@@ -1,7 +1,6 @@
 // The remote folder's objects that the window's routines call, held by the window as one.
 #pragma once
 
-#include "platform/inet/wininet.h"
 #include "platform/toolkit/message_box.h"
 #include "remote/folders.h"
 #include "remote/listing.h"
@@ -14,10 +13,9 @@ class fmPellomar;
 namespace remote {
 
 struct Subsystem {
-  Subsystem(inet::WinInet& inet, fmPellomar& window, const toolkit::MsgBoxFunction& msgBox,
+  Subsystem(fmPellomar& window, const toolkit::MsgBoxFunction& msgBox,
             const toolkit::InputBoxFunction& inputBox)
-      : listing(inet),
-        folders(window, listing),
+      : folders(window, listing),
         serverFiles(window, folders, msgBox, inputBox),
         rename(window, folders, msgBox),
         properties(window, folders, msgBox) {}

@@ -1,6 +1,7 @@
 // Before a Put: the file it would replace on the server, from the tree or a fresh listing.
 #include "transfer/remote_replace.h"
 
+#include "platform/inet/wininet_helpers.h"
 #include "platform/text/escaped_utf8.h"
 #include "remote/file_details.h"
 #include "remote/tree_images.h"
@@ -40,21 +41,13 @@ struct ListingLookup {
   QString question;
 };
 
-// Looks for `name`, byte for byte, among the entries of a listing that FtpFindFirstFileA opened
-// with `first`. The further entries come from memory, so this runs off the window's thread.
-ListingLookup fromListing(inet::WinInet& inet, inet::HINTERNET find, inet::WIN32_FIND_DATA first,
-                          const QString& name) {
-  const std::string wanted = toAnsi(name);
-  inet::WIN32_FIND_DATA entry = std::move(first);
-  for (;;) {
-    const std::string listed = entry.fullName.empty() ? entry.cFileName : entry.fullName;
-    if (listed == wanted && isFileEntry(entry)) {
-      return {inet::ERROR_NO_MORE_FILES,
-              questionFor(name, remote::describeFile(remote::detailsOf(entry)))};
-    }
-    entry = inet::WIN32_FIND_DATA{};
-    if (!inet.InternetFindNextFileA(find, &entry)) return {inet.GetLastError(), {}};
-  }
+// Looks for `name`, byte for byte, among the entries of an open listing. The further entries
+// come from memory, so this runs off the window's thread.
+ListingLookup fromListing(inet::FolderEntries& entries, const QString& name) {
+  const std::optional<inet::WIN32_FIND_DATA> entry = entries.find(toAnsi(name), isFileEntry);
+  if (!entry) return {entries.end(), {}};
+  return {inet::ERROR_NO_MORE_FILES,
+          questionFor(name, remote::describeFile(remote::detailsOf(*entry)))};
 }
 
 }  // namespace
@@ -70,18 +63,16 @@ ReplaceCheck RemoteReplace::check(const toolkit::TreeNode& folder, const QString
 ReplaceCheck RemoteReplace::checkListing(const QString& folder, const QString& fileName) {
   if (!window_.ChangeRemoteDir(folder)) return {false, {}};
   progress::WorkerWinInet& inet = window_.networkWorker();
-  inet::WIN32_FIND_DATA first;
-  const inet::HINTERNET find = inet.FtpFindFirstFileA(window_.hConnect, "*.*", &first, 0, 0);
-  if (find == 0) {
-    const inet::DWORD error = inet.GetLastError();
-    if (error == inet::ERROR_NO_MORE_FILES) return {};
-    window_.ErrorOut(error, QStringLiteral("FtpFindFirstFile"));
+  inet::FolderEntries entries(inet, window_.hConnect);
+  if (!entries.opened()) {
+    if (entries.complete()) return {};
+    window_.ErrorOut(entries.end(), QStringLiteral("FtpFindFirstFile"));
     return {false, {}};
   }
   ListingLookup lookup;
   inet.runOffWindow(QStringLiteral("Reading %1").arg(folder),
-                    [&] { lookup = fromListing(inet, find, std::move(first), fileName); });
-  inet.InternetCloseHandle(find);
+                    [&] { lookup = fromListing(entries, fileName); });
+  entries.close();
   if (lookup.error == inet::ERROR_NO_MORE_FILES) return {true, lookup.question};
   window_.ErrorOut(lookup.error, QStringLiteral("InternetFindNextFile"));
   return {false, {}};

@@ -38,7 +38,7 @@ fmPellomar::fmPellomar(WindowServices services)
       inet_(worker_),
       session_(worker_, *services_.inet, std::bind_front(&fmPellomar::MsgBox, this), *this,
                services_.keepAliveInterval),
-      remote_(worker_, *this, std::bind_front(&fmPellomar::MsgBox, this),
+      remote_(*this, std::bind_front(&fmPellomar::MsgBox, this),
               [this](const QString& prompt, const QString& initial) {
                 if (services_.inputBox) return services_.inputBox(prompt, initial);
                 return toolkit::showInputBox(this, prompt, initial);
