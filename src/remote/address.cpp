@@ -8,7 +8,6 @@
 
 #include "platform/text/escaped_utf8.h"
 #include "remote/remote_path.h"
-#include "remote/tree_images.h"
 #include "session/server_field.h"
 
 namespace remote {
@@ -42,8 +41,7 @@ QString addressOf(const toolkit::TreeNode& node, const QString& serverText, cons
   address += QLatin1Char('/');
   if (field.sftp) address += QStringLiteral("~/");
   address += names.join(QLatin1Char('/'));
-  const bool folder = node.image() != treeImage::kLeaf && node.image() != treeImage::kLink;
-  if (folder && !names.isEmpty()) address += QLatin1Char('/');
+  if (isFolder(node.kind()) && !names.isEmpty()) address += QLatin1Char('/');
   return address;
 }
 

@@ -3,16 +3,15 @@
 
 #include "platform/text/escaped_utf8.h"
 #include "remote/file_details.h"
-#include "remote/tree_images.h"
 
 namespace remote {
 
 namespace {
 
-const QString& imageOf(inet::DWORD attributes) {
-  if (attributes == inet::FILE_ATTRIBUTE_DIRECTORY) return treeImage::kClosed;
-  if (attributes & inet::FILE_ATTRIBUTE_REPARSE_POINT) return treeImage::kLink;
-  return treeImage::kLeaf;
+toolkit::NodeKind kindOf(inet::DWORD attributes) {
+  if (attributes == inet::FILE_ATTRIBUTE_DIRECTORY) return toolkit::NodeKind::Folder;
+  if (attributes & inet::FILE_ATTRIBUTE_REPARSE_POINT) return toolkit::NodeKind::Link;
+  return toolkit::NodeKind::File;
 }
 
 }  // namespace
@@ -37,7 +36,7 @@ toolkit::PreparedChildren Listing::nodes(const QStringList& names,
                                          const QList<qint32>& attributes) const {
   toolkit::PreparedChildren children(names, details_);
   for (const qint32 attribute : attributes)
-    children.add(imageOf(static_cast<inet::DWORD>(attribute)));
+    children.add(kindOf(static_cast<inet::DWORD>(attribute)));
   return children;
 }
 

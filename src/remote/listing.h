@@ -17,7 +17,7 @@ class Listing {
   // The entry at hand, then the rest, into `names` and `attributes`, which are replaced whole
   // once the listing ends.
   void read(inet::FolderEntries& entries, QStringList& names, QList<qint32>& attributes);
-  // The nodes for the listing's entries, each with its picture and details.
+  // The nodes for the listing's entries, each with its kind and details.
   toolkit::PreparedChildren nodes(const QStringList& names, const QList<qint32>& attributes) const;
   void clear() { details_.clear(); }
 

@@ -1,6 +1,5 @@
 // Get: copies the remote file of the selected node into the file list's folder.
 #include "platform/text/escaped_utf8.h"
-#include "remote/tree_images.h"
 #include "window/fmPellomar.h"
 
 void fmPellomar::cmdGet_Click() {
@@ -18,7 +17,7 @@ void fmPellomar::cmdGet_Click() {
     return;
   }
   const QString text = node.text();
-  const bool folder = node.image() == treeImage::kClosed || node.image() == treeImage::kOpen;
+  const bool folder = isFolder(node.kind());
   const qsizetype slash = text.lastIndexOf(QLatin1Char('/')) + 1;
   const QString folderPart = text.left(slash);
   const QString entryName = text.mid(slash);

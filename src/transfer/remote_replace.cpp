@@ -4,17 +4,11 @@
 #include "platform/inet/wininet_helpers.h"
 #include "platform/text/escaped_utf8.h"
 #include "remote/file_details.h"
-#include "remote/tree_images.h"
 #include "window/fmPellomar.h"
 
 namespace transfer {
 
 namespace {
-
-// A link may lead to a file, which a Put of that name replaces too.
-bool isFileNode(const QString& image) {
-  return image == treeImage::kLeaf || image == treeImage::kLink;
-}
 
 bool isFileEntry(const inet::WIN32_FIND_DATA& entry) {
   return (entry.dwFileAttributes & inet::FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -29,7 +23,8 @@ QString questionFor(const QString& fileName, const QString& details) {
 // The question for the file `name` among the children of a folder node that has been listed.
 QString fromNodes(const toolkit::TreeNode& folder, const QString& name) {
   for (toolkit::TreeNode child = folder.child(); child; child = child.next()) {
-    if (child.text() == folder.text() + QLatin1Char('/') + name && isFileNode(child.image())) {
+    // A link may lead to a file, which a Put of that name replaces too.
+    if (child.text() == folder.text() + QLatin1Char('/') + name && !isFolder(child.kind())) {
       return questionFor(name, child.toolTip());
     }
   }
@@ -53,8 +48,7 @@ ListingLookup fromListing(inet::FolderEntries& entries, const QString& name) {
 }  // namespace
 
 ReplaceCheck RemoteReplace::check(const toolkit::TreeNode& folder, const QString& fileName) {
-  const QString image = folder.image();
-  if (image == treeImage::kOpen || image == treeImage::kRoot) {
+  if (showsEntries(folder.kind())) {
     return {true, fromNodes(folder, fileName)};
   }
   return checkListing(folder.text(), fileName);

@@ -256,9 +256,10 @@ TEST(Address, ServerUserAndSchemeAsTyped) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.server.toStdString());
     toolkit::TreeView tree;
-    tree.add({}, toolkit::Relationship::Child, row.server, row.server, "root");
-    const toolkit::TreeNode file = tree.add(row.server, toolkit::Relationship::Child,
-                                            row.server + "/f.txt", row.server + "/f.txt", "leaf");
+    tree.add({}, toolkit::Relationship::Child, row.server, row.server, toolkit::NodeKind::Root);
+    const toolkit::TreeNode file =
+        tree.add(row.server, toolkit::Relationship::Child, row.server + "/f.txt",
+                 row.server + "/f.txt", toolkit::NodeKind::File);
     EXPECT_EQ(remote::addressOf(file, row.server, row.user), row.expected);
   }
 }
