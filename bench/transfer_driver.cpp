@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/inet/curl_wininet.h"
+#include "platform/inet/wininet_helpers.h"
 
 namespace {
 
@@ -65,16 +66,10 @@ bool protectedAsAsked(WinInet& library, HINTERNET connection, const Job& job) {
 // The file as the folder lists it, as the window's node knows it.
 std::optional<ListedFile> listedFile(WinInet& library, HINTERNET connection,
                                      const std::string& name) {
-  WIN32_FIND_DATA record;
-  const HINTERNET find = library.FtpFindFirstFileA(connection, "*.*", &record, 0, 0);
-  if (find == 0) return std::nullopt;
-  std::optional<ListedFile> listed;
-  do {
-    if (record.fullName == name)
-      listed = ListedFile{(std::uint64_t{record.nFileSizeHigh} << 32) | record.nFileSizeLow, {}};
-  } while (!listed && library.InternetFindNextFileA(find, &record));
-  library.InternetCloseHandle(find);
-  return listed;
+  FolderEntries entries(library, connection);
+  const std::optional<WIN32_FIND_DATA> record = entries.find(name);
+  if (!record) return std::nullopt;
+  return ListedFile{sizeOf(*record), {}};
 }
 
 int resumableGet(WinInet& library, HINTERNET connection, const Job& job) {

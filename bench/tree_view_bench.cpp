@@ -28,7 +28,7 @@ void fill(TreeView& view) {
   TreeNode last;
   for (int i = 0; i < kEntries; ++i) {
     const QString path = QStringLiteral("S/f") + QString::number(i);
-    last = view.add(QStringLiteral("S"), Relationship::Child, path, path, QStringLiteral("leaf"));
+    last = view.add(QStringLiteral("S"), Relationship::Child, path, path, toolkit::NodeKind::File);
   }
   last.ensureVisible();
 }
@@ -50,7 +50,7 @@ void run(TreeView& view, const char* selection, const std::function<void()>& sel
   timed("add the listing again", [&] { fill(view); });
   timed("remove the root with the listing", [&] { view.remove(QStringLiteral("S")); });
   view.add({}, Relationship::First, QStringLiteral("S"), QStringLiteral("S"),
-           QStringLiteral("root"));
+           toolkit::NodeKind::Root);
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   view.resize(153, 161);  // the window's tree, in pixels
   view.show();
   view.add({}, Relationship::First, QStringLiteral("S"), QStringLiteral("S"),
-           QStringLiteral("root"));
+           toolkit::NodeKind::Root);
 
   run(view, "the folder selected", [&] { view.select(view.node(QStringLiteral("S"))); });
   run(view, "its first entry selected", [&] { view.select(view.node(QStringLiteral("S/f0"))); });

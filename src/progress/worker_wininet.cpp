@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/inet/limits.h"
+#include "platform/inet/wininet_helpers.h"
 #include "platform/text/escaped_utf8.h"
 #include "platform/text/shown_text.h"
 #include "progress/modal_wait.h"
@@ -17,24 +18,6 @@ namespace {
 
 using namespace inet;
 
-struct Response {
-  DWORD code = 0;
-  std::string text;
-};
-
-// On the thread that made the call: the library keeps the last response per thread.
-Response lastResponseOf(WinInet& library) {
-  Response response;
-  DWORD length = 0;
-  library.InternetGetLastResponseInfoA(&response.code, nullptr, &length);
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  DWORD room = length + 1;
-  if (library.InternetGetLastResponseInfoA(&response.code, text.data(), &room)) {
-    text.resize(room);
-    response.text = std::move(text);
-  }
-  return response;
-}
 
 QString fileNameOf(const std::string& path) {
   return lastNameOf(fromAnsi(path));
@@ -54,12 +37,12 @@ Result WorkerWinInet::onWorker(const QString& text, Measure measure, std::functi
   CallMonitor monitor;
   Result result{};
   DWORD error = 0;
-  Response response;
+  LastReply response;
   whileWaiting(text, measure, monitor, [&] {
     library_.SetCallMonitor(&monitor);
     result = call();
     error = library_.GetLastError();
-    response = lastResponseOf(library_);
+    response = lastReply(library_);
     if (afterCall) afterCall();
     library_.SetCallMonitor(nullptr);
   });
@@ -112,7 +95,7 @@ void WorkerWinInet::wait(const QString& text, Measure measure, CallMonitor& moni
 void WorkerWinInet::takeResult() {
   lastError_ = library_.GetLastError();
   if (lastError_ == ERROR_SUCCESS) return;
-  Response response = lastResponseOf(library_);
+  LastReply response = lastReply(library_);
   lastResponseCode_ = response.code;
   lastResponse_ = std::move(response.text);
 }

@@ -8,7 +8,6 @@
 
 #include "platform/text/escaped_utf8.h"
 #include "remote/remote_path.h"
-#include "remote/tree_images.h"
 
 namespace remote {
 
@@ -43,8 +42,7 @@ QString addressOf(const toolkit::TreeNode& node, const session::ServerConnection
   address += QLatin1Char('/');
   if (connection.sftp()) address += QStringLiteral("~/");
   address += names.join(QLatin1Char('/'));
-  const bool folder = node.image() != treeImage::kLeaf && node.image() != treeImage::kLink;
-  if (folder && !names.isEmpty()) address += QLatin1Char('/');
+  if (isFolder(node.kind()) && !names.isEmpty()) address += QLatin1Char('/');
   return address;
 }
 

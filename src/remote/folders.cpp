@@ -6,7 +6,6 @@
 #include "platform/text/escaped_utf8.h"
 #include "remote/listing.h"
 #include "remote/remote_path.h"
-#include "remote/tree_images.h"
 #include "session/window_routines.h"
 
 namespace remote {
@@ -46,11 +45,12 @@ QString Folders::treePath(const QString& serverDirectory) const {
 bool Folders::open(toolkit::TreeNode node) {
   // Read before listing: a Yes in an error dialog during the listing removes the node.
   const QString path = node.text();
-  if (node.image() == treeImage::kLink && !enterLink(node)) return false;
-  node.setImage(treeImage::kOpen);
+  if (node.kind() == toolkit::NodeKind::Link && !enterLink(node)) return false;
+  node.setKind(toolkit::NodeKind::OpenFolder);
   if (!window_.ListRemoteDir(path)) {
     // Closed again, so that a later double-click tries once more.
-    if (toolkit::TreeNode still = tree_.node(path)) still.setImage(treeImage::kClosed);
+    if (toolkit::TreeNode still = tree_.node(path))
+      still.setKind(toolkit::NodeKind::Folder);
     return false;
   }
   window_.AddListingToTree(path);
@@ -66,7 +66,7 @@ bool Folders::enterLink(toolkit::TreeNode node) {
     return true;
   const inet::DWORD error = inet.GetLastError();
   if (error == inet::ERROR_INTERNET_EXTENDED_ERROR)
-    node.setImage(treeImage::kLeaf);
+    node.setKind(toolkit::NodeKind::File);
   else
     window_.ErrorOut(error, QStringLiteral("rcd"));
   return false;
@@ -77,18 +77,18 @@ void Folders::openPath(const QString& folder) {
   for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
     path += QLatin1Char('/') + part;
     toolkit::TreeNode node = tree_.node(path);
-    if (!node || node.image() == treeImage::kLeaf) return;
+    if (!node || node.kind() == toolkit::NodeKind::File) return;
     tree_.select(node);
     node.ensureVisible();
-    if (treeImage::isClosedFolder(node.image()) && !open(node)) return;
+    if (isUnlisted(node.kind()) && !open(node)) return;
   }
 }
 
 void Folders::refresh(toolkit::TreeNode node) {
   if (!window_.bConnected) return;
-  if (node && node.image() == treeImage::kLeaf) node = node.parent();
+  if (node && node.kind() == toolkit::NodeKind::File) node = node.parent();
   if (!node) return;
-  if (treeImage::isClosedFolder(node.image())) {
+  if (isUnlisted(node.kind())) {
     open(node);
     return;
   }

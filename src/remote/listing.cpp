@@ -1,44 +1,32 @@
 // Reading a directory's entries into the listing, and the listing's nodes for the tree.
 #include "remote/listing.h"
 
-#include <cstring>
-
 #include "platform/text/escaped_utf8.h"
 #include "remote/file_details.h"
-#include "remote/tree_images.h"
 
 namespace remote {
 
 namespace {
 
-const QString& imageOf(inet::DWORD attributes) {
-  if (attributes == inet::FILE_ATTRIBUTE_DIRECTORY) return treeImage::kClosed;
-  if (attributes & inet::FILE_ATTRIBUTE_REPARSE_POINT) return treeImage::kLink;
-  return treeImage::kLeaf;
+toolkit::NodeKind kindOf(inet::DWORD attributes) {
+  if (attributes == inet::FILE_ATTRIBUTE_DIRECTORY) return toolkit::NodeKind::Folder;
+  if (attributes & inet::FILE_ATTRIBUTE_REPARSE_POINT) return toolkit::NodeKind::Link;
+  return toolkit::NodeKind::File;
 }
 
 }  // namespace
 
-void Listing::read(inet::HINTERNET hFind, inet::WIN32_FIND_DATA& findData, QStringList& names,
-                   QList<qint32>& attributes) {
+void Listing::read(inet::FolderEntries& entries, QStringList& names, QList<qint32>& attributes) {
   QStringList readNames;
   QList<qint32> readAttributes;
   QList<toolkit::NodeDetails> details;
-  auto append = [&] {
-    findData.cFileName[inet::MAX_PATH - 1] = '\0';
-    readAttributes.append(static_cast<qint32>(findData.dwFileAttributes));
+  entries.forEach([&](const inet::WIN32_FIND_DATA& entry) {
+    readAttributes.append(static_cast<qint32>(entry.dwFileAttributes));
     // The whole name: cFileName is cut at MAX_PATH and at a NUL inside the name.
-    readNames.append(findData.fullName.empty() ? fromAnsi(findData.cFileName)
-                                               : fromAnsi(findData.fullName));
-    details.append(detailsOf(findData));
-  };
-  append();
-  for (;;) {
-    std::memset(findData.cFileName, 0, sizeof findData.cFileName);
-    findData.fullName.clear();
-    if (!inet_.InternetFindNextFileA(hFind, &findData)) break;
-    append();
-  }
+    readNames.append(fromAnsi(inet::nameOf(entry)));
+    details.append(detailsOf(entry));
+    return true;
+  });
   names = std::move(readNames);
   attributes = std::move(readAttributes);
   details_ = std::move(details);
@@ -48,7 +36,7 @@ toolkit::PreparedChildren Listing::nodes(const QStringList& names,
                                          const QList<qint32>& attributes) const {
   toolkit::PreparedChildren children(names, details_);
   for (const qint32 attribute : attributes)
-    children.add(imageOf(static_cast<inet::DWORD>(attribute)));
+    children.add(kindOf(static_cast<inet::DWORD>(attribute)));
   return children;
 }
 

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QStringList>
 
-#include "platform/inet/wininet.h"
+#include "platform/inet/wininet_helpers.h"
 #include "platform/toolkit/tree_view.h"
 
 namespace remote {
@@ -14,18 +14,14 @@ namespace remote {
 // window's thread leaves the lists alone meanwhile.
 class Listing {
  public:
-  explicit Listing(inet::WinInet& inet) : inet_(inet) {}
-
-  // The entry FtpFindFirstFile gave in `findData`, then the rest, into `names` and
-  // `attributes`, which are replaced whole once the listing ends.
-  void read(inet::HINTERNET hFind, inet::WIN32_FIND_DATA& findData, QStringList& names,
-            QList<qint32>& attributes);
-  // The nodes for the listing's entries, each with its picture and details.
+  // The entry at hand, then the rest, into `names` and `attributes`, which are replaced whole
+  // once the listing ends.
+  void read(inet::FolderEntries& entries, QStringList& names, QList<qint32>& attributes);
+  // The nodes for the listing's entries, each with its kind and details.
   toolkit::PreparedChildren nodes(const QStringList& names, const QList<qint32>& attributes) const;
   void clear() { details_.clear(); }
 
  private:
-  inet::WinInet& inet_;
   QList<toolkit::NodeDetails> details_;
 };
 

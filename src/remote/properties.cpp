@@ -1,6 +1,7 @@
 // A node's listed details in the properties dialog, and its permissions changed on the server.
 #include "remote/properties.h"
 
+#include "platform/inet/wininet_helpers.h"
 #include "platform/text/escaped_utf8.h"
 #include "remote/file_details.h"
 #include "remote/folders.h"
@@ -11,14 +12,10 @@ namespace remote {
 
 namespace {
 
-QString listedName(const inet::WIN32_FIND_DATA& record) {
-  return record.fullName.empty() ? fromAnsi(record.cFileName) : fromAnsi(record.fullName);
-}
-
 ListedFacts factsOf(const inet::WIN32_FIND_DATA& record) {
   ListedFacts facts;
-  facts.name = listedName(record);
-  facts.folder = record.dwFileAttributes == inet::FILE_ATTRIBUTE_DIRECTORY;
+  facts.name = fromAnsi(inet::nameOf(record));
+  facts.folder = inet::isListedFolder(record);
   if (!facts.folder) facts.size = detailsOf(record).size;
   facts.modified = listedDate(record);
   facts.owner = fromAnsi(record.owner);
@@ -46,25 +43,17 @@ void Properties::show(const toolkit::TreeNode& node) {
 std::optional<ListedFacts> Properties::listedFacts(const QString& folder, const QString& name) {
   if (!window_.ChangeRemoteDir(folder)) return std::nullopt;
   inet::WinInet& inet = window_.networkWorker;
-  inet::WIN32_FIND_DATA record;
-  const inet::HINTERNET find = inet.FtpFindFirstFileA(window_.hConnect, "*.*", &record, 0, 0);
-  const inet::DWORD error = inet.GetLastError();
-  std::optional<ListedFacts> found;
-  if (find == 0 && error != inet::ERROR_NO_MORE_FILES) {
-    window_.ErrorOut(error, QStringLiteral("FtpFindFirstFile"));
+  inet::FolderEntries entries(inet, window_.hConnect);
+  if (!entries.opened() && !entries.complete()) {
+    window_.ErrorOut(entries.end(), QStringLiteral("FtpFindFirstFile"));
     return std::nullopt;
   }
-  if (find != 0) {
+  std::optional<ListedFacts> found;
+  if (entries.opened()) {
     window_.networkWorker.runOffWindow(QStringLiteral("Reading %1").arg(folder), [&] {
-      do {
-        if (listedName(record) == name) {
-          found = factsOf(record);
-          return;
-        }
-        record = inet::WIN32_FIND_DATA{};
-      } while (inet.InternetFindNextFileA(find, &record));
+      if (const auto record = entries.find(toAnsi(name))) found = factsOf(*record);
     });
-    inet.InternetCloseHandle(find);
+    entries.close();
   }
   if (!found) {
     msgBox_(QStringLiteral("%1 is no longer listed in its folder.")

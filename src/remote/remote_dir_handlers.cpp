@@ -1,6 +1,5 @@
 // Making a tree path the server's current directory, and reading a directory into the listing.
-#include <cstring>
-
+#include "platform/inet/wininet_helpers.h"
 #include "platform/text/escaped_utf8.h"
 #include "remote/subsystem.h"
 #include "window/fmPellomar.h"
@@ -22,23 +21,19 @@ bool fmPellomar::ChangeRemoteDir(const QString& path) {
 bool fmPellomar::ListRemoteDir(const QString& path) {
   ClearListing();
   if (!path.isEmpty() && !ChangeRemoteDir(path)) return false;
-  inet::WIN32_FIND_DATA findData;
-  std::memset(findData.cFileName, 0, sizeof findData.cFileName);
-  const inet::HINTERNET hFind = inet_.FtpFindFirstFileA(hConnect, "*.*", &findData, 0, 0);
-  inet::DWORD error = inet_.GetLastError();
-  if (hFind == 0) {
-    if (error == inet::ERROR_NO_MORE_FILES)
+  inet::FolderEntries entries(inet_, hConnect);
+  if (!entries.opened()) {
+    if (entries.complete())
       MsgBox(QStringLiteral("This directory is empty!"));
     else
-      ErrorOut(error, QStringLiteral("FtpFindFirstFile"));
+      ErrorOut(entries.end(), QStringLiteral("FtpFindFirstFile"));
     // A cancelled listing leaves its folder as if it had not been opened.
-    return error != inet::ERROR_INTERNET_OPERATION_CANCELLED;
+    return entries.end() != inet::ERROR_INTERNET_OPERATION_CANCELLED;
   }
   // Reading tens of thousands of entries into the lists is felt as a frozen window if done here.
   worker_.runOffWindow(QStringLiteral("Reading %1").arg(path.isEmpty() ? txtServer->text() : path),
-                       [&] { remote_->listing.read(hFind, findData, colNames, colAttrs); });
-  error = inet_.GetLastError();
-  if (error != inet::ERROR_NO_MORE_FILES) ErrorOut(error, QStringLiteral("InternetFindNextFile"));
-  inet_.InternetCloseHandle(hFind);
+                       [&] { remote_->listing.read(entries, colNames, colAttrs); });
+  // The handle closes after the report: a Yes to its question closes the session first.
+  if (!entries.complete()) ErrorOut(entries.end(), QStringLiteral("InternetFindNextFile"));
   return true;
 }

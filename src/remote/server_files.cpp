@@ -13,7 +13,6 @@
 #include "remote/folders.h"
 #include "remote/remote_path.h"
 #include "remote/tree_delete.h"
-#include "remote/tree_images.h"
 #include "session/window_routines.h"
 
 namespace remote {
@@ -33,15 +32,10 @@ QString counted(std::int64_t count, const char* one, const char* many) {
                                      QString::fromLatin1(count == 1 ? one : many));
 }
 
-DeleteItem itemOf(const QString& image) {
-  if (image == treeImage::kLeaf) return DeleteItem::File;
-  if (image == treeImage::kLink) return DeleteItem::Link;
+DeleteItem itemOf(toolkit::NodeKind kind) {
+  if (kind == toolkit::NodeKind::File) return DeleteItem::File;
+  if (kind == toolkit::NodeKind::Link) return DeleteItem::Link;
   return DeleteItem::Folder;
-}
-
-bool isFolderNode(const toolkit::TreeNode& node) {
-  const QString image = node.image();
-  return image == treeImage::kRoot || image == treeImage::kOpen || image == treeImage::kClosed;
 }
 
 // Server text, shown on one line, bounded, without control characters.
@@ -86,7 +80,7 @@ void ServerFiles::deleteSelected() {
   std::vector<Deletion> deletions;
   for (const toolkit::TreeNode& node : nodes) {
     const QString key = node.text();
-    const DeleteItem item = itemOf(node.image());
+    const DeleteItem item = itemOf(node.kind());
     const std::int64_t bytes =
         item == DeleteItem::Folder ? 0 : std::max<qint64>(0, node.details().size);
     deletions.push_back(
@@ -226,7 +220,7 @@ QString ServerFiles::shownItems(const std::vector<Deletion>& deletions) {
 void ServerFiles::newFolder() {
   const toolkit::TreeNode selected = tree_.selectedItem();
   if (!window_.bConnected || !selected) return;
-  const toolkit::TreeNode folder = isFolderNode(selected) ? selected : selected.parent();
+  const toolkit::TreeNode folder = isFolder(selected.kind()) ? selected : selected.parent();
   if (!folder) return;
   const std::optional<QString> name = askFolderName(folder);
   if (!name) return;
@@ -238,9 +232,9 @@ void ServerFiles::newFolder() {
     return;
   }
   // A folder not opened yet shows its new child when it is listed.
-  if (folder.image() == treeImage::kClosed) return;
+  if (folder.kind() == toolkit::NodeKind::Folder) return;
   toolkit::PreparedChildren child(QStringList{*name});
-  child.add(treeImage::kClosed);
+  child.add(toolkit::NodeKind::Folder);
   toolkit::TreeNode added = tree_.addChildren(folder.text(), std::move(child));
   if (!added) return;
   tree_.select(added);

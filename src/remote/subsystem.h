@@ -1,7 +1,6 @@
 // The remote folder's objects that the window's routines call, held by the window as one.
 #pragma once
 
-#include "platform/inet/wininet.h"
 #include "platform/toolkit/message_box.h"
 #include "remote/folders.h"
 #include "remote/listing.h"
@@ -13,10 +12,9 @@
 namespace remote {
 
 struct Subsystem {
-  Subsystem(inet::WinInet& inet, const session::WindowRoutines& window, toolkit::TreeView& tree,
+  Subsystem(const session::WindowRoutines& window, toolkit::TreeView& tree,
             const toolkit::MsgBoxFunction& msgBox, const toolkit::InputBoxFunction& inputBox)
-      : listing(inet),
-        folders(window, tree, listing),
+      : folders(window, tree, listing),
         serverFiles(window, tree, folders, msgBox, inputBox),
         rename(window, tree, folders, msgBox),
         properties(window, tree, folders, msgBox) {}

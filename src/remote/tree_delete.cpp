@@ -4,10 +4,12 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "platform/inet/limits.h"
 #include "platform/inet/server_path.h"
+#include "platform/inet/wininet_helpers.h"
 
 namespace remote {
 
@@ -23,22 +25,11 @@ std::string groupedNumber(std::size_t number) {
 // What a reason keeps of the server's reply.
 constexpr std::size_t kMostReplyBytes = 512;
 
-std::string lastReplyOf(WinInet& library) {
-  DWORD code = 0;
-  DWORD length = 0;
-  library.InternetGetLastResponseInfoA(&code, nullptr, &length);
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  DWORD room = length + 1;
-  if (!library.InternetGetLastResponseInfoA(&code, text.data(), &room)) return {};
-  text.resize(std::min<std::size_t>(room, kMostReplyBytes));
-  return text;
-}
-
 // Why a call failed: the server's reply where it gave one, else the error's number.
 std::string reasonOf(WinInet& library) {
   const DWORD error = library.GetLastError();
   if (error == ERROR_INVALID_PARAMETER) return "its name holds a line end or NUL";
-  const std::string reply = lastReplyOf(library);
+  const std::string reply = lastReply(library).text.substr(0, kMostReplyBytes);
   return reply.empty() ? "error " + std::to_string(error) : reply;
 }
 
@@ -46,18 +37,6 @@ std::string reasonOf(WinInet& library) {
 std::string folderOf(const std::string& path) {
   const std::string parent = parentOf(path);
   return parent.empty() ? "." : parent;
-}
-
-std::int64_t sizeOf(const WIN32_FIND_DATA& data) {
-  return static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
-}
-
-bool isLink(const WIN32_FIND_DATA& data) {
-  return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
-bool listedAsFolder(const WIN32_FIND_DATA& data) {
-  return !isLink(data) && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // Follows the calls of its scope with the monitor: a cancel ends a long listing at once.
@@ -116,47 +95,47 @@ bool TreeDelete::plan(WinInet& library, HINTERNET connection, CallMonitor& monit
 // The tree may show a link to a folder as a folder: its parent's listing, with links shown as
 // links, tells. A link is deleted as a link, so nothing it leads to is ever listed.
 bool TreeDelete::stillAFolder(WinInet& library, HINTERNET connection) {
-  WIN32_FIND_DATA data;
-  HINTERNET find = 0;
-  if (library.FtpSetCurrentDirectoryA(connection, folderOf(path_)))
-    find = library.FtpFindFirstFileA(connection, "*.*", &data, FTP_FIND_LINKS_AS_LINKS, 0);
-  if (find == 0) {
+  if (!library.FtpSetCurrentDirectoryA(connection, parentOf(path_))) {
     failures_.push_back({std::string(), reasonOf(library)});
     return false;
   }
-  const std::string name = lastPart(path_);
-  bool found = false;
-  do {
-    if (data.fullName != name) continue;
-    found = true;
-    if (!listedAsFolder(data)) item_ = DeleteItem::Link;
-  } while (!found && library.InternetFindNextFileA(find, &data));
-  library.InternetCloseHandle(find);
-  if (!found) failures_.push_back({std::string(), "it is no longer in its folder's listing"});
-  return found;
+  FolderEntries entries(library, connection, FTP_FIND_LINKS_AS_LINKS);
+  if (!entries.opened()) {
+    failures_.push_back({std::string(), reasonOf(library)});
+    return false;
+  }
+  const std::optional<WIN32_FIND_DATA> found = entries.find(lastNameOf(path_));
+  entries.close();
+  if (!found) {
+    failures_.push_back({std::string(), "it is no longer in its folder's listing"});
+    return false;
+  }
+  if (!isListedFolder(*found)) item_ = DeleteItem::Link;
+  return true;
 }
 
 // False when the walk must end: cancelled, or the server lists without end. A folder that
 // can't be read stays, with what is in it, and the walk goes on.
 bool TreeDelete::listFolder(WinInet& library, HINTERNET connection, const Folder& folder) {
-  WIN32_FIND_DATA data;
-  HINTERNET find = 0;
+  std::optional<FolderEntries> entries;
   if (library.FtpSetCurrentDirectoryA(connection, serverPath(folder.path)))
-    find = library.FtpFindFirstFileA(connection, "*.*", &data, FTP_FIND_LINKS_AS_LINKS, 0);
-  if (find == 0) {
+    entries.emplace(library, connection, FTP_FIND_LINKS_AS_LINKS);
+  if (!entries || !entries->opened()) {
     const DWORD error = library.GetLastError();     // before the reply is asked for
     if (error == ERROR_NO_MORE_FILES) return true;  // empty
     fail(library, folder.path);
     kept_.insert(folder.path);  // what it holds is unknown
     return error != ERROR_INTERNET_OPERATION_CANCELLED;
   }
-  do take(data, folder);
-  while (library.InternetFindNextFileA(find, &data));
-  if (library.GetLastError() != ERROR_NO_MORE_FILES) {
+  entries->forEach([&](const WIN32_FIND_DATA& data) {
+    take(data, folder);
+    return true;
+  });
+  if (!entries->complete()) {
     fail(library, folder.path);  // the listing broke off: what it did not show stays
     kept_.insert(folder.path);
   }
-  library.InternetCloseHandle(find);
+  entries->close();
   if (files_.size() + folders_.size() <= limits::kMostListingEntries) return true;
   failures_.push_back({std::string(), "the server lists more than " +
                                           groupedNumber(limits::kMostListingEntries) +
@@ -165,12 +144,13 @@ bool TreeDelete::listFolder(WinInet& library, HINTERNET connection, const Folder
 }
 
 void TreeDelete::take(const WIN32_FIND_DATA& data, const Folder& folder) {
-  const std::string& name = data.fullName;
+  const std::string name = nameOf(data);
   if (!mayActOn(name, lastPart(serverPath(folder.path)))) return;
   const std::string path = joinPath(folder.path, name);
-  if (!listedAsFolder(data)) {
-    files_.push_back({path, sizeOf(data)});
-    counts_.bytes += sizeOf(data);
+  if (!isListedFolder(data)) {
+    const auto size = static_cast<std::int64_t>(sizeOf(data));
+    files_.push_back({path, size});
+    counts_.bytes += size;
   } else if (folder.depth + 1 < limits::kDeepestWalkLevel) {
     folders_.push_back({path, folder.depth + 1});
   } else {

@@ -5,7 +5,6 @@
 #include <QMimeData>
 
 #include "platform/toolkit/drag_data.h"
-#include "remote/tree_images.h"
 
 namespace remote {
 
@@ -22,7 +21,7 @@ toolkit::TreeNode TreeDrops::folderFor(const QDropEvent& event, QStringList* pat
   if (!local) return {};
   const toolkit::TreeNode node = tree_->nodeAtPoint(event.position().toPoint());
   // A link may lead to a folder; a Put into it is tried as into any folder.
-  if (!node || node.image() == treeImage::kLeaf) return {};
+  if (!node || node.kind() == toolkit::NodeKind::File) return {};
   *paths = *local;
   return node;
 }

@@ -6,16 +6,11 @@
 #include "platform/toolkit/bitmap.h"
 #include "remote/file_details.h"
 #include "remote/subsystem.h"
-#include "remote/tree_images.h"
 #include "window/fmPellomar.h"
 
 namespace {
 
-using treeImage::kClosed;
-using treeImage::kLeaf;
-using treeImage::kLink;
-using treeImage::kOpen;
-using treeImage::kRoot;
+using toolkit::NodeKind;
 
 // A picture from the working directory, or our built-in copy when the file is missing or
 // unreadable, so that the tree still shows.
@@ -29,8 +24,12 @@ QPixmap treePicture(const QString& key) {
 }  // namespace
 
 void fmPellomar::LoadTreeImages() {
-  for (const QString& key : {kOpen, kClosed, kLeaf, kRoot}) ImageList1.add(key, treePicture(key));
-  ImageList1.add(kLink, ImageList1.picture(kClosed));
+  for (const NodeKind kind :
+       {NodeKind::OpenFolder, NodeKind::Folder, NodeKind::File, NodeKind::Root}) {
+    ImageList1.add(pictureKey(kind), treePicture(pictureKey(kind)));
+  }
+  // A link not opened yet may be a folder, and looks like one.
+  ImageList1.add(pictureKey(NodeKind::Link), ImageList1.picture(pictureKey(NodeKind::Folder)));
   TreeView1->setImageList(&ImageList1);
   // Without plus/minus buttons: a folder opens and folds by a double-click, which lists it or
   // forgets its entries.
@@ -43,7 +42,7 @@ void fmPellomar::LoadTreeImages() {
 
 void fmPellomar::AddListingToTree(const QString& parentPath) {
   if (parentPath == txtServer->text() && colNames.isEmpty()) {
-    TreeView1->add(QString(), toolkit::Relationship::First, parentPath, parentPath, kRoot);
+    TreeView1->add(QString(), toolkit::Relationship::First, parentPath, parentPath, NodeKind::Root);
     return;
   }
   toolkit::PreparedChildren children;
@@ -67,10 +66,10 @@ void fmPellomar::TreeView1_DblClick() {
     MsgBox(QStringLiteral("no Selection to enumerate"));
     return;
   }
-  if (treeImage::isClosedFolder(node.image())) {
+  if (isUnlisted(node.kind())) {
     remote_->folders.open(node);
-  } else if (node.image() == kOpen) {
-    node.setImage(kClosed);
+  } else if (node.kind() == NodeKind::OpenFolder) {
+    node.setKind(NodeKind::Folder);
     RemoveChildNodes(node);
   }
 }

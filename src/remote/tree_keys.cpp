@@ -4,8 +4,6 @@
 
 #include <QKeyEvent>
 
-#include "remote/tree_images.h"
-
 namespace remote {
 
 TreeKeys::TreeKeys(toolkit::TreeView* tree, std::function<void()> toggleFolder)
@@ -38,9 +36,8 @@ bool TreeKeys::runBound(const QKeyCombination& pressed) {
 bool TreeKeys::handleKey(int key) {
   toolkit::TreeNode node = tree_->selectedItem();
   if (!node) return false;
-  const QString image = node.image();
-  const bool closed = treeImage::isClosedFolder(image);
-  const bool open = image == treeImage::kOpen;
+  const bool closed = isUnlisted(node.kind());
+  const bool open = node.kind() == toolkit::NodeKind::OpenFolder;
   switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

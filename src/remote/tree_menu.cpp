@@ -5,8 +5,6 @@
 
 #include <QMenu>
 
-#include "remote/tree_images.h"
-
 namespace remote {
 
 TreeMenu::TreeMenu(toolkit::TreeView* tree, TreeMenuActions actions)
@@ -25,7 +23,7 @@ void TreeMenu::showAt(const QPoint& point) {
   if (!root) addItem(QStringLiteral("&Download"), {}, actions_.download);
   addItem(QStringLiteral("&New folder"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
           actions_.newFolder);
-  if (root || node.image() != treeImage::kLeaf)
+  if (root || node.kind() != toolkit::NodeKind::File)
     addItem(QStringLiteral("Re&fresh"), QKeySequence(Qt::Key_F5), actions_.refresh);
   // The server's node is the login folder, which is never renamed or deleted from here.
   if (!root) {

@@ -5,9 +5,9 @@
 #include <QHash>
 #include <QSet>
 #include <utility>
-#include <vector>
 
 #include "platform/inet/error_sentences.h"
+#include "platform/inet/wininet_helpers.h"
 #include "platform/text/escaped_utf8.h"
 
 namespace session {
@@ -54,14 +54,12 @@ QString withoutLeadingCode(const QString& reply, inet::DWORD replyCode) {
 ErrorReport::ErrorReport(inet::WinInet& inet, toolkit::MsgBoxFunction msgBox)
     : inet_(inet), msgBox_(std::move(msgBox)) {}
 
-// The library's last response, whole; empty when the call left none.
+// The library's last response, whole up to a NUL the server put in it; empty when the call
+// left none.
 QString ErrorReport::lastResponseText(inet::DWORD& replyCode) {
-  inet::DWORD length = 0;
-  inet_.InternetGetLastResponseInfoA(&replyCode, nullptr, &length);
-  std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
-  inet_.InternetGetLastResponseInfoA(&replyCode, buffer.data(), &length);
-  buffer.back() = '\0';
-  return fromAnsi(buffer.data());
+  const inet::LastReply reply = inet::lastReply(inet_);
+  replyCode = reply.code;
+  return fromAnsi(reply.text.c_str());
 }
 
 ErrorReport::Answer ErrorReport::show(inet::DWORD error, const QString& callFunction) {

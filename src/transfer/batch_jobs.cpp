@@ -4,6 +4,7 @@
 
 #include "platform/inet/error_sentences.h"
 #include "platform/inet/retry.h"
+#include "platform/inet/wininet_helpers.h"
 #include "transfer/batch_names.h"
 #include "transfer/batch_run.h"
 
@@ -11,20 +12,13 @@ namespace transfer {
 
 namespace {
 
-// FILETIME counts 100 ns steps since 1601-01-01.
-constexpr std::int64_t kBatchSecondsFrom1601To1970 = 11644473600;
 constexpr std::size_t kLongestReplyShown = 300;
 
 // The reply's first line, without control characters, bounded: server text goes into the
 // summary as it came, but never as more than a line.
 std::string shownReply(inet::WinInet& library) {
-  inet::DWORD code = 0;
-  inet::DWORD length = 0;
-  library.InternetGetLastResponseInfoA(&code, nullptr, &length);
-  if (length == 0) return {};
-  std::string reply(length, '\0');
-  if (!library.InternetGetLastResponseInfoA(&code, reply.data(), &length)) return {};
-  reply.resize(std::min<std::size_t>(length, reply.find_first_of("\r\n")));
+  std::string reply = inet::lastReply(library).text;
+  reply.resize(std::min(reply.size(), reply.find_first_of("\r\n")));
   if (reply.size() > kLongestReplyShown) reply.resize(kLongestReplyShown);
   std::replace_if(
       reply.begin(), reply.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '?');
@@ -98,13 +92,6 @@ bool triedAgainAfterLoss(JobContext& context, inet::DWORD& error,
   }
 }
 
-std::optional<std::int64_t> secondsOf(const inet::FILETIME& time) {
-  const std::uint64_t ticks =
-      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-  if (ticks == 0) return std::nullopt;
-  return static_cast<std::int64_t>(ticks / 10'000'000) - kBatchSecondsFrom1601To1970;
-}
-
 Resolution resolveConflict(JobContext& context, const ConflictQuestion& question,
                            const std::string& name,
                            const std::function<bool(const std::string&)>& taken) {
@@ -139,24 +126,13 @@ std::shared_ptr<const RemoteFolderContents> listRemoteContents(JobContext& conte
   inet::WinInet& library = context.run.library();
   if (!library.FtpSetCurrentDirectoryA(context.connection, folder)) return nullptr;
   auto contents = std::make_shared<RemoteFolderContents>();
-  inet::WIN32_FIND_DATA entry;
-  const inet::HINTERNET find = library.FtpFindFirstFileA(context.connection, "*.*", &entry, 0, 0);
-  if (find == 0) {
-    if (library.GetLastError() != inet::ERROR_NO_MORE_FILES) return nullptr;
-    return contents;
-  }
-  do {
-    const bool isFolder = (entry.dwFileAttributes & inet::FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                          (entry.dwFileAttributes & inet::FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-    const std::uint64_t size =
-        (static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
-    contents->entries[entry.fullName.empty() ? std::string(entry.cFileName) : entry.fullName] =
-        RemoteEntry{size, secondsOf(entry.ftLastWriteTime), isFolder};
-    entry = inet::WIN32_FIND_DATA{};
-  } while (library.InternetFindNextFileA(find, &entry));
-  const inet::DWORD end = library.GetLastError();
-  library.InternetCloseHandle(find);
-  if (end != inet::ERROR_NO_MORE_FILES) return nullptr;
+  inet::FolderEntries entries(library, context.connection);
+  entries.forEach([&](const inet::WIN32_FIND_DATA& entry) {
+    contents->entries[inet::nameOf(entry)] = RemoteEntry{
+        inet::sizeOf(entry), inet::secondsOf(entry.ftLastWriteTime), inet::isListedFolder(entry)};
+    return true;
+  });
+  if (!entries.complete()) return nullptr;
   return contents;
 }
 

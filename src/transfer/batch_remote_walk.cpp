@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/inet/wininet_helpers.h"
 #include "transfer/batch_names.h"
 #include "transfer/batch_run.h"
 
@@ -22,16 +23,11 @@ std::string madeLocalFolder(const std::string& path) {
   return std::string("The local folder can't be made: ") + std::strerror(error) + ".";
 }
 
-bool isListedLink(const inet::WIN32_FIND_DATA& entry) {
-  return (entry.dwFileAttributes & inet::FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
+using inet::isListedLink;
 
-bool isListedFolder(const inet::WIN32_FIND_DATA& entry) {
+// A link is entered as a folder where it can be: a folder or a link to one.
+bool mayBeFolder(const inet::WIN32_FIND_DATA& entry) {
   return (entry.dwFileAttributes & inet::FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-std::uint64_t listedSizeOf(const inet::WIN32_FIND_DATA& entry) {
-  return (static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
 }
 
 // A link is followed unless it leads to a folder on the path (as its target names it, or as
@@ -39,7 +35,8 @@ std::uint64_t listedSizeOf(const inet::WIN32_FIND_DATA& entry) {
 void takeFolderEntry(JobContext& context, const FolderJob& job, const inet::WIN32_FIND_DATA& entry,
                      const std::string& name, FolderChildren& children) {
   const std::string path = joinPath(job.source.path, name);
-  const BatchSource source{path, true, std::nullopt, secondsOf(entry.ftLastWriteTime), job.target};
+  const BatchSource source{path, true, std::nullopt, inet::secondsOf(entry.ftLastWriteTime),
+                           job.target};
   if (job.depth + 1 >= limits::kDeepestWalkLevel) {
     context.run.skipped(source, kTooDeepReason);
     return;
@@ -66,18 +63,19 @@ void takeFolderEntry(JobContext& context, const FolderJob& job, const inet::WIN3
 
 void takeEntry(JobContext& context, const FolderJob& job, const inet::WIN32_FIND_DATA& entry,
                FolderChildren& children) {
-  const std::string name = entry.fullName.empty() ? std::string(entry.cFileName) : entry.fullName;
+  const std::string name = inet::nameOf(entry);
   if (const std::string problem = localNameProblem(name); !problem.empty()) {
-    const bool folder = isListedFolder(entry) && !isListedLink(entry);
-    context.run.skipped(BatchSource{joinPath(job.source.path, name), folder, {}, {}, job.target},
-                        problem);
+    context.run.skipped(
+        BatchSource{
+            joinPath(job.source.path, name), inet::isListedFolder(entry), {}, {}, job.target},
+        problem);
     return;
   }
-  if (isListedFolder(entry)) {
+  if (mayBeFolder(entry)) {
     takeFolderEntry(context, job, entry, name, children);
     return;
   }
-  FileJob file{children.place, name, listedSizeOf(entry), secondsOf(entry.ftLastWriteTime)};
+  FileJob file{children.place, name, inet::sizeOf(entry), inet::secondsOf(entry.ftLastWriteTime)};
   context.run.fileFound(file.asSource());
   children.files.push_back(std::move(file));
 }
@@ -108,34 +106,28 @@ std::uint64_t identityFromParent(JobContext& context, const std::string& path) {
   inet::WinInet& library = context.run.library();
   const std::string parent = parentOf(path);
   if (parent.empty() || !library.FtpSetCurrentDirectoryA(context.connection, parent)) return 0;
-  inet::WIN32_FIND_DATA entry;
-  const inet::HINTERNET find = library.FtpFindFirstFileA(context.connection, "*.*", &entry, 0, 0);
-  if (find == 0) return 0;
-  const std::string name = lastPart(path);
-  std::uint64_t identity = 0;
-  do {
-    if (entry.fullName == name) identity = entry.identity;
-    entry = inet::WIN32_FIND_DATA{};
-  } while (identity == 0 && library.InternetFindNextFileA(find, &entry));
-  library.InternetCloseHandle(find);
-  return identity;
+  inet::FolderEntries entries(library, context.connection);
+  const std::optional<inet::WIN32_FIND_DATA> found = entries.find(
+      lastPart(path), [](const inet::WIN32_FIND_DATA& entry) { return entry.identity != 0; });
+  return found ? found->identity : 0;
 }
 
 // Opens the folder's listing. Where the server gives identities, a chosen folder learns its own
 // from its parent first, so that a link below it that leads back to it is seen at once.
-inet::HINTERNET openListing(JobContext& context, FolderJob& job, inet::WIN32_FIND_DATA& entry) {
+// None when the folder can't be entered again.
+std::optional<inet::FolderEntries> openListing(JobContext& context, FolderJob& job) {
   inet::WinInet& library = context.run.library();
-  inet::HINTERNET find = library.FtpFindFirstFileA(context.connection, "*.*", &entry, 0, 0);
-  const bool needsIdentity =
-      find != 0 && job.depth == 0 && entry.identity != 0 && job.ancestry->mark.identity == 0;
-  if (!needsIdentity) return find;
-  library.InternetCloseHandle(find);
+  std::optional<inet::FolderEntries> entries(std::in_place, library, context.connection);
+  const bool needsIdentity = entries->opened() && job.depth == 0 &&
+                             entries->entry().identity != 0 && job.ancestry->mark.identity == 0;
+  if (!needsIdentity) return entries;
+  entries.reset();
   const FolderMark mark{job.ancestry->mark.physicalPath,
                         identityFromParent(context, job.source.path)};
   job.ancestry = std::make_shared<const Ancestry>(Ancestry{mark, nullptr});
-  entry = inet::WIN32_FIND_DATA{};
-  if (!library.FtpSetCurrentDirectoryA(context.connection, job.source.path)) return 0;
-  return library.FtpFindFirstFileA(context.connection, "*.*", &entry, 0, 0);
+  if (!library.FtpSetCurrentDirectoryA(context.connection, job.source.path)) return std::nullopt;
+  entries.emplace(library, context.connection);
+  return entries;
 }
 
 }  // namespace
@@ -150,19 +142,18 @@ void walkRemoteFolder(JobContext& context, const FolderJob& chosen) {
   run.changedFolder(parentOf(chosen.target), false);
   FolderJob job = chosen;
   inet::WinInet& library = run.library();
-  inet::WIN32_FIND_DATA entry;
-  const inet::HINTERNET find = openListing(context, job, entry);
-  inet::DWORD end = find == 0 ? library.GetLastError() : inet::ERROR_NO_MORE_FILES;
+  std::optional<inet::FolderEntries> entries = openListing(context, job);
+  inet::DWORD end = entries ? entries->end() : library.GetLastError();
   FolderChildren children;
   children.place =
       std::make_shared<const FolderPlace>(FolderPlace{job.source.path, job.target, nullptr});
-  if (find != 0) {
-    do {
+  if (entries && entries->opened()) {
+    entries->forEach([&](const inet::WIN32_FIND_DATA& entry) {
       takeEntry(context, job, entry, children);
-      entry = inet::WIN32_FIND_DATA{};
-    } while (library.InternetFindNextFileA(find, &entry));
-    end = library.GetLastError();
-    library.InternetCloseHandle(find);
+      return true;
+    });
+    end = entries->end();
+    entries->close();
   }
   // What a broken listing brought is still fetched; the folder says what went wrong.
   if (end != inet::ERROR_NO_MORE_FILES && !isCancelled(context)) {

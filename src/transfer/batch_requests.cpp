@@ -3,7 +3,6 @@
 
 #include "platform/text/escaped_utf8.h"
 #include "platform/toolkit/local_folder.h"
-#include "remote/tree_images.h"
 
 namespace transfer {
 
@@ -19,8 +18,7 @@ bool liesBelowAnotherOf(const toolkit::TreeNode& node, const QList<toolkit::Tree
 // Links stay files here: one that leads to a folder is refused by the server's RETR, and the
 // summary says so, where guessing it a folder would walk what may be a loop.
 bool downloadsAsFolder(const toolkit::TreeNode& node) {
-  const QString image = node.image();
-  return image == treeImage::kOpen || image == treeImage::kClosed || image == treeImage::kRoot;
+  return isFolder(node.kind());
 }
 
 }  // namespace

@@ -150,7 +150,6 @@ std::string reasonFor(inet::WinInet& library, inet::DWORD error);
 // again already, by the library, and is not tried once more.
 bool triedAgainAfterLoss(JobContext& context, inet::DWORD& error,
                          const std::function<bool()>& transfer, bool retriesItsDrops = false);
-std::optional<std::int64_t> secondsOf(const inet::FILETIME& time);
 
 // What to do about a target that exists.
 struct Resolution {

@@ -5,7 +5,6 @@
 
 #include "platform/text/escaped_utf8.h"
 #include "remote/folders.h"
-#include "remote/tree_images.h"
 #include "settings/saved_login.h"
 #include "transfer/batch_requests.h"
 #include "transfer/connections_dialog.h"
@@ -80,7 +79,7 @@ void Batches::download(const QList<toolkit::TreeNode>& nodes, const QString& loc
 
 toolkit::TreeNode Batches::uploadFolder() {
   const toolkit::TreeNode node = controls_.tree.selectedItem();
-  if (!node || node.image() == treeImage::kLeaf) {
+  if (!node || node.kind() == toolkit::NodeKind::File) {
     msgBox_(QStringLiteral("Please select a remote directory to PUT to!"), toolkit::MsgButtons::Ok);
     return {};
   }
@@ -139,9 +138,7 @@ void Batches::showChanges(const BatchChanges& changes, const QString& uploadTarg
             [](const QString& a, const QString& b) { return a.size() < b.size(); });
   for (const QString& path : paths) {
     const toolkit::TreeNode node = controls_.tree.node(path);
-    const QString image = node.image();
-    if (image == treeImage::kOpen || image == treeImage::kRoot || path == uploadTarget)
-      folders_.refresh(node);
+    if (showsEntries(node.kind()) || path == uploadTarget) folders_.refresh(node);
   }
   const bool newFolders = std::any_of(
       changes.localFolders.begin(), changes.localFolders.end(),

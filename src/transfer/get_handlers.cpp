@@ -1,6 +1,5 @@
 // Get: copies the remote file of the selected node into the file list's folder.
 #include "platform/text/escaped_utf8.h"
-#include "remote/tree_images.h"
 #include "session/subsystem.h"
 #include "transfer/subsystem.h"
 #include "window/fmPellomar.h"
@@ -20,7 +19,7 @@ void fmPellomar::cmdGet_Click() {
     return;
   }
   const QString text = node.text();
-  const bool folder = node.image() == treeImage::kClosed || node.image() == treeImage::kOpen;
+  const bool folder = isFolder(node.kind());
   const qsizetype slash = text.lastIndexOf(QLatin1Char('/')) + 1;
   const QString folderPart = text.left(slash);
   const QString entryName = text.mid(slash);

@@ -1,7 +1,6 @@
 // Put: copies the selected local file into the remote folder of the selected node, then
 // rebuilds that node from a fresh listing.
 #include "platform/text/escaped_utf8.h"
-#include "remote/tree_images.h"
 #include "transfer/remote_replace.h"
 #include "transfer/subsystem.h"
 #include "window/fmPellomar.h"
@@ -24,7 +23,7 @@ QString leftoverText(inet::WinInet& inet, inet::HINTERNET hConnect, const QStrin
 void fmPellomar::cmdPut_Click() {
   toolkit::TreeNode node = TreeView1->selectedItem();
   if (!bConnected) return;
-  if (!node || node.image() == treeImage::kLeaf) {
+  if (!node || node.kind() == toolkit::NodeKind::File) {
     MsgBox(QStringLiteral("Please select a remote directory to PUT to!"));
     return;
   }
@@ -65,7 +64,7 @@ void fmPellomar::cmdPut_Click() {
   }
   tellLeftover();
   RemoveChildNodes(node);
-  if (node.image() == treeImage::kClosed) node.setImage(treeImage::kOpen);
+  if (node.kind() == toolkit::NodeKind::Folder) node.setKind(toolkit::NodeKind::OpenFolder);
   ListRemoteDir(nodePath);
   AddListingToTree(nodePath);
 }

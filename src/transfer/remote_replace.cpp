@@ -1,19 +1,14 @@
 // Before a Put: the file it would replace on the server, from the tree or a fresh listing.
 #include "transfer/remote_replace.h"
 
+#include "platform/inet/wininet_helpers.h"
 #include "platform/text/escaped_utf8.h"
 #include "remote/file_details.h"
-#include "remote/tree_images.h"
 #include "session/window_routines.h"
 
 namespace transfer {
 
 namespace {
-
-// A link may lead to a file, which a Put of that name replaces too.
-bool isFileNode(const QString& image) {
-  return image == treeImage::kLeaf || image == treeImage::kLink;
-}
 
 bool isFileEntry(const inet::WIN32_FIND_DATA& entry) {
   return (entry.dwFileAttributes & inet::FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -28,7 +23,8 @@ QString questionFor(const QString& fileName, const QString& details) {
 // The question for the file `name` among the children of a folder node that has been listed.
 QString fromNodes(const toolkit::TreeNode& folder, const QString& name) {
   for (toolkit::TreeNode child = folder.child(); child; child = child.next()) {
-    if (child.text() == folder.text() + QLatin1Char('/') + name && isFileNode(child.image())) {
+    // A link may lead to a file, which a Put of that name replaces too.
+    if (child.text() == folder.text() + QLatin1Char('/') + name && !isFolder(child.kind())) {
       return questionFor(name, child.toolTip());
     }
   }
@@ -40,28 +36,19 @@ struct ListingLookup {
   QString question;
 };
 
-// Looks for `name`, byte for byte, among the entries of a listing that FtpFindFirstFileA opened
-// with `first`. The further entries come from memory, so this runs off the window's thread.
-ListingLookup fromListing(inet::WinInet& inet, inet::HINTERNET find, inet::WIN32_FIND_DATA first,
-                          const QString& name) {
-  const std::string wanted = toAnsi(name);
-  inet::WIN32_FIND_DATA entry = std::move(first);
-  for (;;) {
-    const std::string listed = entry.fullName.empty() ? entry.cFileName : entry.fullName;
-    if (listed == wanted && isFileEntry(entry)) {
-      return {inet::ERROR_NO_MORE_FILES,
-              questionFor(name, remote::describeFile(remote::detailsOf(entry)))};
-    }
-    entry = inet::WIN32_FIND_DATA{};
-    if (!inet.InternetFindNextFileA(find, &entry)) return {inet.GetLastError(), {}};
-  }
+// Looks for `name`, byte for byte, among the entries of an open listing. The further entries
+// come from memory, so this runs off the window's thread.
+ListingLookup fromListing(inet::FolderEntries& entries, const QString& name) {
+  const std::optional<inet::WIN32_FIND_DATA> entry = entries.find(toAnsi(name), isFileEntry);
+  if (!entry) return {entries.end(), {}};
+  return {inet::ERROR_NO_MORE_FILES,
+          questionFor(name, remote::describeFile(remote::detailsOf(*entry)))};
 }
 
 }  // namespace
 
 ReplaceCheck RemoteReplace::check(const toolkit::TreeNode& folder, const QString& fileName) {
-  const QString image = folder.image();
-  if (image == treeImage::kOpen || image == treeImage::kRoot) {
+  if (showsEntries(folder.kind())) {
     return {true, fromNodes(folder, fileName)};
   }
   return checkListing(folder.text(), fileName);
@@ -70,18 +57,16 @@ ReplaceCheck RemoteReplace::check(const toolkit::TreeNode& folder, const QString
 ReplaceCheck RemoteReplace::checkListing(const QString& folder, const QString& fileName) {
   if (!window_.ChangeRemoteDir(folder)) return {false, {}};
   progress::WorkerWinInet& inet = window_.networkWorker;
-  inet::WIN32_FIND_DATA first;
-  const inet::HINTERNET find = inet.FtpFindFirstFileA(window_.hConnect, "*.*", &first, 0, 0);
-  if (find == 0) {
-    const inet::DWORD error = inet.GetLastError();
-    if (error == inet::ERROR_NO_MORE_FILES) return {};
-    window_.ErrorOut(error, QStringLiteral("FtpFindFirstFile"));
+  inet::FolderEntries entries(inet, window_.hConnect);
+  if (!entries.opened()) {
+    if (entries.complete()) return {};
+    window_.ErrorOut(entries.end(), QStringLiteral("FtpFindFirstFile"));
     return {false, {}};
   }
   ListingLookup lookup;
   inet.runOffWindow(QStringLiteral("Reading %1").arg(folder),
-                    [&] { lookup = fromListing(inet, find, std::move(first), fileName); });
-  inet.InternetCloseHandle(find);
+                    [&] { lookup = fromListing(entries, fileName); });
+  entries.close();
   if (lookup.error == inet::ERROR_NO_MORE_FILES) return {true, lookup.question};
   window_.ErrorOut(lookup.error, QStringLiteral("InternetFindNextFile"));
   return {false, {}};

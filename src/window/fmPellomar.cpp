@@ -76,7 +76,7 @@ void fmPellomar::createSubsystems() {
       worker_, *services_.inet, msgBox, session::LoginPanel(*Picture1, {Check2, Check3}),
       session::TransferTypes(*optAscii, *optBin), services_.keepAliveInterval);
   remote_ = std::make_unique<remote::Subsystem>(
-      worker_, routines_, *TreeView1, msgBox,
+      routines_, *TreeView1, msgBox,
       [this](const QString& prompt, const QString& initial) {
         if (services_.inputBox) return services_.inputBox(prompt, initial);
         return toolkit::showInputBox(this, prompt, initial);

@@ -92,7 +92,7 @@ TEST_P(AnyServer, AFailedGetLeavesTheLocalFile) {
   const QString missing = "vantreo-window-missing.bin";
   writeBytes(localFolder() / missing.toStdString(), "keep me");
   h->TreeView1->add(testNode(""), toolkit::Relationship::Child, testNode(missing),
-                    testNode(missing), "leaf");
+                    testNode(missing), toolkit::NodeKind::File);
   selectNode(testNode(missing));
   h.boxes.answer({toolkit::MsgAnswer::Yes});  // to replace the local file
   h->cmdGet_Click();

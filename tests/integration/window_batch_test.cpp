@@ -387,7 +387,7 @@ INSTANTIATE_FOR_LOCAL_SERVERS(SlowBatch);
 TEST_P(Batch, TheSummaryNamesWhatFailedAndOffersToTryAgain) {
   connect();
   h()->TreeView1->add(node(""), toolkit::Relationship::Child, node("missing.txt"),
-                      node("missing.txt"), "leaf");
+                      node("missing.txt"), toolkit::NodeKind::File);
   clickNode(node("top.txt"));
   clickNode(node("missing.txt"), Qt::ControlModifier);
   clickNode(node("second.txt"), Qt::ControlModifier);

@@ -88,7 +88,7 @@ TEST_P(Faults, MissingRemoteFileKeepsTheLocalOne) {
   connectAndOpenWork();
   writeBytes(localFolder() / "gone.txt", "mine");
   h()->TreeView1->add(workNode(""), toolkit::Relationship::Child, workNode("gone.txt"),
-                      workNode("gone.txt"), "leaf");
+                      workNode("gone.txt"), toolkit::NodeKind::File);
   selectWork("gone.txt");
   h().boxes.answer({toolkit::MsgAnswer::Yes});  // to replace the local file
   h()->cmdGet_Click();

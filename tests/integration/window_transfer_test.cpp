@@ -41,7 +41,7 @@ TEST_P(Transfer, AFailedGetLeavesTheLocalFileAndRefreshesFirst) {
     writeBytes(localFolder() / below, "keep me");
     if (std::string(below) == "missing.txt")
       h->TreeView1->add(workNode(""), toolkit::Relationship::Child, workNode(name), workNode(name),
-                        "leaf");
+                        toolkit::NodeKind::File);
     selectWork(name);
     writeBytes(localFolder() / "appeared.txt", "x");
     bool listedBeforeDialog = false;

@@ -61,6 +61,16 @@ int rowsBelow(const QAbstractItemModel& model, const QModelIndex& parent) {
   return count;
 }
 
+toolkit::NodeKind kindShownAs(const QString& key) {
+  using toolkit::NodeKind;
+  for (const NodeKind kind :
+       {NodeKind::Root, NodeKind::Folder, NodeKind::OpenFolder, NodeKind::File, NodeKind::Link}) {
+    if (toolkit::pictureKey(kind) == key) return kind;
+  }
+  ADD_FAILURE() << "no kind is shown as " << key.toStdString();
+  return NodeKind::File;
+}
+
 }  // namespace treeprobe
 
 namespace {

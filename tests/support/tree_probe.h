@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTreeView>
 
+#include "platform/toolkit/tree_nodes.h"
+
 namespace treeprobe {
 
 // The row that shows `text`, at any depth; invalid when none does. The first in the tree's
@@ -26,6 +28,9 @@ int rowsBelow(const QAbstractItemModel& model, const QModelIndex& parent = {});
 // A right-click on the row that shows `text`, as the desktop delivers it; the menu it opened,
 // or null when none shows.
 QMenu* contextMenuOn(QTreeView& view, const QString& text);
+// The kind whose picture is keyed `key` ("leaf", "closed", ...): tests write listings in the
+// pictures they expect to see.
+toolkit::NodeKind kindShownAs(const QString& key);
 // The letters after each text's "&", lower case: as many as texts when each is unique.
 QSet<QChar> mnemonicsOf(const QStringList& texts);
 

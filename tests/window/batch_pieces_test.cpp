@@ -250,10 +250,11 @@ TEST(TreeDrops, LocalFilesDroppedOnAFolderNodeUploadThere) {
   toolkit::TreeView tree;
   tree.resize(300, 200);
   tree.show();
-  tree.add({}, toolkit::Relationship::Child, "srv", "srv", "root");
+  tree.add({}, toolkit::Relationship::Child, "srv", "srv", toolkit::NodeKind::Root);
   for (const char* below : {"docs:closed", "open:open", "link:link", "a.txt:leaf"}) {
     const QStringList parts = QString(below).split(':');
-    tree.add("srv", toolkit::Relationship::Child, "srv/" + parts[0], "srv/" + parts[0], parts[1]);
+    tree.add("srv", toolkit::Relationship::Child, "srv/" + parts[0], "srv/" + parts[0],
+             treeprobe::kindShownAs(parts[1]));
   }
   tree.expandAll();
   QStringList gotPaths;

@@ -153,7 +153,7 @@ TEST(CloseInternetSession, WithBothHandlesZeroMakesNoCloseCallAndStillResets) {
   harness->txtProxy->setText("x");
   harness->colNames = {"a"};
   harness->colAttrs = {16};
-  harness->TreeView1->add({}, toolkit::Relationship::First, "srv", "srv", "root");
+  harness->TreeView1->add({}, toolkit::Relationship::First, "srv", "srv", toolkit::NodeKind::Root);
   harness->CloseInternetSession();
   EXPECT_EQ(library.callCount("InternetCloseHandle"), 0);
   EXPECT_EQ(harness->txtServer->text(), "srv");

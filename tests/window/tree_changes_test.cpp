@@ -38,8 +38,8 @@ class TreeChanges : public TreeViewTest {
     view.addChildren("S/a", listed({"x", "y"}, {"open", "leaf"}));
     view.addChildren("S/a/x", listed({"deep"}, {"leaf"}));
     view.addChildren("S/b", listed({"z"}, {"leaf"}));
-    view.add("S/a", Relationship::Child, "S/a/own", "S/a/own", "leaf");
-    view.add("S/a/x", Relationship::Child, "alone", "alone", "leaf");
+    view.add("S/a", Relationship::Child, "S/a/own", "S/a/own", NodeKind::File);
+    view.add("S/a/x", Relationship::Child, "alone", "alone", NodeKind::File);
     view.describe = [](const toolkit::NodeDetails& details) {
       return QString::number(details.size);
     };
@@ -64,7 +64,7 @@ TEST_F(TreeChanges, RemovingAFoldersChildrenIsOneChange) {
   view.removeChildren(TreeNode());
   EXPECT_EQ(changes.removed.size(), 1);
   view.addChildren("S", listed({"a"}, {"leaf"}));
-  view.add("S", Relationship::Child, "alone", "alone", "leaf");
+  view.add("S", Relationship::Child, "alone", "alone", NodeKind::File);
   EXPECT_TRUE(view.node("S/a") && view.node("alone")) << "the keys are free again";
 }
 
@@ -224,7 +224,7 @@ TEST_F(TreeChanges, RenamingTheTopNodeMovesTheKeysMadeFromItsKey) {
 }
 
 TEST_F(TreeChanges, ARenameThatWouldTakeAKeyInUseChangesNothing) {
-  view.add("S/b", Relationship::Child, "S/m/own", "S/m/own", "leaf");
+  view.add("S/b", Relationship::Child, "S/m/own", "S/m/own", NodeKind::File);
   const QStringList before = dump();
   EXPECT_FALSE(view.rename("S/a", "S/b", "S/b")) << "a listed sibling's";
   EXPECT_FALSE(view.rename("S/a", "alone", "alone")) << "a node's own";

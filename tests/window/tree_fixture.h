@@ -12,16 +12,17 @@
 
 namespace treetest {
 
+using toolkit::NodeKind;
 using toolkit::PreparedChildren;
 using toolkit::Relationship;
 using toolkit::TreeNode;
 using toolkit::TreeView;
 
-// A listing's children, each name shown with the picture at its place in `images`.
+// A listing's children, each name shown with the picture keyed at its place in `images`.
 inline PreparedChildren listed(const QStringList& names, const QStringList& images,
                                const QList<toolkit::NodeDetails>& details = {}) {
   PreparedChildren children(names, details);
-  for (const QString& image : images) children.add(image);
+  for (const QString& image : images) children.add(treeprobe::kindShownAs(image));
   return children;
 }
 
@@ -37,7 +38,7 @@ class TreeViewTest : public testing::Test {
   void addPaths(const QStringList& paths) {
     for (const QString& path : paths) {
       const QString parent = path.contains('/') ? path.section('/', 0, -2) : QString();
-      ASSERT_TRUE(view.add(parent, Relationship::Child, path, path, "closed"))
+      ASSERT_TRUE(view.add(parent, Relationship::Child, path, path, NodeKind::Folder))
           << path.toStdString();
     }
   }

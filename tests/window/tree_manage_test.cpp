@@ -257,9 +257,10 @@ TEST(Address, ServerUserAndSchemeAsTyped) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.server.toStdString());
     toolkit::TreeView tree;
-    tree.add({}, toolkit::Relationship::Child, row.server, row.server, "root");
-    const toolkit::TreeNode file = tree.add(row.server, toolkit::Relationship::Child,
-                                            row.server + "/f.txt", row.server + "/f.txt", "leaf");
+    tree.add({}, toolkit::Relationship::Child, row.server, row.server, toolkit::NodeKind::Root);
+    const toolkit::TreeNode file =
+        tree.add(row.server, toolkit::Relationship::Child, row.server + "/f.txt",
+                 row.server + "/f.txt", toolkit::NodeKind::File);
     const session::ServerConnection connection =
         session::connectionOf(session::parseServerField(row.server), row.user, "secret", true);
     EXPECT_EQ(remote::addressOf(file, connection), row.expected);

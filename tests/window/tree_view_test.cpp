@@ -37,7 +37,7 @@ QColor shownColour(const TreeView& view, const QString& text) {
 
 TEST_F(TreeViewTest, AddsNodesAtEveryLevel) {
   addPaths(kSample);
-  const TreeNode leaf = view.add("S/b", Relationship::Child, "key", "text", "leaf");
+  const TreeNode leaf = view.add("S/b", Relationship::Child, "key", "text", NodeKind::File);
   EXPECT_EQ(leaf.text(), "text");
   EXPECT_EQ(leaf.image(), "leaf");
   // What the view draws and searches: its model's text, not the key.
@@ -79,7 +79,7 @@ TEST_P(TreeViewRejectedAdd, AddsNothing) {
   addPaths(kSample);
   const QStringList before = dump();
   const RejectedAdd& row = GetParam();
-  EXPECT_FALSE(view.add(row.relative, row.relationship, row.key, "other text", "leaf"));
+  EXPECT_FALSE(view.add(row.relative, row.relationship, row.key, "other text", NodeKind::File));
   EXPECT_EQ(dump(), before);
   EXPECT_EQ(nodeCount(), kSample.size());
 }
@@ -110,7 +110,7 @@ class TreeViewPlacement : public TreeViewTest, public testing::WithParamInterfac
 TEST_P(TreeViewPlacement, PutsTheNodeWhereAsked) {
   addPaths({"A", "B", "A/1", "A/2", "A/3"});
   const Placement& row = GetParam();
-  ASSERT_TRUE(view.add(row.relative, row.relationship, "N", "N", "leaf"));
+  ASSERT_TRUE(view.add(row.relative, row.relationship, "N", "N", NodeKind::File));
   EXPECT_EQ(childTexts(row.parent), row.expected);
 }
 
@@ -154,7 +154,7 @@ class TreeViewNoOpRemoval : public TreeViewTest, public testing::WithParamInterf
 
 TEST_P(TreeViewNoOpRemoval, ChangesNothing) {
   addPaths(kSample);
-  const int goneIndex = view.add("S", Relationship::Child, "gone", "gone", "leaf").index();
+  const int goneIndex = view.add("S", Relationship::Child, "gone", "gone", NodeKind::File).index();
   view.remove("gone");
   const QStringList before = dump();
   GetParam().remove(view, goneIndex);
@@ -209,7 +209,7 @@ TEST_F(TreeViewTest, RemovingTheSelectedNodeSelectsItsParent) {
   EXPECT_EQ(nodeCount(), 0);
 }
 
-TEST_F(TreeViewTest, ANodeShowsThePictureOfItsImageKey) {
+TEST_F(TreeViewTest, ANodeShowsThePictureOfItsKind) {
   ImageList images;
   images.add("closed", solid(Qt::red));
   images.add("open", solid(Qt::green));
@@ -219,12 +219,13 @@ TEST_F(TreeViewTest, ANodeShowsThePictureOfItsImageKey) {
   view.setImageList(&images);
   EXPECT_EQ(view.iconSize(), QSize(12, 12));
   EXPECT_EQ(shownColour(view, "S"), QColor(Qt::red));
-  node.setImage("open");
+  node.setKind(NodeKind::OpenFolder);
+  EXPECT_EQ(node.kind(), NodeKind::OpenFolder);
   EXPECT_EQ(node.image(), "open");
   EXPECT_EQ(shownColour(view, "S"), QColor(Qt::green));
-  node.setImage("nothing");
-  EXPECT_EQ(node.image(), "nothing");
-  EXPECT_FALSE(shownColour(view, "S").isValid());
+  node.setKind(NodeKind::Root);
+  EXPECT_EQ(node.image(), "root");
+  EXPECT_FALSE(shownColour(view, "S").isValid()) << "the list has no picture for it";
 }
 
 // Styles: what the branch column of an unfolded folder S/a (below the top-level S) shows and
@@ -295,7 +296,7 @@ TEST_F(TreeViewTest, ALargeListingIsAddedWholeAndItsLastNodeShown) {
   int added = 0;
   for (int i = 0; i < kEntries; ++i) {
     const QString path = "S/f" + QString::number(i);
-    last = view.add("S", Relationship::Child, path, path, "leaf");
+    last = view.add("S", Relationship::Child, path, path, NodeKind::File);
     added += last ? 1 : 0;
   }
   last.ensureVisible();
@@ -320,7 +321,7 @@ TEST_F(TreeViewTest, ALargeListingIsAddedWholeAndItsLastNodeShown) {
 TEST_F(TreeViewTest, ChildrenAddedAtOnceFollowTheExistingOnesAndSkipKnownKeys) {
   addPaths(kSample);
   // A node of its own elsewhere whose key is what a child of S/a named "k" would have.
-  ASSERT_TRUE(view.add("S/b", Relationship::Child, "S/a/k", "S/a/k", "leaf"));
+  ASSERT_TRUE(view.add("S/b", Relationship::Child, "S/a/k", "S/a/k", NodeKind::File));
   const TreeNode last =
       view.addChildren("S/a", listed({"n1", "x", "n2", "n1", "", "k"},
                                      {"leaf", "leaf", "closed", "closed", "leaf", "leaf"}));
@@ -342,7 +343,7 @@ TEST_F(TreeViewTest, ChildrenAddedAtOnceFollowTheExistingOnesAndSkipKnownKeys) {
   const QStringList before = dump();
   EXPECT_FALSE(view.addChildren("missing", listed({"a"}, {"leaf"})));
   EXPECT_FALSE(view.addChildren("S", listed({"a", "b"}, {"leaf", "leaf"})));
-  EXPECT_FALSE(view.add("S/a", Relationship::Child, "S/a/n2", "other", "leaf"))
+  EXPECT_FALSE(view.add("S/a", Relationship::Child, "S/a/n2", "other", NodeKind::File))
       << "a child added at once holds its key against a node added alone";
   EXPECT_EQ(dump(), before);
   view.addChildren("S/a", listed({"n1"}, {"leaf"}));
@@ -357,7 +358,7 @@ TEST_F(TreeViewTest, ChildrenAddedAtOnceAreFoundByKeyAtAnyDepth) {
   view.addChildren("S/x", listed({"y", "q"}, {"leaf", "closed"}));
   view.addChildren("S/x/q", listed({"deep"}, {"leaf"}));
   view.addChildren("S/d", listed({"e"}, {"leaf"}));
-  ASSERT_TRUE(view.add("S/x/q", Relationship::Child, "alone", "alone", "closed"));
+  ASSERT_TRUE(view.add("S/x/q", Relationship::Child, "alone", "alone", NodeKind::Folder));
   view.addChildren("alone", listed({"under"}, {"leaf"}));
 
   const TreeNode slashed = view.node("S/x/y");
@@ -380,7 +381,7 @@ TEST_F(TreeViewTest, ChildrenAddedAtOnceAreFoundByKeyAtAnyDepth) {
   view.remove("S/x");
   EXPECT_FALSE(view.node("S/x/q/deep"));
   EXPECT_FALSE(view.node("alone")) << "a node added alone goes with its subtree";
-  EXPECT_TRUE(view.add("S", Relationship::Child, "alone", "alone", "leaf"));
+  EXPECT_TRUE(view.add("S", Relationship::Child, "alone", "alone", NodeKind::File));
   EXPECT_EQ(nodeCount(), 5);
 }
 
@@ -390,8 +391,8 @@ TEST_F(TreeViewTest, ChildrenPreparedOnAnotherThreadJoinInOrder) {
   addPaths(kSample);
   view.describe = [](const toolkit::NodeDetails& details) { return QString::number(details.size); };
   toolkit::PreparedChildren children;
-  const QString leaf = "leaf";
-  const QString closed = "closed";
+  const NodeKind leaf = NodeKind::File;
+  const NodeKind closed = NodeKind::Folder;
   std::thread([&] {
     children = toolkit::PreparedChildren({"p1", "x", "p2", "never made"}, {{42, 0}});
     children.add(leaf);

@@ -6,18 +6,11 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/inet/wininet_helpers.h"
+
 namespace inet {
 
 namespace {
-
-// FILETIME counts 100 ns steps since 1601-01-01.
-constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
-
-FILETIME fileTime(std::int64_t secondsSince1970) {
-  const auto ticks =
-      static_cast<std::uint64_t>(secondsSince1970 + kSecondsFrom1601To1970) * 10000000u;
-  return {static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
-}
 
 // A link's target may be a folder or a file: asking the server for each link would cost a
 // round trip apiece, so the caller learns it when it first tries to enter the link.
@@ -38,9 +31,7 @@ DWORD attributesOf(EntryKind kind) {
 void fillFindData(const ListingEntry& entry, WIN32_FIND_DATA& record) {
   record = WIN32_FIND_DATA{};
   record.dwFileAttributes = attributesOf(entry.kind);
-  if (entry.modified && *entry.modified > -kSecondsFrom1601To1970) {
-    record.ftLastWriteTime = fileTime(*entry.modified);
-  }
+  if (entry.modified) record.ftLastWriteTime = fileTimeOf(*entry.modified);
   record.nFileSizeHigh = static_cast<DWORD>(entry.size >> 32);
   record.nFileSizeLow = static_cast<DWORD>(entry.size & 0xFFFFFFFFu);
   const std::size_t length = std::min<std::size_t>(entry.name.size(), MAX_PATH - 1);

@@ -8,11 +8,11 @@
 namespace toolkit {
 
 TreeModel::Node* TreeModel::add(Node* parent, int row, const QString& key, const QString& text,
-                                const QString& image) {
+                                NodeKind kind) {
   auto node = std::make_unique<Node>();
   node->name = key;
   node->naming = tree::Naming::WholeKey;
-  node->image = image;
+  node->kind = kind;
   if (text != key) node->more().text = text;
   node->parent = parent;
   node->index = ++lastIndex_;

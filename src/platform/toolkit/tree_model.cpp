@@ -46,7 +46,7 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
       return textOf(node);
     case Qt::DecorationRole: {
-      const QIcon icon = view_.pictureFor(node->image);
+      const QIcon icon = view_.pictureFor(pictureKey(node->kind));
       return icon.isNull() ? QVariant() : QVariant(icon);
     }
     case Qt::ToolTipRole:
@@ -139,8 +139,8 @@ QList<TreeModel::Node*> TreeModel::keyedBelow(const Node* node, const QString& p
   return found;
 }
 
-void TreeModel::setImage(Node* node, const QString& image) {
-  node->image = image;
+void TreeModel::setKind(Node* node, NodeKind kind) {
+  node->kind = kind;
   const QModelIndex index = indexOf(node);
   emit dataChanged(index, index, {Qt::DecorationRole});
 }

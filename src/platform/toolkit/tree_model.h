@@ -45,12 +45,12 @@ class TreeModel final : public QAbstractItemModel {
   QString textOf(const Node* node) const;
 
   // A node with a key of its own at `row` of `parent`; the caller has checked the key is free.
-  Node* add(Node* parent, int row, const QString& key, const QString& text, const QString& image);
+  Node* add(Node* parent, int row, const QString& key, const QString& text, NodeKind kind);
   // Listed children join after the parent's last child, in one change, skipping names already
   // below the parent (or repeated). Returns the last that joined.
   Node* addChildren(Node* parent, tree::Nodes children);
   // The parent's children become the listed ones, in the listing's order. A child whose name is
-  // listed stays, with its index, image, subtree and folding, and takes the listed details; the
+  // listed stays, with its index, kind, subtree and folding, and takes the listed details; the
   // others go. Returns the last child.
   Node* refreshChildren(Node* parent, tree::Nodes listing);
   // False, changing nothing, when another node holds `key` or one of the keys that would follow.
@@ -58,7 +58,7 @@ class TreeModel final : public QAbstractItemModel {
   // Each takes the nodes' whole subtrees with them, in one change.
   void remove(Node* node);
   void removeChildren(Node* parent);
-  void setImage(Node* node, const QString& image);
+  void setKind(Node* node, NodeKind kind);
   void setToolTip(Node* node, const QString& text);
 
  private:

@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QString>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -16,6 +17,35 @@ struct NodeDetails {
   qint64 size = -1;
   qint64 modified = kNoDate;  // seconds since 1970, UTC
 };
+
+// What a node stands for. Its picture follows from it alone (pictureKey).
+enum class NodeKind : std::uint8_t {
+  Root,        // the server's login folder, at the top
+  Folder,      // a folder whose entries are not shown
+  OpenFolder,  // a folder whose entries are shown below it
+  File,
+  Link  // a link not opened yet: opening it makes it a folder or a file
+};
+
+// The one answer to "is it a folder": the root, or a folder shown open or not. A link is
+// neither a folder nor a file until it is opened.
+constexpr bool isFolder(NodeKind kind) {
+  return kind == NodeKind::Root || kind == NodeKind::Folder || kind == NodeKind::OpenFolder;
+}
+
+// Not listed yet: opening it lists it (a link first learns where it leads).
+constexpr bool isUnlisted(NodeKind kind) {
+  return kind == NodeKind::Folder || kind == NodeKind::Link;
+}
+
+// Its entries are shown below it: the root always is, once connected.
+constexpr bool showsEntries(NodeKind kind) {
+  return kind == NodeKind::Root || kind == NodeKind::OpenFolder;
+}
+
+// The key of the kind's picture in the tree's image list, which is also the name of the
+// picture's file: "root", "closed", "open", "leaf" and "link".
+const QString& pictureKey(NodeKind kind);
 
 namespace tree {
 
@@ -36,13 +66,13 @@ struct Extra {
   QString toolTip;
 };
 
-// The name, image and details are copies of the listing's, which share its strings rather than
+// The name and details are copies of the listing's, which share its strings rather than
 // allocate: a listing of tens of thousands of entries costs one small record per entry.
 struct Node {
   Node* parent = nullptr;  // the model's invisible root for the top level
   QString name;
   Naming naming = Naming::InParent;
-  QString image;
+  NodeKind kind = NodeKind::File;
   NodeDetails details;
   int index = 0;  // names this node alone while it lives; 0 until it joins the tree
   int row = 0;    // its place among its parent's children, kept current

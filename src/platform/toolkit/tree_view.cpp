@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "platform/toolkit/image_list.h"
@@ -21,6 +22,14 @@ bool hasNextSibling(const QModelIndex& index) {
 
 }  // namespace
 
+const QString& pictureKey(NodeKind kind) {
+  // In the order of NodeKind.
+  static const std::array<QString, 5> keys = {QStringLiteral("root"), QStringLiteral("closed"),
+                                              QStringLiteral("open"), QStringLiteral("leaf"),
+                                              QStringLiteral("link")};
+  return keys.at(static_cast<std::size_t>(kind));
+}
+
 // --- PreparedChildren ---
 
 PreparedChildren::PreparedChildren(const QStringList& names, const QList<NodeDetails>& details)
@@ -28,12 +37,12 @@ PreparedChildren::PreparedChildren(const QStringList& names, const QList<NodeDet
   nodes_.reserve(static_cast<std::size_t>(names.size()));
 }
 
-void PreparedChildren::add(const QString& imageKey) {
+void PreparedChildren::add(NodeKind kind) {
   const qsizetype place = size();
   if (place >= names_.size()) return;
   tree::Node& node = *nodes_.emplace_back(std::make_unique<tree::Node>());
   node.name = names_.at(place);
-  node.image = imageKey;
+  node.kind = kind;
   if (place < details_.size()) node.details = details_.at(place);
 }
 
@@ -48,13 +57,18 @@ QString TreeNode::text() const {
   return found ? view_->model_->textOf(found) : QString();
 }
 
-QString TreeNode::image() const {
+NodeKind TreeNode::kind() const {
   const tree::Node* found = node();
-  return found ? found->image : QString();
+  return found ? found->kind : NodeKind::File;
 }
 
-void TreeNode::setImage(const QString& imageKey) {
-  if (tree::Node* found = node()) view_->model_->setImage(found, imageKey);
+void TreeNode::setKind(NodeKind kind) {
+  if (tree::Node* found = node()) view_->model_->setKind(found, kind);
+}
+
+QString TreeNode::image() const {
+  const tree::Node* found = node();
+  return found ? pictureKey(found->kind) : QString();
 }
 
 QString TreeNode::toolTip() const {
@@ -134,12 +148,12 @@ TreeView::~TreeView() {
 }
 
 TreeNode TreeView::add(const QString& relative, Relationship relationship, const QString& key,
-                       const QString& text, const QString& imageKey) {
+                       const QString& text, NodeKind kind) {
   if (!key.isEmpty() && model_->find(key)) return {};
   tree::Node* parent = nullptr;
   int row = 0;
   if (!placeFor(relative, relationship, &parent, &row)) return {};
-  return handle(model_->add(parent, row, key, text, imageKey));
+  return handle(model_->add(parent, row, key, text, kind));
 }
 
 // Only placing the children happens here, in one model change; they were made before.

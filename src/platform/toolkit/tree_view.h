@@ -42,9 +42,12 @@ class TreeNode {
 
   // Text, image and tooltip are empty for a null handle.
   QString text() const;
-  QString image() const;
+  // File for a null handle, which holds nothing.
+  NodeKind kind() const;
   // Also changes the picture shown.
-  void setImage(const QString& imageKey);
+  void setKind(NodeKind kind);
+  // The key of the picture shown, which the kind gives.
+  QString image() const;
   // A file's details, when it has them, show instead.
   QString toolTip() const;
   void setToolTip(const QString& text);
@@ -83,9 +86,9 @@ class PreparedChildren {
   // Children named by `names`, each with the details at its place in `details` where there are
   // any. The nodes share the names' strings rather than copy them.
   explicit PreparedChildren(const QStringList& names, const QList<NodeDetails>& details = {});
-  // Makes the next of the names a child shown with the picture keyed `imageKey`. Each child's key
-  // and text will be its parent's key, "/" and its name. Names never made a child stay out.
-  void add(const QString& imageKey);
+  // Makes the next of the names a child of that kind. Each child's key and text will be its
+  // parent's key, "/" and its name. Names never made a child stay out.
+  void add(NodeKind kind);
   qsizetype size() const { return static_cast<qsizetype>(nodes_.size()); }
 
  private:
@@ -119,7 +122,7 @@ class TreeView : public QTreeView {
   // a null node when the key is already in the tree or no node has the relative's key. An empty
   // key makes a node that only its handle or index can reach.
   TreeNode add(const QString& relative, Relationship relationship, const QString& key,
-               const QString& text, const QString& imageKey);
+               const QString& text, NodeKind kind);
   // The node keyed `key` takes `newKey` and `newText`; the keys below it follow, and so do their
   // texts where they are their keys. It keeps its place, its subtree and its folding. False,
   // changing nothing, when no node has `key`, `newKey` is empty or another node has it.
@@ -146,8 +149,8 @@ class TreeView : public QTreeView {
   // node's text is its whole path, and a rename changes only its name); null for a null node.
   InPlaceEditor* editText(const TreeNode& node, const QString& text);
 
-  // Pictures for the nodes' image keys; the list is not owned and must outlive its use here.
-  // Pictures are shown at the list's picture size.
+  // Pictures for the nodes' kinds, by pictureKey; the list is not owned and must outlive its use
+  // here. Pictures are shown at the list's picture size.
   void setImageList(ImageList* images);
   ImageList* imageList() const { return images_; }
 
