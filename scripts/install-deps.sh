@@ -15,7 +15,7 @@ if [ "${1:-}" != "--program" ]; then
   packages+=(
     googletest libgtest-dev libgmock-dev ccache
     vsftpd curl lftp openssh-server openssh-client
-    imagemagick fonts-dejavu-core xdotool desktop-file-utils
+    imagemagick fonts-dejavu-core xdotool desktop-file-utils appstream lintian
     clang libclang-rt-14-dev llvm-14
     dbus gnome-keyring libsecret-tools
     python3-openssl python3-cryptography

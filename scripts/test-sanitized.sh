@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the whole test suite with AddressSanitizer and UndefinedBehaviorSanitizer into
-# build-asan and runs it with ctest, the soak test left out. Arguments go to ctest (e.g. -L unit).
+# build-asan and runs it with ctest, the soak test left out, and the package's too: the package is
+# made of the release build. Arguments go to ctest (e.g. -L unit).
 # Leaks are reported except the known ones of system libraries (scripts/lsan-suppressions.txt).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -23,4 +24,4 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_retu
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" -LE soak "$@"
+ctest --output-on-failure -j"$(nproc)" -LE 'soak|package' "$@"
