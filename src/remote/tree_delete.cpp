@@ -104,7 +104,7 @@ bool TreeDelete::stillAFolder(WinInet& library, HINTERNET connection) {
     failures_.push_back({std::string(), reasonOf(library)});
     return false;
   }
-  const std::optional<WIN32_FIND_DATA> found = entries.find(lastNameOf(path_));
+  const std::optional<WIN32_FIND_DATA> found = entries.find(lastPart(path_));
   entries.close();
   if (!found) {
     failures_.push_back({std::string(), "it is no longer in its folder's listing"});
