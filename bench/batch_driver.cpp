@@ -15,7 +15,7 @@
 
 #include "platform/inet/curl_wininet.h"
 #include "session/server_field.h"
-#include "transfer/batch.h"
+#include "transfer/batch_engine.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const long idle = peakKibibytes();
-  transfer::Batch batch(*inet);
+  transfer::BatchEngine batch(*inet);
   transfer::BatchRequest request;
   request.direction = down ? transfer::Direction::Download : transfer::Direction::Upload;
   request.sources.push_back({down ? argv[5] : argv[6], true, std::nullopt, std::nullopt, {}});
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
       session::connectionOf(session::parseServerField(QString::fromLocal8Bit(argv[2])),
                             QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]), true),
       "/"};
-  QObject::connect(&batch, &transfer::Batch::finished, &application, &QCoreApplication::quit);
+  QObject::connect(&batch, &transfer::BatchEngine::finished, &application, &QCoreApplication::quit);
   batch.start(request, facts, transfer::BatchSettings{std::stoi(argv[7])});
   application.exec();
   const transfer::BatchSummary& summary = batch.summary();

@@ -208,9 +208,13 @@ set(remote_sources
   remote/tree_menu.h
 )
 set(transfer_sources
-  transfer/batch.cpp
-  transfer/batch.h
+  transfer/batch_commands.cpp
+  transfer/batch_commands.h
+  transfer/batch_dialogs.cpp
+  transfer/batch_dialogs.h
   transfer/batch_download.cpp
+  transfer/batch_engine.cpp
+  transfer/batch_engine.h
   transfer/batch_jobs.cpp
   transfer/batch_local_walk.cpp
   transfer/batch_names.cpp
@@ -223,13 +227,9 @@ set(transfer_sources
   transfer/batch_report.h
   transfer/batch_requests.cpp
   transfer/batch_requests.h
-  transfer/batch_run.cpp
-  transfer/batch_run.h
   transfer/batch_upload.cpp
-  transfer/batch_wait.cpp
-  transfer/batch_wait.h
-  transfer/batches.cpp
-  transfer/batches.h
+  transfer/batch_workers.cpp
+  transfer/batch_workers.h
   transfer/checks.cpp
   transfer/checks.h
   transfer/conflict_dialog.cpp

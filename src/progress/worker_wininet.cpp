@@ -18,7 +18,6 @@ namespace {
 
 using namespace inet;
 
-
 QString fileNameOf(const std::string& path) {
   return lastNameOf(fromAnsi(path));
 }

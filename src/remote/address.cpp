@@ -28,7 +28,7 @@ QString addressOf(const toolkit::TreeNode& node, const session::ServerConnection
   using session::ServerScheme;
   QString address = connection.scheme == ServerScheme::Sftp          ? QStringLiteral("sftp://")
                     : connection.scheme == ServerScheme::ImplicitTls ? QStringLiteral("ftps://")
-                                                               : QStringLiteral("ftp://");
+                                                                     : QStringLiteral("ftp://");
   const QString user = fromAnsi(connection.user);
   if (!user.isEmpty()) address += percentEncoded(user) + QLatin1Char('@');
   const QString server = fromAnsi(connection.address);

@@ -1,9 +1,8 @@
 // How the program words a file's size and date, and reading them from a listing's record.
 #include "remote/file_details.h"
 
-#include "platform/text/shown_text.h"
-
 #include "platform/inet/wininet_helpers.h"
+#include "platform/text/shown_text.h"
 
 namespace remote {
 

@@ -49,8 +49,7 @@ bool Folders::open(toolkit::TreeNode node) {
   node.setKind(toolkit::NodeKind::OpenFolder);
   if (!window_.ListRemoteDir(path)) {
     // Closed again, so that a later double-click tries once more.
-    if (toolkit::TreeNode still = tree_.node(path))
-      still.setKind(toolkit::NodeKind::Folder);
+    if (toolkit::TreeNode still = tree_.node(path)) still.setKind(toolkit::NodeKind::Folder);
     return false;
   }
   window_.AddListingToTree(path);

@@ -5,7 +5,6 @@
 
 #include "platform/toolkit/tree_view.h"
 #include "remote/listing.h"
-
 #include "session/window_routines.h"
 
 namespace remote {

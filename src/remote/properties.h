@@ -7,7 +7,6 @@
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/tree_view.h"
 #include "remote/properties_dialog.h"
-
 #include "session/window_routines.h"
 
 namespace remote {

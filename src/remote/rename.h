@@ -5,7 +5,6 @@
 
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/tree_view.h"
-
 #include "session/window_routines.h"
 
 namespace remote {

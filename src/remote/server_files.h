@@ -10,7 +10,6 @@
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/tree_view.h"
 #include "remote/tree_delete.h"
-
 #include "session/window_routines.h"
 
 namespace remote {
@@ -20,8 +19,9 @@ class Folders;
 // Both act on the tree's selected node and change the tree in place, without listing again.
 class ServerFiles {
  public:
-  ServerFiles(const session::WindowRoutines& window, toolkit::TreeView& tree, const Folders& folders,
-              toolkit::MsgBoxFunction msgBox, toolkit::InputBoxFunction inputBox);
+  ServerFiles(const session::WindowRoutines& window, toolkit::TreeView& tree,
+              const Folders& folders, toolkit::MsgBoxFunction msgBox,
+              toolkit::InputBoxFunction inputBox);
 
   // Asks once, naming the item, or for a folder or several items how many files and folders
   // they hold and their size; then deletes them with everything below them, with progress and

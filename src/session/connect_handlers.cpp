@@ -27,8 +27,8 @@ void fmPellomar::cmdConnect_Click() {
   txtServer->setText(field.server);
   if (field.hasUser) txtUser->setText(field.user);
   if (field.hasPassword) txtPassword->setText(field.password);
-  session::ServerConnection connection = session::connectionOf(
-      field, txtUser->text(), txtPassword->text(), chkPassive->value() != 0);
+  session::ServerConnection connection =
+      session::connectionOf(field, txtUser->text(), txtPassword->text(), chkPassive->value() != 0);
   inet::DWORD error = 0;
   hConnect = session_->trust.connect(hOpen, connection, error);
   if (hConnect == 0) {

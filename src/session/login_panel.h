@@ -11,7 +11,8 @@ namespace session {
 class LoginPanel {
  public:
   // `above`: the window's own buttons, which stay in front of the panel.
-  LoginPanel(QWidget& panel, std::initializer_list<QWidget*> above) : panel_(panel), above_(above) {}
+  LoginPanel(QWidget& panel, std::initializer_list<QWidget*> above)
+      : panel_(panel), above_(above) {}
 
   // The panel in front again, above it only the window's own buttons ("X" and "_").
   void bringToFront();

@@ -20,9 +20,9 @@ enum class PasswordSource { LoginField, Address };
 
 struct ServerConnection {
   ServerScheme scheme = ServerScheme::Ftp;
-  QString serverText;   // the tree's root: host[:port], with "ftps://" or "sftp://" kept
-  std::string address;  // what InternetConnectA takes: the server text without the scheme
-  QString host;         // an IPv6 address without brackets
+  QString serverText;            // the tree's root: host[:port], with "ftps://" or "sftp://" kept
+  std::string address;           // what InternetConnectA takes: the server text without the scheme
+  QString host;                  // an IPv6 address without brackets
   inet::INTERNET_PORT port = 0;  // the port in use, the scheme's when none was typed
   std::string user;
   PasswordSource passwordSource = PasswordSource::LoginField;

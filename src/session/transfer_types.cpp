@@ -1,7 +1,6 @@
 // Binary alone over SFTP, and the FTP choice back after it.
 #include "session/transfer_types.h"
 
-
 namespace session {
 
 // SFTP moves every file byte for byte: there is no ASCII mode to choose.

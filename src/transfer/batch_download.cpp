@@ -5,7 +5,7 @@
 
 #include "platform/inet/limits.h"
 #include "transfer/batch_names.h"
-#include "transfer/batch_run.h"
+#include "transfer/batch_workers.h"
 
 namespace transfer {
 

@@ -6,7 +6,7 @@
 #include "platform/inet/retry.h"
 #include "platform/inet/wininet_helpers.h"
 #include "transfer/batch_names.h"
-#include "transfer/batch_run.h"
+#include "transfer/batch_workers.h"
 
 namespace transfer {
 
@@ -138,7 +138,7 @@ std::shared_ptr<const RemoteFolderContents> listRemoteContents(JobContext& conte
 
 std::shared_ptr<const RemoteFolderContents> chosenFolderContents(JobContext& context,
                                                                  const std::string& folder) {
-  BatchRun& run = context.run;
+  BatchWorkers& run = context.run;
   std::lock_guard lock(run.listingMutex());
   if (auto known = run.knownContents(folder)) return known;
   auto listed = listRemoteContents(context, folder);

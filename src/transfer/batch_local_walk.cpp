@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "transfer/batch_names.h"
-#include "transfer/batch_run.h"
+#include "transfer/batch_workers.h"
 
 namespace transfer {
 
@@ -98,7 +98,7 @@ std::shared_ptr<const RemoteFolderContents> remoteFolderFor(JobContext& context,
 void walkLocalFolder(JobContext& context, const FolderJob& job) {
   auto contents = remoteFolderFor(context, job);
   if (!contents) return;
-  BatchRun& run = context.run;
+  BatchWorkers& run = context.run;
   DIR* folder = ::opendir(job.source.path.c_str());
   if (folder == nullptr) {
     run.problem(ProblemKind::Failed, job.source, "The local folder can't be read.");

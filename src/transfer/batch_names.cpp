@@ -1,7 +1,7 @@
 // Names and paths of a batch: joined and checked byte for byte.
 #include "transfer/batch_names.h"
 
-#include "transfer/batch.h"
+#include "transfer/batch_engine.h"
 
 namespace transfer {
 

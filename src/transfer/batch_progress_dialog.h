@@ -6,7 +6,7 @@
 #include <QProgressDialog>
 #include <functional>
 
-#include "transfer/batch.h"
+#include "transfer/batch_engine.h"
 
 namespace transfer {
 

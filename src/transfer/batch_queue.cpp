@@ -1,7 +1,7 @@
 // The batch's work queue and the conflict question's hand-over to the window's thread.
 #include <QMetaObject>
 
-#include "transfer/batch_run.h"
+#include "transfer/batch_workers.h"
 
 namespace transfer {
 
@@ -83,7 +83,7 @@ bool Ancestry::holds(const FolderMark& other) const {
 
 // The question goes to the window's thread and this worker waits; the others go on with
 // what needs no answer, and ask in turn.
-ConflictAnswer BatchRun::ask(const ConflictQuestion& question) {
+ConflictAnswer BatchWorkers::ask(const ConflictQuestion& question) {
   std::lock_guard one(askMutex_);
   if (answerForTheRest_) return *answerForTheRest_;
   auto pending = std::make_shared<Pending>();

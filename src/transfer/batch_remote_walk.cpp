@@ -7,7 +7,7 @@
 
 #include "platform/inet/wininet_helpers.h"
 #include "transfer/batch_names.h"
-#include "transfer/batch_run.h"
+#include "transfer/batch_workers.h"
 
 namespace transfer {
 
@@ -134,7 +134,7 @@ std::optional<inet::FolderEntries> openListing(JobContext& context, FolderJob& j
 
 void walkRemoteFolder(JobContext& context, const FolderJob& chosen) {
   if (!enterFolder(context, chosen)) return;
-  BatchRun& run = context.run;
+  BatchWorkers& run = context.run;
   if (const std::string problem = madeLocalFolder(chosen.target); !problem.empty()) {
     run.problem(ProblemKind::Failed, chosen.source, problem);
     return;

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "transfer/batch.h"
+#include "transfer/batch_engine.h"
 
 namespace transfer {
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "platform/toolkit/tree_view.h"
-#include "transfer/batch.h"
+#include "transfer/batch_engine.h"
 
 namespace transfer {
 

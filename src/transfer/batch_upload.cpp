@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "transfer/batch_names.h"
-#include "transfer/batch_run.h"
+#include "transfer/batch_workers.h"
 
 namespace transfer {
 

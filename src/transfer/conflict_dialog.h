@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "transfer/batch.h"
+#include "transfer/batch_engine.h"
 
 class QCheckBox;
 

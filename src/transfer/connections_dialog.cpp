@@ -6,7 +6,7 @@
 #include <QSpinBox>
 
 #include "platform/toolkit/dialog_wait.h"
-#include "transfer/batch.h"
+#include "transfer/batch_engine.h"
 
 namespace transfer {
 

@@ -40,7 +40,8 @@ void fmPellomar::cmdPut_Click() {
   const QString nodePath = node.text();
   const QString localFile = File1->path() + QLatin1Char('/') + fileName;
   if (!transfer_->checks.mayPut(nodePath, fileName, localFile)) return;
-  const transfer::ReplaceCheck replace = transfer::RemoteReplace(routines_, *TreeView1).check(node, fileName);
+  const transfer::ReplaceCheck replace =
+      transfer::RemoteReplace(routines_, *TreeView1).check(node, fileName);
   if (!replace.listed) return;
   if (!replace.question.isEmpty() &&
       MsgBox(replace.question, toolkit::MsgButtons::YesNo) != toolkit::MsgAnswer::Yes) {

@@ -4,7 +4,6 @@
 #include <QString>
 
 #include "platform/toolkit/tree_view.h"
-
 #include "session/window_routines.h"
 
 namespace transfer {

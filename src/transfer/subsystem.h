@@ -3,7 +3,7 @@
 
 #include "platform/inet/wininet.h"
 #include "platform/toolkit/message_box.h"
-#include "transfer/batches.h"
+#include "transfer/batch_commands.h"
 #include "transfer/checks.h"
 #include "transfer/resume.h"
 
@@ -17,13 +17,13 @@ struct Subsystem {
   // `library` is the FTP library itself: a batch's connections use it from threads of their own;
   // `inet` is the window's view of it.
   Subsystem(inet::WinInet& inet, inet::WinInet& library, const toolkit::MsgBoxFunction& msgBox,
-            const session::WindowRoutines& window, Batches::Controls controls,
+            const session::WindowRoutines& window, BatchCommands::Controls controls,
             remote::Folders& folders)
       : checks(msgBox), resume(inet, msgBox), batches(library, msgBox, window, controls, folders) {}
 
   Checks checks;
   Resume resume;
-  Batches batches;
+  BatchCommands batches;
 };
 
 }  // namespace transfer

@@ -76,14 +76,13 @@ void fmPellomar::createSubsystems() {
       worker_, *services_.inet, msgBox, session::LoginPanel(*Picture1, {Check2, Check3}),
       session::TransferTypes(*optAscii, *optBin), services_.keepAliveInterval);
   remote_ = std::make_unique<remote::Subsystem>(
-      routines_, *TreeView1, msgBox,
-      [this](const QString& prompt, const QString& initial) {
+      routines_, *TreeView1, msgBox, [this](const QString& prompt, const QString& initial) {
         if (services_.inputBox) return services_.inputBox(prompt, initial);
         return toolkit::showInputBox(this, prompt, initial);
       });
   transfer_ = std::make_unique<transfer::Subsystem>(
       worker_, *services_.inet, msgBox, routines_,
-      transfer::Batches::Controls{*TreeView1, *File1, *Dir1}, remote_->folders);
+      transfer::BatchCommands::Controls{*TreeView1, *File1, *Dir1}, remote_->folders);
   transfer_->batches.onDialogShown() = services_.batchDialogShown;
 }
 
@@ -117,11 +116,12 @@ void fmPellomar::connectHandlers() {
   };
   new remote::TreeMenu(
       TreeView1,
-      {disconnectWhileConnected, [this] { transfer_->batches.getSelected(); }, deleteItem, newFolder,
-       refresh, rename, [this] { remote_->properties.show(TreeView1->selectedItem()); },
+      {disconnectWhileConnected, [this] { transfer_->batches.getSelected(); }, deleteItem,
+       newFolder, refresh, rename, [this] { remote_->properties.show(TreeView1->selectedItem()); },
        [this] { remote::copyAddress(TreeView1->selectedItem(), connection_); },
        [this] { transfer_->batches.chooseConnections(); }});
-  new remote::TreeDrops(TreeView1, std::bind_front(&transfer::Batches::upload, &transfer_->batches));
+  new remote::TreeDrops(TreeView1,
+                        std::bind_front(&transfer::BatchCommands::upload, &transfer_->batches));
   new local::ListMenus(
       File1, Dir1, std::bind_front(&fmPellomar::MsgBox, this),
       {[this] { transfer_->batches.putSelected(); }, [this] { transfer_->batches.putFolder(); }});

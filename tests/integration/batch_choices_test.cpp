@@ -134,7 +134,7 @@ class BatchCancelTest : public BatchTest {
   // Cancels once the first file is done, and checks that no file is left half-written.
   transfer::BatchSummary cancelAfterFirst(const BatchRequest& request) {
     bool cancelled = false;
-    const auto summary = run(request, 2, {}, [&](transfer::Batch& batch) {
+    const auto summary = run(request, 2, {}, [&](transfer::BatchEngine& batch) {
       if (!cancelled && batch.progress().filesDone >= 1) {
         batch.cancel();
         cancelled = true;

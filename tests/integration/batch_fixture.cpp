@@ -83,10 +83,11 @@ std::string BatchTest::remotePath(const std::string& relative) const {
   return relative.empty() ? base : base + relative;
 }
 
-transfer::BatchSummary BatchTest::run(const transfer::BatchRequest& request, int connections,
-                                      std::vector<transfer::ConflictAnswer> answers,
-                                      const std::function<void(transfer::Batch&)>& whileRunning) {
-  transfer::Batch batch(*inet_);
+transfer::BatchSummary BatchTest::run(
+    const transfer::BatchRequest& request, int connections,
+    std::vector<transfer::ConflictAnswer> answers,
+    const std::function<void(transfer::BatchEngine&)>& whileRunning) {
+  transfer::BatchEngine batch(*inet_);
   batch.setConflictAsker([&](const transfer::ConflictQuestion& question) {
     questions_.push_back(question);
     if (answers.empty()) return transfer::ConflictAnswer{};
@@ -94,7 +95,7 @@ transfer::BatchSummary BatchTest::run(const transfer::BatchRequest& request, int
     return answers[index];
   });
   QEventLoop loop;
-  QObject::connect(&batch, &transfer::Batch::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&batch, &transfer::BatchEngine::finished, &loop, &QEventLoop::quit);
   QTimer ticks;
   QObject::connect(&ticks, &QTimer::timeout, [&] {
     if (whileRunning) whileRunning(batch);

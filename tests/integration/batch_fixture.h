@@ -15,7 +15,7 @@
 
 #include "inet_fixture.h"
 #include "support/test_retry_clock.h"
-#include "transfer/batch.h"
+#include "transfer/batch_engine.h"
 
 namespace batchtest {
 
@@ -43,7 +43,7 @@ class BatchTest : public testing::TestWithParam<ServerKind> {
   // again when they run out); `whileRunning` is called on each progress tick.
   transfer::BatchSummary run(const transfer::BatchRequest& request, int connections = 4,
                              std::vector<transfer::ConflictAnswer> answers = {},
-                             const std::function<void(transfer::Batch&)>& whileRunning = {});
+                             const std::function<void(transfer::BatchEngine&)>& whileRunning = {});
   int commandsSent(const std::string& prefix) const;
   // Writes a file on the served folder's disk that the server's user may replace.
   void writeServerFile(const std::string& relative, const std::string& bytes,

@@ -121,7 +121,7 @@ TEST_P(BatchFewConnectionsTest, TheBatchCompletesOnTheConnectionsTheServerAllows
   int mostConnections = 0;
   const auto fetched = run(
       {Direction::Download, {remoteFolder(remotePath("tree"))}, (localFolder_ / "down").string()},
-      4, {}, [&](transfer::Batch& batch) {
+      4, {}, [&](transfer::BatchEngine& batch) {
         mostConnections = std::max(mostConnections, batch.progress().connections);
       });
   EXPECT_EQ(treeContents(localFolder_ / "down" / "tree"), treeContents(serverRoot_ / "tree"));

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "transfer/batch.h"
+#include "transfer/batch_engine.h"
 #include "transfer/batch_names.h"
 
 namespace {

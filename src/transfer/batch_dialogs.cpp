@@ -1,6 +1,6 @@
 // Running a batch while the window waits: its progress dialog, its conflict questions, and its
 // summary with the offer to try again.
-#include "transfer/batch_wait.h"
+#include "transfer/batch_dialogs.h"
 
 #include "platform/inet/limits.h"
 #include "progress/modal_wait.h"
@@ -10,14 +10,14 @@
 
 namespace transfer {
 
-BatchWait::BatchWait(inet::WinInet& library, toolkit::MsgBoxFunction msgBox)
+BatchDialogs::BatchDialogs(inet::WinInet& library, toolkit::MsgBoxFunction msgBox)
     : batch_(library), msgBox_(std::move(msgBox)) {
   batch_.setConflictAsker([this](const ConflictQuestion& question) {
     return ConflictDialog::ask(owner_, question, onDialogShown);
   });
 }
 
-BatchChanges BatchWait::run(BatchRequest request, const ConnectionFacts& facts) {
+BatchChanges BatchDialogs::run(BatchRequest request, const ConnectionFacts& facts) {
   BatchChanges changes;
   for (;;) {
     const BatchSummary summary = runOnce(std::move(request), facts);
@@ -37,12 +37,12 @@ BatchChanges BatchWait::run(BatchRequest request, const ConnectionFacts& facts) 
   }
 }
 
-BatchSummary BatchWait::runOnce(BatchRequest request, const ConnectionFacts& facts) {
+BatchSummary BatchDialogs::runOnce(BatchRequest request, const ConnectionFacts& facts) {
   BatchProgressDialog dialog(
       owner_, request.direction, [this] { batch_.cancel(); }, limits::kProgressShowAfterMs);
   bool ended = false;
   const QMetaObject::Connection whenEnded =
-      QObject::connect(&batch_, &Batch::finished, &dialog, [&] { ended = true; });
+      QObject::connect(&batch_, &BatchEngine::finished, &dialog, [&] { ended = true; });
   const bool started = batch_.start(std::move(request), facts, settings_);
   if (started) {
     progress::waitBehindDialog(

@@ -9,7 +9,7 @@
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/tree_view.h"
 #include "session/window_routines.h"
-#include "transfer/batch_wait.h"
+#include "transfer/batch_dialogs.h"
 
 namespace remote {
 class Folders;
@@ -19,7 +19,7 @@ namespace transfer {
 
 // Each entry reads the window's selection, runs one batch while the window waits, then lists
 // each open remote folder that received files once, and reads the local lists once.
-class Batches {
+class BatchCommands {
  public:
   // The controls a batch reads its sources and targets from, and shows its changes in.
   struct Controls {
@@ -28,8 +28,8 @@ class Batches {
     toolkit::DirList& folders;
   };
 
-  Batches(inet::WinInet& library, const toolkit::MsgBoxFunction& msgBox,
-          const session::WindowRoutines& window, Controls controls, remote::Folders& folders);
+  BatchCommands(inet::WinInet& library, const toolkit::MsgBoxFunction& msgBox,
+                const session::WindowRoutines& window, Controls controls, remote::Folders& folders);
 
   // The selected nodes, files as files and folders whole, into the file list's folder.
   void getSelected();
@@ -59,7 +59,7 @@ class Batches {
   // Rebuilds the open folder nodes that changed, and `uploadTarget` though it was closed.
   void showChanges(const BatchChanges& changes, const QString& uploadTarget = {});
 
-  BatchWait wait_;
+  BatchDialogs wait_;
   toolkit::MsgBoxFunction msgBox_;
   const session::WindowRoutines& window_;
   Controls controls_;

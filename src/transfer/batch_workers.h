@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "transfer/batch.h"
+#include "transfer/batch_engine.h"
 
 namespace transfer {
 
@@ -114,12 +114,12 @@ class WorkQueue {
   std::atomic<bool> walkFinished_{true};
 };
 
-class Batch;
-class BatchRun;
+class BatchEngine;
+class BatchWorkers;
 
 // What a job runs with: the batch, and the worker's own connection and monitor.
 struct JobContext {
-  BatchRun& run;
+  BatchWorkers& run;
   inet::HINTERNET connection;
   inet::CallMonitor& monitor;
 };
@@ -166,11 +166,11 @@ Resolution resolveConflict(JobContext& context, const ConflictQuestion& question
 
 // One batch from start to end. Workers are threads with a connection each; the first uses the
 // session's own connection.
-class BatchRun {
+class BatchWorkers {
  public:
-  BatchRun(inet::WinInet& library, BatchRequest request, ConnectionFacts facts,
-           BatchSettings settings, Batch& owner);
-  ~BatchRun();  // cancels and joins
+  BatchWorkers(inet::WinInet& library, BatchRequest request, ConnectionFacts facts,
+               BatchSettings settings, BatchEngine& owner);
+  ~BatchWorkers();  // cancels and joins
 
   void start();
   void cancel();
@@ -217,7 +217,7 @@ class BatchRun {
   BatchRequest request_;
   ConnectionFacts facts_;
   BatchSettings settings_;
-  Batch& owner_;
+  BatchEngine& owner_;
   WorkQueue queue_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::atomic<int> workersLeft_{0};

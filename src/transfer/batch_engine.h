@@ -59,7 +59,7 @@ struct ConnectionFacts {
   // while the batch runs), and sends it back to `remoteFolder` at the end.
   inet::HINTERNET hConnect = 0;
   session::ServerConnection connection;  // what each further connection logs in with
-  std::string remoteFolder;  // the folder the session's connection is in, in full
+  std::string remoteFolder;              // the folder the session's connection is in, in full
 };
 
 // What the window's timer reads; every count is what is known so far.
@@ -128,17 +128,17 @@ struct BatchSummary {
   BatchRequest retryRequest;
 };
 
-class BatchRun;
+class BatchWorkers;
 
 // Runs one request at a time. Lives on the window's thread: start() returns at once, the
 // transfers run on worker threads, and finished() arrives on the window's thread. `library` is
 // the FTP library itself (not the window's progress::WorkerWinInet, which waits in a dialog).
-class Batch : public QObject {
+class BatchEngine : public QObject {
   Q_OBJECT
 
  public:
-  explicit Batch(inet::WinInet& library, QObject* parent = nullptr);
-  ~Batch() override;  // cancels a running batch and waits for it (within about a second)
+  explicit BatchEngine(inet::WinInet& library, QObject* parent = nullptr);
+  ~BatchEngine() override;  // cancels a running batch and waits for it (within about a second)
 
   void setConflictAsker(ConflictAsker asker);
   // Starts the request; false (nothing started) while another runs or without sources.
@@ -156,13 +156,13 @@ class Batch : public QObject {
   void finished();
 
  private:
-  friend class BatchRun;
+  friend class BatchWorkers;
   void onRunEnded();
   ConflictAnswer askUser(const ConflictQuestion& question) const;
 
   inet::WinInet& library_;
   ConflictAsker asker_;
-  std::unique_ptr<BatchRun> run_;
+  std::unique_ptr<BatchWorkers> run_;
   BatchSummary summary_;
 };
 

@@ -1,5 +1,5 @@
 // A running batch: its workers, each on a connection of its own, and the queue between them.
-#include "transfer/batch_run.h"
+#include "transfer/batch_workers.h"
 
 #include <sys/stat.h>
 
@@ -30,7 +30,7 @@ BatchSource withLocalFacts(BatchSource source) {
 
 }  // namespace
 
-struct BatchRun::Worker {
+struct BatchWorkers::Worker {
   int index = 0;
   inet::HINTERNET connection = 0;
   inet::CallMonitor monitor;
@@ -39,8 +39,8 @@ struct BatchRun::Worker {
   std::string current;
 };
 
-BatchRun::BatchRun(inet::WinInet& library, BatchRequest request, ConnectionFacts facts,
-                   BatchSettings settings, Batch& owner)
+BatchWorkers::BatchWorkers(inet::WinInet& library, BatchRequest request, ConnectionFacts facts,
+                           BatchSettings settings, BatchEngine& owner)
     : library_(library),
       request_(std::move(request)),
       facts_(std::move(facts)),
@@ -50,14 +50,14 @@ BatchRun::BatchRun(inet::WinInet& library, BatchRequest request, ConnectionFacts
   settings_.connections = connectionsWithin(settings);
 }
 
-BatchRun::~BatchRun() {
+BatchWorkers::~BatchWorkers() {
   cancel();
   for (auto& worker : workers_) {
     if (worker->thread.joinable()) worker->thread.join();
   }
 }
 
-void BatchRun::start() {
+void BatchWorkers::start() {
   started_ = std::chrono::steady_clock::now();
   seedQueue();
   workersLeft_ = settings_.connections;
@@ -71,11 +71,11 @@ void BatchRun::start() {
   }
 }
 
-inet::RetryClock& BatchRun::retryClock() const {
+inet::RetryClock& BatchWorkers::retryClock() const {
   return settings_.retryClock != nullptr ? *settings_.retryClock : inet::realRetryClock();
 }
 
-void BatchRun::cancel() {
+void BatchWorkers::cancel() {
   queue_.cancel();
   for (auto& worker : workers_) worker->monitor.cancelled = true;
   std::lock_guard lock(pendingMutex_);
@@ -83,7 +83,7 @@ void BatchRun::cancel() {
 }
 
 // The user's folders and files; a name that can't be taken is listed at once.
-void BatchRun::seedQueue() {
+void BatchWorkers::seedQueue() {
   std::vector<FileJob> files;
   std::vector<FolderJob> folders;
   const bool download = request_.direction == Direction::Download;
@@ -121,7 +121,7 @@ void BatchRun::seedQueue() {
   queue_.addFolders(std::move(folders));
 }
 
-void BatchRun::work(Worker& worker) {
+void BatchWorkers::work(Worker& worker) {
   library_.SetCallMonitor(&worker.monitor);
   if (worker.index == 0 && facts_.hConnect != 0) {
     worker.connection = facts_.hConnect;
@@ -149,12 +149,12 @@ void BatchRun::work(Worker& worker) {
 
 // A server that refuses another connection (421, a refused log-in, no answer) leaves the
 // batch with the connections it took: this worker simply ends, and nobody is told.
-bool BatchRun::connectWorker(Worker& worker) {
+bool BatchWorkers::connectWorker(Worker& worker) {
   worker.connection = facts_.connection.connect(library_, facts_.hOpen);
   return worker.connection != 0;
 }
 
-void BatchRun::runJob(Worker& worker, WorkQueue::Next& job) {
+void BatchWorkers::runJob(Worker& worker, WorkQueue::Next& job) {
   JobContext context{*this, worker.connection, worker.monitor};
   const std::string path = job.file ? job.file->sourcePath() : job.folder->source.path;
   {
@@ -173,13 +173,13 @@ void BatchRun::runJob(Worker& worker, WorkQueue::Next& job) {
 }
 
 // The window's idea of the session's folder holds again: the next Get or Put names it.
-void BatchRun::restoreSessionFolder() {
+void BatchWorkers::restoreSessionFolder() {
   if (!facts_.remoteFolder.empty()) {
     library_.FtpSetCurrentDirectoryA(facts_.hConnect, facts_.remoteFolder);
   }
 }
 
-void BatchRun::workerEnded() {
+void BatchWorkers::workerEnded() {
   if (--workersLeft_ != 0) return;
   if (!everConnected_ && !queue_.cancelled()) {
     for (const BatchSource& source : request_.sources) {
@@ -191,7 +191,7 @@ void BatchRun::workerEnded() {
       &owner_, [owner = &owner_] { owner->onRunEnded(); }, Qt::QueuedConnection);
 }
 
-void BatchRun::fileFound(const BatchSource& source) {
+void BatchWorkers::fileFound(const BatchSource& source) {
   ++filesKnown_;
   if (source.size) {
     bytesKnown_ += static_cast<std::int64_t>(*source.size);
@@ -200,55 +200,55 @@ void BatchRun::fileFound(const BatchSource& source) {
   }
 }
 
-void BatchRun::fileDone(std::uint64_t bytes) {
+void BatchWorkers::fileDone(std::uint64_t bytes) {
   bytesFinished_ += static_cast<std::int64_t>(bytes);
   ++filesDone_;
   std::lock_guard lock(summaryMutex_);
   ++summary_.filesTransferred;
 }
 
-void BatchRun::problem(ProblemKind kind, const BatchSource& source, const std::string& reason,
-                       inet::DWORD error) {
+void BatchWorkers::problem(ProblemKind kind, const BatchSource& source, const std::string& reason,
+                           inet::DWORD error) {
   if (!source.isFolder) ++filesDone_;
   std::lock_guard lock(summaryMutex_);
   summary_.problems.push_back(BatchProblem{kind, source.path, reason, error, source});
 }
 
-void BatchRun::conflictSkipped(const BatchSource& source, const Resolution& resolution) {
+void BatchWorkers::conflictSkipped(const BatchSource& source, const Resolution& resolution) {
   if (!source.isFolder) ++filesDone_;
   std::lock_guard lock(summaryMutex_);
   summary_.problems.push_back(BatchProblem{ProblemKind::Skipped, source.path, resolution.why, 0,
                                            source, resolution.chosen});
 }
 
-void BatchRun::skipped(const BatchSource& source, const std::string& reason) {
+void BatchWorkers::skipped(const BatchSource& source, const std::string& reason) {
   if (!source.isFolder) fileFound(source);
   problem(ProblemKind::Skipped, source, reason);
 }
 
-void BatchRun::folderCreated() {
+void BatchWorkers::folderCreated() {
   std::lock_guard lock(summaryMutex_);
   ++summary_.foldersCreated;
 }
 
-void BatchRun::changedFolder(const std::string& folder, bool remote) {
+void BatchWorkers::changedFolder(const std::string& folder, bool remote) {
   std::lock_guard lock(summaryMutex_);
   (remote ? changedRemote_ : changedLocal_).insert(folder);
 }
 
-std::shared_ptr<const RemoteFolderContents> BatchRun::knownContents(const std::string& folder) {
+std::shared_ptr<const RemoteFolderContents> BatchWorkers::knownContents(const std::string& folder) {
   std::lock_guard lock(contentsMutex_);
   const auto found = contents_.find(folder);
   return found == contents_.end() ? nullptr : found->second;
 }
 
-void BatchRun::rememberContents(const std::string& folder,
-                                std::shared_ptr<const RemoteFolderContents> contents) {
+void BatchWorkers::rememberContents(const std::string& folder,
+                                    std::shared_ptr<const RemoteFolderContents> contents) {
   std::lock_guard lock(contentsMutex_);
   contents_[folder] = std::move(contents);
 }
 
-BatchProgress BatchRun::progress() const {
+BatchProgress BatchWorkers::progress() const {
   BatchProgress progress;
   progress.filesDone = filesDone_;
   progress.filesKnown = filesKnown_;
@@ -269,7 +269,7 @@ BatchProgress BatchRun::progress() const {
 }
 
 // Over the last five seconds or so, so that the rate follows a change of pace.
-double BatchRun::rate(std::int64_t bytesDone) const {
+double BatchWorkers::rate(std::int64_t bytesDone) const {
   const double now =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   std::lock_guard lock(rateMutex_);
@@ -282,7 +282,7 @@ double BatchRun::rate(std::int64_t bytesDone) const {
   return static_cast<double>(bytesDone - bytesThen) / (now - then);
 }
 
-BatchSummary BatchRun::takeSummary() {
+BatchSummary BatchWorkers::takeSummary() {
   std::lock_guard lock(summaryMutex_);
   summary_.cancelled = queue_.cancelled();
   summary_.changedRemoteFolders.assign(changedRemote_.begin(), changedRemote_.end());

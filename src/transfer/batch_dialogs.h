@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/toolkit/message_box.h"
-#include "transfer/batch.h"
+#include "transfer/batch_engine.h"
 
 namespace transfer {
 
@@ -23,10 +23,10 @@ struct BatchChanges {
 // The window's thread waits for the batch in an event loop of its own, behind its progress
 // dialog, with the window's input held off as for a single library call; the window repaints
 // meanwhile. A cancel the user asked for ends it without any box.
-class BatchWait {
+class BatchDialogs {
  public:
   // `library` is the FTP library itself, which the batch's connections use from their threads.
-  BatchWait(inet::WinInet& library, toolkit::MsgBoxFunction msgBox);
+  BatchDialogs(inet::WinInet& library, toolkit::MsgBoxFunction msgBox);
 
   // The window the dialogs belong to and whose input is held off.
   void setOwner(QWidget* owner) { owner_ = owner; }
@@ -45,7 +45,7 @@ class BatchWait {
   // The summary; an empty one when the batch could not start.
   BatchSummary runOnce(BatchRequest request, const ConnectionFacts& facts);
 
-  Batch batch_;
+  BatchEngine batch_;
   toolkit::MsgBoxFunction msgBox_;
   QPointer<QWidget> owner_;
   BatchSettings settings_;

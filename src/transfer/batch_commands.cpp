@@ -1,20 +1,20 @@
 // The window's ways into a batch, and the window brought up to date at the end.
-#include "transfer/batches.h"
+#include "transfer/batch_commands.h"
 
 #include <algorithm>
 
 #include "platform/text/escaped_utf8.h"
 #include "remote/folders.h"
+#include "session/window_routines.h"
 #include "settings/saved_login.h"
 #include "transfer/batch_requests.h"
 #include "transfer/connections_dialog.h"
-#include "session/window_routines.h"
 
 namespace transfer {
 
-Batches::Batches(inet::WinInet& library, const toolkit::MsgBoxFunction& msgBox,
-                 const session::WindowRoutines& window, Controls controls,
-                 remote::Folders& folders)
+BatchCommands::BatchCommands(inet::WinInet& library, const toolkit::MsgBoxFunction& msgBox,
+                             const session::WindowRoutines& window, Controls controls,
+                             remote::Folders& folders)
     : wait_(library, msgBox),
       msgBox_(msgBox),
       window_(window),
@@ -26,9 +26,10 @@ Batches::Batches(inet::WinInet& library, const toolkit::MsgBoxFunction& msgBox,
       {std::clamp(saved, BatchSettings::kMinConnections, BatchSettings::kMaxConnections)});
 }
 
-void Batches::chooseConnections() {
+void BatchCommands::chooseConnections() {
   const int current = wait_.settings().connections;
-  const std::optional<int> chosen = ConnectionsDialog::ask(controls_.tree.window(), current, wait_.onDialogShown);
+  const std::optional<int> chosen =
+      ConnectionsDialog::ask(controls_.tree.window(), current, wait_.onDialogShown);
   if (!chosen || *chosen == current) return;
   wait_.setSettings({*chosen});
   if (!settings::writeConnections(*chosen)) {
@@ -39,7 +40,7 @@ void Batches::chooseConnections() {
   }
 }
 
-void Batches::getSelected() {
+void BatchCommands::getSelected() {
   if (!window_.bConnected) {
     msgBox_(QStringLiteral("Not in session"), toolkit::MsgButtons::Ok);
     return;
@@ -54,11 +55,11 @@ void Batches::getSelected() {
 
 // A drop's work runs from whatever event loop is turning when it comes, maybe one that waits for
 // a library call or a batch on the session's connection: it is dropped then.
-bool Batches::mayStart() {
+bool BatchCommands::mayStart() {
   return window_.bConnected && !window_.networkWorker.busy() && !wait_.busy();
 }
 
-void Batches::download(const QStringList& nodeKeys, const QString& localFolder) {
+void BatchCommands::download(const QStringList& nodeKeys, const QString& localFolder) {
   if (!mayStart()) return;
   QList<toolkit::TreeNode> nodes;
   for (const QString& key : nodeKeys) {
@@ -67,7 +68,7 @@ void Batches::download(const QStringList& nodeKeys, const QString& localFolder) 
   download(nodes, localFolder);
 }
 
-void Batches::download(const QList<toolkit::TreeNode>& nodes, const QString& localFolder) {
+void BatchCommands::download(const QList<toolkit::TreeNode>& nodes, const QString& localFolder) {
   const auto serverDirectoryOf = [this](const QString& path) {
     return folders_.serverDirectory(path);
   };
@@ -77,7 +78,7 @@ void Batches::download(const QList<toolkit::TreeNode>& nodes, const QString& loc
   showChanges(changes);
 }
 
-toolkit::TreeNode Batches::uploadFolder() {
+toolkit::TreeNode BatchCommands::uploadFolder() {
   const toolkit::TreeNode node = controls_.tree.selectedItem();
   if (!node || node.kind() == toolkit::NodeKind::File) {
     msgBox_(QStringLiteral("Please select a remote directory to PUT to!"), toolkit::MsgButtons::Ok);
@@ -86,7 +87,7 @@ toolkit::TreeNode Batches::uploadFolder() {
   return node;
 }
 
-void Batches::putSelected() {
+void BatchCommands::putSelected() {
   if (!window_.bConnected) return;
   const toolkit::TreeNode folder = uploadFolder();
   if (!folder) return;
@@ -100,7 +101,7 @@ void Batches::putSelected() {
   upload(paths, folder);
 }
 
-void Batches::putFolder() {
+void BatchCommands::putFolder() {
   if (!window_.bConnected) return;
   const QListWidgetItem* entry = controls_.folders.currentItem();
   if (entry == nullptr) return;
@@ -108,7 +109,7 @@ void Batches::putFolder() {
   if (folder) upload({entry->data(toolkit::DirList::kPathRole).toString()}, folder);
 }
 
-void Batches::upload(const QStringList& localPaths, const toolkit::TreeNode& folder) {
+void BatchCommands::upload(const QStringList& localPaths, const toolkit::TreeNode& folder) {
   if (!mayStart() || !folder) return;
   const QString target = folders_.serverDirectory(folder.text());
   const BatchChanges changes =
@@ -118,7 +119,7 @@ void Batches::upload(const QStringList& localPaths, const toolkit::TreeNode& fol
 }
 
 // The session's own login, as Connect made it.
-ConnectionFacts Batches::connectionFacts() const {
+ConnectionFacts BatchCommands::connectionFacts() const {
   ConnectionFacts facts;
   facts.hOpen = window_.hOpen;
   facts.hConnect = window_.hConnect;
@@ -128,7 +129,7 @@ ConnectionFacts Batches::connectionFacts() const {
 }
 
 // Parents first: a folder's listing may bring the nodes of the folders below it.
-void Batches::showChanges(const BatchChanges& changes, const QString& uploadTarget) {
+void BatchCommands::showChanges(const BatchChanges& changes, const QString& uploadTarget) {
   QStringList paths;
   for (const std::string& directory : changes.remoteFolders) {
     const QString path = folders_.treePath(fromAnsi(directory));
