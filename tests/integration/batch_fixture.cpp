@@ -77,6 +77,12 @@ transfer::ConnectionFacts BatchTest::facts() const {
   return facts;
 }
 
+transfer::BatchRequest BatchTest::dataFolderRequest(transfer::Direction direction) const {
+  if (direction == transfer::Direction::Download)
+    return {direction, {remoteFolder("/data")}, (localFolder_ / "down").string()};
+  return {direction, {localFolder(localFolder_ / "data")}, "/up"};
+}
+
 std::string BatchTest::remotePath(const std::string& relative) const {
   std::string base = server_->loginDirectory();
   if (!base.ends_with('/')) base += '/';

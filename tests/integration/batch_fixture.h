@@ -44,6 +44,9 @@ class BatchTest : public testing::TestWithParam<ServerKind> {
   transfer::BatchSummary run(const transfer::BatchRequest& request, int connections = 4,
                              std::vector<transfer::ConflictAnswer> answers = {},
                              const std::function<void(transfer::BatchEngine&)>& whileRunning = {});
+  // The served folder "data" into the local folder's "down", or the local folder's "data" into
+  // the served folder's "up".
+  transfer::BatchRequest dataFolderRequest(transfer::Direction direction) const;
   int commandsSent(const std::string& prefix) const;
   // Writes a file on the served folder's disk that the server's user may replace.
   void writeServerFile(const std::string& relative, const std::string& bytes,

@@ -61,12 +61,7 @@ TEST_P(BatchRetryTest, ADroppedFileGoesAgainAfterTheWaits) {
     fs::create_directories(serverRoot_ / "up");
     server_->restart(optionsFor(row));
     retryClock_.clear();
-    const transfer::BatchRequest request =
-        down ? transfer::BatchRequest{Direction::Download,
-                                      {remoteFolder("/data")},
-                                      (localFolder_ / "down").string()}
-             : transfer::BatchRequest{
-                   Direction::Upload, {localFolder(localFolder_ / "data")}, "/up"};
+    const transfer::BatchRequest request = dataFolderRequest(row.direction);
     const int goneOnBefore = commandsSent(row.goesOn);
     const auto summary = run(request, 1);
     EXPECT_EQ(retryClock_.waits(), row.waits);
@@ -148,12 +143,7 @@ TEST_P(BatchRefusalTest, EveryFileMetByAServerGoingDownArrivesWhole) {
     fs::create_directories(down ? localFolder_ / "down" : serverRoot_ / "up");
     server_->restart(optionsFor(row));
     retryClock_.clear();
-    const transfer::BatchRequest request =
-        down ? transfer::BatchRequest{Direction::Download,
-                                      {remoteFolder("/data")},
-                                      (localFolder_ / "down").string()}
-             : transfer::BatchRequest{
-                   Direction::Upload, {localFolder(localFolder_ / "data")}, "/up"};
+    const transfer::BatchRequest request = dataFolderRequest(row.direction);
     const auto summary = run(request, 2);
     EXPECT_TRUE(summary.problems.empty()) << summary.problems.front().reason;
     EXPECT_EQ(summary.filesTransferred, static_cast<int>(kMixedFiles.size()));
