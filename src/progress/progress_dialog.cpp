@@ -3,6 +3,7 @@
 
 #include <QLocale>
 #include <QProgressBar>
+#include <cmath>
 
 #include "platform/text/shown_text.h"
 
@@ -12,6 +13,11 @@ QString durationText(qint64 seconds) {
   if (seconds < 60) return QStringLiteral("%1 s").arg(seconds);
   if (seconds < 3600) return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
   return QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg(seconds % 3600 / 60);
+}
+
+QString timeLeftText(qint64 remaining, double bytesPerSecond) {
+  const auto seconds = static_cast<qint64>(std::ceil(static_cast<double>(remaining) / bytesPerSecond));
+  return QStringLiteral(", %1 left").arg(durationText(seconds));
 }
 
 ProgressDialog::ProgressDialog(QWidget* owner, const QString& text, Measure measure,
@@ -102,10 +108,7 @@ QString ProgressDialog::bytesLine(qint64 done, qint64 total, double seconds) con
   if (seconds < 0.5 || done <= 0) return line;
   const double rate = done / seconds;
   line += QStringLiteral(", %1/s").arg(sizeText(static_cast<qint64>(rate)));
-  if (total > done) {
-    line +=
-        QStringLiteral(", %1 left").arg(durationText(static_cast<qint64>((total - done) / rate)));
-  }
+  if (total > done) line += timeLeftText(total - done, rate);
   return line;
 }
 

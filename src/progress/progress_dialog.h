@@ -54,4 +54,8 @@ QProgressBar* prepareWaitDialog(QProgressDialog& dialog, const std::function<voi
 // "45 s", "3 min 5 s", "2 h 10 min".
 QString durationText(qint64 seconds);
 
+// ", 12 s left" for `remaining` bytes at `bytesPerSecond` (above 0). Whole seconds rounded up:
+// "0 s" only once nothing is left.
+QString timeLeftText(qint64 remaining, double bytesPerSecond);
+
 }  // namespace progress

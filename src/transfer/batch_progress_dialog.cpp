@@ -32,10 +32,8 @@ QString batchBytesLine(const BatchProgress& progress) {
   const double rate = progress.bytesPerSecond;
   if (rate < 1) return line;
   line += QStringLiteral(", %1/s").arg(sizeText(static_cast<qint64>(rate)));
-  if (whole && progress.bytesKnown > progress.bytesDone) {
-    const auto seconds = static_cast<qint64>((progress.bytesKnown - progress.bytesDone) / rate);
-    line += QStringLiteral(", %1 left").arg(progress::durationText(seconds));
-  }
+  if (whole && progress.bytesKnown > progress.bytesDone)
+    line += progress::timeLeftText(progress.bytesKnown - progress.bytesDone, rate);
   return line;
 }
 

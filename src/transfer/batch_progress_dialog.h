@@ -36,7 +36,7 @@ class BatchProgressDialog : public QProgressDialog {
   bool cancelling_ = false;
 };
 
-// The lines for a snapshot: "3 of 10 files", "1.2 MB of 5.0 MB, 300 kB/s, 12 s left", and
+// The lines for a snapshot: "3 of 10 files", "1.2 MiB of 5.0 MiB, 300 KiB/s, 12 s left", and
 // the names of the files in flight.
 QString batchProgressText(const BatchProgress& progress);
 

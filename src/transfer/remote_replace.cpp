@@ -20,37 +20,39 @@ QString questionFor(const QString& fileName, const QString& details) {
   return QStringLiteral("Replace %1 on the server (%2)?").arg(name, details);
 }
 
-// The question for the file `name` among the children of a folder node that has been listed.
-QString fromNodes(const toolkit::TreeNode& folder, const QString& name) {
+ReplaceCheck found(const QString& name, bool isFile, const QString& details) {
+  return {true, isFile ? questionFor(name, details) : QString(), false};
+}
+
+// The check for `name` among the children of a folder node that has been listed.
+ReplaceCheck fromNodes(const toolkit::TreeNode& folder, const QString& name) {
   for (toolkit::TreeNode child = folder.child(); child; child = child.next()) {
     // A link may lead to a file, which a Put of that name replaces too.
-    if (child.text() == folder.text() + QLatin1Char('/') + name && !isFolder(child.kind())) {
-      return questionFor(name, child.toolTip());
-    }
+    if (child.text() == folder.text() + QLatin1Char('/') + name)
+      return found(name, !isFolder(child.kind()), child.toolTip());
   }
-  return {};
+  return {true, {}, true};
 }
 
 struct ListingLookup {
   inet::DWORD error = inet::ERROR_NO_MORE_FILES;  // how the listing ended
-  QString question;
+  ReplaceCheck check;
 };
 
 // Looks for `name`, byte for byte, among the entries of an open listing. The further entries
 // come from memory, so this runs off the window's thread.
 ListingLookup fromListing(inet::FolderEntries& entries, const QString& name) {
-  const std::optional<inet::WIN32_FIND_DATA> entry = entries.find(toAnsi(name), isFileEntry);
-  if (!entry) return {entries.end(), {}};
+  const std::optional<inet::WIN32_FIND_DATA> entry =
+      entries.find(toAnsi(name));
+  if (!entry) return {entries.end(), {true, {}, entries.end() == inet::ERROR_NO_MORE_FILES}};
   return {inet::ERROR_NO_MORE_FILES,
-          questionFor(name, remote::describeFile(remote::detailsOf(*entry)))};
+          found(name, isFileEntry(*entry), remote::describeFile(remote::detailsOf(*entry)))};
 }
 
 }  // namespace
 
 ReplaceCheck RemoteReplace::check(const toolkit::TreeNode& folder, const QString& fileName) {
-  if (showsEntries(folder.kind())) {
-    return {true, fromNodes(folder, fileName)};
-  }
+  if (showsEntries(folder.kind())) return fromNodes(folder, fileName);
   return checkListing(folder.text(), fileName);
 }
 
@@ -59,7 +61,7 @@ ReplaceCheck RemoteReplace::checkListing(const QString& folder, const QString& f
   progress::WorkerWinInet& inet = window_.networkWorker;
   inet::FolderEntries entries(inet, window_.hConnect);
   if (!entries.opened()) {
-    if (entries.complete()) return {};
+    if (entries.complete()) return {true, {}, true};
     window_.ErrorOut(entries.end(), QStringLiteral("FtpFindFirstFile"));
     return {false, {}};
   }
@@ -67,7 +69,7 @@ ReplaceCheck RemoteReplace::checkListing(const QString& folder, const QString& f
   inet.runOffWindow(QStringLiteral("Reading %1").arg(folder),
                     [&] { lookup = fromListing(entries, fileName); });
   entries.close();
-  if (lookup.error == inet::ERROR_NO_MORE_FILES) return {true, lookup.question};
+  if (lookup.error == inet::ERROR_NO_MORE_FILES) return lookup.check;
   window_.ErrorOut(lookup.error, QStringLiteral("InternetFindNextFile"));
   return {false, {}};
 }

@@ -11,6 +11,7 @@ namespace transfer {
 struct ReplaceCheck {
   bool listed = true;  // false: the folder's listing failed, and the window reported it
   QString question;    // what to ask before the Put; empty when it replaces nothing
+  bool isNew = false;  // the folder holds nothing of that name: the Put may store straight to it
 };
 
 // A Put replaces the server's file whole, and it may be the only copy, so the user decides. A

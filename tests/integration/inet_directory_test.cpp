@@ -12,8 +12,16 @@ class InetDirectoryTest : public InetTest {
  protected:
   testsupport::RemoteTree serverTree() const override {
     // "deeper" on top is where a relative change from the wrong place lands.
-    return {{"sub", "sub/deeper", "deeper", " two  spaces ", "quote\"inside"},
-            {{"sub/in-sub.txt", "s"}, {"top.txt", "t"}}};
+    testsupport::RemoteTree tree{{"sub", "sub/deeper", "deeper"},
+                                 {{"sub/in-sub.txt", "s"}, {"top.txt", "t"}}};
+    for (const std::string& name : spacedNames()) tree.folders.push_back(name);
+    return tree;
+  }
+  // Some servers (pure-ftpd) turn a name's last space into "_" when they make it: a trailing
+  // space is asked for on our own servers only.
+  std::vector<std::string> spacedNames() const {
+    if (external()) return {" two  spaces", "quote\"inside"};
+    return {" two  spaces", " two  spaces ", "quote\"inside"};
   }
   std::string onlyOwnServersBecause() const override { return {}; }
   // Where the connection starts: the login directory, or on an external server the test's
@@ -38,10 +46,11 @@ TEST_P(InetDirectoryTest, AbsoluteRelativeAndParentChanges) {
 }
 
 TEST_P(InetDirectoryTest, NamesWithSpacesAndQuotesAreKeptWhole) {
-  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, below(" two  spaces ")));
-  EXPECT_EQ(currentDirectory(connection_), below(" two  spaces "));
-  ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, below("quote\"inside")));
-  EXPECT_EQ(currentDirectory(connection_), below("quote\"inside"));
+  for (const std::string& name : spacedNames()) {
+    SCOPED_TRACE("[" + name + "]");
+    ASSERT_TRUE(inet_->FtpSetCurrentDirectoryA(connection_, below(name))) << lastResponse();
+    EXPECT_EQ(currentDirectory(connection_), below(name));
+  }
 }
 
 TEST_P(InetDirectoryTest, RefusedChangeKeepsTheConnectionAndTheDirectory) {

@@ -4,6 +4,7 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <random>
@@ -332,6 +333,43 @@ TEST_P(RealServerResumeTest, KeptPartialGoesOnWithRest) {
   EXPECT_TRUE(readFile(local) == content);
   EXPECT_EQ(std::count(commands_.begin(), commands_.end(), "REST 123456"), 1);
   EXPECT_EQ(folderNames(localFolder_), std::vector<std::string>{"big.bin"});
+}
+
+// Only the rest of the file moves, once, whatever size the server's 150 reply names (proftpd
+// names the rest alone). Where the server offers a checksum (VANTREO_TEST_FTP_CHECKSUM says it
+// does), the joined file is checked by it: a kept byte changed since is caught, and the file
+// then comes whole, once more.
+TEST_P(RealServerResumeTest, TheRestMovesOnceAndTheJoinedFileIsChecked) {
+  const bool checksumOffered = std::getenv("VANTREO_TEST_FTP_CHECKSUM") != nullptr;
+  const std::string content = randomContent(kFileSize, 11);
+  const std::string local = (localFolder_ / "big.bin").string();
+  const ListedFile listed{kFileSize, 1700000000};
+  const auto sent = [this](std::string_view start) {
+    return std::count_if(commands_.begin(), commands_.end(),
+                         [start](const std::string& command) { return command.starts_with(start); });
+  };
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "a kept byte changed" : "the file's own start");
+    // Without a checksum a changed byte of the right length can't be told.
+    if (changed && !checksumOffered) continue;
+    std::string kept = content.substr(0, 123456);
+    if (changed) kept[1000] = static_cast<char>(kept[1000] ^ 1);
+    const std::string partialFile = partialPathFor(local);
+    writeFile(partialFile, kept);
+    ASSERT_TRUE(writePartialRecord(
+        partialFile, PartialSource{server_->serverText(), remotePath("big.bin"), listed}));
+    commands_.clear();
+    ASSERT_TRUE(inet_->FtpGetFileResumableA(connection_, "big.bin", local, false, 0,
+                                            FTP_TRANSFER_TYPE_BINARY | FTP_FLAG_RESUME, listed))
+        << inet_->GetLastError() << " " << lastResponse();
+    EXPECT_TRUE(readFile(local) == content);
+    EXPECT_EQ(sent("REST 123456"), 1);
+    EXPECT_EQ(sent("RETR "), changed ? 2 : 1);
+    if (checksumOffered) {
+      EXPECT_EQ(sent("HASH ") + sent("XSHA") + sent("XMD5 ") + sent("XCRC "), 1);
+    }
+    fs::remove(local);
+  }
 }
 
 INSTANTIATE_FOR_EVERY_SERVER(RealServerResumeTest);

@@ -37,7 +37,10 @@ class InetTransferTest : public InetTest {
   // closed to uploads, skip themselves.
   std::string onlyOwnServersBecause() const override { return {}; }
   testsupport::RemoteTree serverTree() const override {
-    return {{"sub"}, {{"binary.bin", binaryBytes(3 << 20)}, {"text.txt", "l1\r\nl2\nl3\r\n"}}};
+    return {{"sub"},
+            {{"binary.bin", binaryBytes(3 << 20)},
+             {"text.txt", "l1\r\nl2\nl3\r\n"},
+             {"lines.txt", "l1\nl2\nl3\n"}}};
   }
   void prepareServerFolder(const fs::path& root) override {
     fs::create_directories(root / "readonly");
@@ -88,9 +91,17 @@ TEST_P(InetTransferTest, AFileChangedSinceItWasListedStillDownloadsWhole) {
   EXPECT_EQ(readFile(localFolder_ / "text.txt"), grown);
 }
 
+// A file of Unix lines comes with LF whether the server sends CR LF (which we turn back) or
+// sends the file as it is. A file that already holds CR LF is asked of our own servers alone:
+// others may add a CR to each line end regardless (pure-ftpd), which then reads as two.
 TEST_P(InetTransferTest, AsciiDownloadEndsLinesWithLf) {
-  ASSERT_TRUE(get("text.txt", localFolder_ / "text.txt", false, FTP_TRANSFER_TYPE_ASCII));
-  EXPECT_EQ(readFile(localFolder_ / "text.txt"), "l1\nl2\nl3\n");
+  std::vector<std::string> names{"lines.txt"};
+  if (!external()) names.push_back("text.txt");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(get(name, localFolder_ / name, false, FTP_TRANSFER_TYPE_ASCII));
+    EXPECT_EQ(readFile(localFolder_ / name), "l1\nl2\nl3\n");
+  }
 }
 
 TEST_P(InetTransferTest, BinaryUploadIsByteForByte) {

@@ -260,21 +260,29 @@ class AnonymousUpload : public ServerWindow {
   }
 };
 
-// The first Put finds out that its temporary file can be neither renamed nor deleted, puts the
-// file under its own name and says what it left; the next goes straight to its name.
+// The first Put, of a name the folder listed (a replacement, though the file went meanwhile),
+// finds out that its temporary file can be neither renamed nor deleted, puts the file under its
+// own name and says what it left; the next goes straight to its name.
 TEST_P(AnonymousUpload, OneTemporaryFileIsLeftAndNamedThenUploadsGoStraight) {
+  writeBytes(serverFolder() / "upload/first.txt", "old");
   harness_->start();
   h().connect(server(), QString(), QString());
   ASSERT_TRUE(h()->bConnected) << h().boxes.texts().join("|").toStdString();
+  h().doubleClickNode(node("upload"));
+  fs::remove(serverFolder() / "upload/first.txt");
 
+  h().boxes.answer({toolkit::MsgAnswer::Yes});  // to replace the file the folder listed
   put("first.txt", "the first file");
   EXPECT_EQ(readBytes(serverFolder() / "upload/first.txt"), "the first file");
   const std::set<std::string> left = temporaryFiles();
   ASSERT_EQ(left.size(), 1u);
   const QString temporary = QString::fromStdString(*left.begin());
-  EXPECT_EQ(h().boxes.texts(), QStringList{"The upload of first.txt left the temporary file " +
-                                           temporary + " on the server: it could not be deleted."});
-  EXPECT_EQ(h().boxes.shown.front().buttons, toolkit::MsgButtons::Ok);
+  QStringList texts = h().boxes.texts();
+  ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
+  EXPECT_TRUE(texts.takeFirst().startsWith("Replace first.txt on the server ("));
+  EXPECT_EQ(texts, QStringList{"The upload of first.txt left the temporary file " + temporary +
+                               " on the server: it could not be deleted."});
+  EXPECT_EQ(h().boxes.shown.back().buttons, toolkit::MsgButtons::Ok);
 
   h().boxes.clear();
   put("second.txt", "the second file");

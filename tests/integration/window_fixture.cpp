@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include "integration/inet_fixture.h"
 
@@ -50,8 +51,17 @@ void ServerWindow::SetUp() {
   if (!server_) SKIP_OR_FAIL_WITHOUT_SERVER(GetParam(), whyNot);
   if (GetParam() == ServerKind::External) makeWorkFolderOnExternalServer();
   // A dropped transfer is tried again at once: the waits are only recorded.
-  library_ = inet::makeCurlWinInet({10, 10, 10, &retryClock_});
+  library_ = inet::makeCurlWinInet({10, 10, 10, &retryClock_},
+                                   inet::commandsTo([this](const std::string& command) {
+                                     const std::lock_guard lock(commandsLock_);
+                                     commands_.push_back(command);
+                                   }));
   harness_ = std::make_unique<WindowHarness>(*library_);
+}
+
+std::vector<std::string> ServerWindow::takeCommands() {
+  const std::lock_guard lock(commandsLock_);
+  return std::exchange(commands_, {});
 }
 
 // A folder of the test's own, so that what the server's folder holds does not count.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -78,6 +79,8 @@ class ServerWindow : public testing::TestWithParam<ServerKind> {
   void selectLocalFile(const QString& name);
   fs::path localFolder() const { return harness_->workDir.path().toStdString(); }
   fs::path serverFolder() const { return server_->root(); }
+  // The commands the library sent since the last call, in order (from any thread).
+  std::vector<std::string> takeCommands();
 
   std::unique_ptr<testsupport::FtpServer> server_;
   testsupport::TestRetryClock retryClock_;
@@ -92,6 +95,8 @@ class ServerWindow : public testing::TestWithParam<ServerKind> {
   fs::path serverRoot_;
   QString workFolder_;    // below the login directory
   std::string workPath_;  // absolute on the server; empty on our own servers
+  std::mutex commandsLock_;
+  std::vector<std::string> commands_;
 };
 
 std::string kindName(const testing::TestParamInfo<ServerKind>& info);

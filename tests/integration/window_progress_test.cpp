@@ -162,7 +162,7 @@ TEST_P(Progress, CancelAStalledGetKeepsTheLocalFile) {
   // The total is known whether the server's 150 reply names it (vsftpd) or only the listing
   // did (pyftpdlib).
   ASSERT_EQ(details_.size(), 1);
-  EXPECT_TRUE(details_[0].contains(" of 16.0 MB")) << details_[0].toStdString();
+  EXPECT_TRUE(details_[0].contains(" of 16.0 MiB")) << details_[0].toStdString();
   EXPECT_LT(seconds, 3.0);
   EXPECT_GT(ticks, 20) << "the window's thread handled its timers meanwhile";
   // The question to replace the local file, and nothing after the cancel.

@@ -1,6 +1,8 @@
 // Get and Put in the real window against real servers, with the bytes checked on disk.
 #include "integration/window_fixture.h"
 
+#include <algorithm>
+
 namespace windowtest {
 namespace {
 
@@ -102,8 +104,52 @@ TEST_P(Transfer, PutIntoTheRootAClosedAndAnOpenFolder) {
   h->cmdPut_Click();                          // already open: rebuilt, nothing twice
   EXPECT_EQ(h.childrenOf(workNode("incoming")), QStringList{"up.bin:leaf"});
   ASSERT_EQ(h.boxes.texts().size(), 1);
-  EXPECT_TRUE(h.boxes.texts()[0].startsWith("Replace up.bin on the server (195.3 kB, "))
+  EXPECT_TRUE(h.boxes.texts()[0].startsWith("Replace up.bin on the server (195.3 KiB, "))
       << h.boxes.texts()[0].toStdString();
+}
+
+// A name the open folder doesn't list goes straight to the server under that name; one it
+// lists is replaced through a temporary name and a rename, so a broken upload never cuts the
+// old file short. The new file's Put and the relisting take at most nine commands.
+TEST_P(Transfer, APutOfANewFileGoesStraightToItsNameAReplacementThroughATemporaryOne) {
+  connectAndOpenWork();
+  WindowHarness& h = *harness_;
+  h.doubleClickNode(workNode("incoming"));
+  const std::string bytes = randomBytes(5000, 4);
+  writeBytes(localFolder() / "new.bin", bytes);
+  const auto storedTo = [](const std::vector<std::string>& commands) {
+    std::vector<std::string> names;
+    for (const std::string& command : commands) {
+      if (!command.starts_with("STOR ")) continue;
+      const std::string path = command.substr(5);
+      names.push_back(path.substr(path.rfind('/') + 1));
+    }
+    return names;
+  };
+  const auto renames = [](const std::vector<std::string>& commands) {
+    return std::count_if(commands.begin(), commands.end(), [](const std::string& command) {
+      return command.starts_with("RNFR ") || command.starts_with("RNTO ");
+    });
+  };
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing" : "new");
+    selectLocalFile("new.bin");
+    selectWork("incoming");
+    if (replacing) h.boxes.answer({toolkit::MsgAnswer::Yes});
+    takeCommands();
+    h->cmdPut_Click();
+    const std::vector<std::string> commands = takeCommands();
+    std::string sent;
+    for (const std::string& command : commands) sent += command + "|";
+    EXPECT_TRUE(remoteBytes("incoming/new.bin") == bytes);
+    EXPECT_EQ(h.childrenOf(workNode("incoming")), QStringList{"new.bin:leaf"});
+    ASSERT_EQ(storedTo(commands).size(), 1u) << sent;
+    EXPECT_EQ(storedTo(commands)[0] == "new.bin", !replacing) << sent;
+    EXPECT_EQ(renames(commands), replacing ? 2 : 0) << sent;
+    if (!replacing) {
+      EXPECT_LE(commands.size(), 9u) << sent;
+    }
+  }
 }
 
 TEST_P(Transfer, AFailedPutLeavesTheNodeUnchanged) {

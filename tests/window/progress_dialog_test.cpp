@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 
@@ -65,6 +66,37 @@ TEST(ProgressDialog, CancelByButtonEscapeOrCloseCancelsTheCallAndStaysUp) {
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.detail(), "Cancelling...");
     EXPECT_EQ(dialog.labelText(), "Reading /\nCancelling...");
+  }
+}
+
+// Sizes in powers of 1024 under their own names, across each unit's edges; time left never says
+// "0 s" while any byte is still to come.
+TEST(ProgressDialog, SizesReadInIecUnitsAndTimeLeftRoundsUp) {
+  const std::vector<std::pair<qint64, QString>> sizes = {
+      {0, "0 bytes"},
+      {1023, "1023 bytes"},
+      {1024, "1.0 KiB"},
+      {(1 << 20) - (1 << 10) * 52 / 10, "1018.8 KiB"},
+      {1 << 20, "1.0 MiB"},
+      {300'000'000, "286.1 MiB"},
+      {qint64{1} << 30, "1.0 GiB"},
+  };
+  const QLocale c(QLocale::C);
+  const QLocale before;
+  QLocale::setDefault(c);
+  for (const auto& [size, text] : sizes) EXPECT_EQ(sizeText(size), text) << size;
+  QLocale::setDefault(before);
+  const struct {
+    qint64 remaining;
+    double rate;
+    const char* text;
+  } times[] = {
+      {0, 100, ", 0 s left"},     {1, 1e9, ", 1 s left"},        {100, 100, ", 1 s left"},
+      {101, 100, ", 2 s left"},   {5950, 100, ", 1 min 0 s left"}, {6001, 100, ", 1 min 1 s left"},
+      {360000, 100, ", 1 h 0 min left"},
+  };
+  for (const auto& t : times) {
+    EXPECT_EQ(progress::timeLeftText(t.remaining, t.rate), t.text) << t.remaining << " at " << t.rate;
   }
 }
 

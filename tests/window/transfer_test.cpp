@@ -110,9 +110,11 @@ TEST_F(Transfer, PutIntoTheRootLandsInTheLoginDirectory) {
   select("srv");
   harness->cmdPut_Click();
   EXPECT_EQ(library.callCount("FtpSetCurrentDirectoryA /home/u"), 2);
-  EXPECT_EQ(
-      library.callCount("FtpPutFileA " + harness.workDir.path().toStdString() + "/up.txt up.txt 2"),
-      1);
+  // The listing shows no up.txt: straight to its name.
+  EXPECT_EQ(library.callCount("FtpPutFileA " + harness.workDir.path().toStdString() +
+                              "/up.txt up.txt " +
+                              std::to_string(2 | inet::FTP_FLAG_TARGET_IS_NEW)),
+            1);
   EXPECT_EQ(harness->TreeView1->node("srv").image(), "root");
   EXPECT_EQ(harness.childrenOf("srv"), (QStringList{"docs:closed", "a.txt:leaf", "up.txt:leaf"}));
 }

@@ -145,9 +145,10 @@ class FtpConnection {
   std::optional<std::uint64_t> announcedDownloadSize() const;
   std::optional<std::uint64_t> listedSize(const std::string& remoteName) const;
   std::optional<std::int64_t> listedTime(const std::string& remoteName) const;
-  // `listed`: the size the folder's listing gave, if any.
+  // `listed`: the size the folder's listing gave, if any; `kept`: the bytes the local file held
+  // before a REST the server took (0: none).
   bool receivedWhole(const std::string& remoteName, std::optional<std::uint64_t> listed,
-                     std::uint64_t received);
+                     std::uint64_t received, std::uint64_t kept);
   std::optional<std::uint64_t> sizeOnServer(const std::string& remoteName);
   const Reply* commandOnNamed(const std::string& command);
 

@@ -78,9 +78,14 @@ std::optional<std::uint64_t> FtpConnection::announcedDownloadSize() const {
 // the server names it (vsftpd); otherwise the folder's listing does (pyftpdlib), and a file
 // that doesn't match its listing is asked for its size, since it may simply have changed
 // since: a SIZE only then keeps the usual download at its round trips.
+// After a REST some servers (proftpd) name only the bytes still to come: the whole must then
+// still be the file's size, or a server that took REST and sent from the start would pass.
 bool FtpConnection::receivedWhole(const std::string& remoteName,
-                                  std::optional<std::uint64_t> listed, std::uint64_t received) {
-  if (const auto announced = announcedDownloadSize()) return *announced == received;
+                                  std::optional<std::uint64_t> listed, std::uint64_t received,
+                                  std::uint64_t kept) {
+  const auto announced = announcedDownloadSize();
+  if (announced && *announced == received) return true;
+  if (announced && (kept == 0 || *announced != received - kept)) return false;
   return !listed || *listed == received || sizeOnServer(remoteName) == received;
 }
 
@@ -149,10 +154,13 @@ Outcome FtpConnection::receive(const std::string& remoteName, DownloadTarget& ta
   if (monitor != nullptr && listed) monitor->bytesTotal = static_cast<std::int64_t>(*listed);
   if (monitor != nullptr) monitor->bytesBefore = static_cast<std::int64_t>(target.size());
   bool restAnswered = target.size() == 0;
+  std::uint64_t kept = target.size();
   auto startOverWhereRestRefused = [&] {
     restAnswered = true;
     const Reply* reply = transcript_.replyTo(rest);
-    return (reply != nullptr && reply->code == 350) || target.restart();
+    if (reply != nullptr && reply->code == 350) return true;
+    kept = 0;
+    return target.restart();
   };
   request.onData = [&](std::string_view bytes) {
     if (!restAnswered && !startOverWhereRestRefused()) return false;
@@ -164,7 +172,7 @@ Outcome FtpConnection::receive(const std::string& remoteName, DownloadTarget& ta
   if (target.failure()) return Outcome::failure(target.failure()->error, outcome.reply);
   if (!outcome.ok()) return outcome;
   // ASCII transfers change the size on the way.
-  if (type == TransferType::Binary && !receivedWhole(remoteName, listed, target.size())) {
+  if (type == TransferType::Binary && !receivedWhole(remoteName, listed, target.size(), kept)) {
     how = Received::WrongSize;
     return Outcome::failure(ERROR_INTERNET_CONNECTION_ABORTED, outcome.reply);
   }

@@ -5,8 +5,7 @@
 #include <algorithm>
 
 QString sizeText(qint64 size) {
-  if (size < 1024) return QStringLiteral("%1 bytes").arg(size);
-  return QLocale().formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat);
+  return QLocale().formattedDataSize(size, 1, QLocale::DataSizeIecFormat);
 }
 
 bool holdsControlCharacter(const QString& text) {

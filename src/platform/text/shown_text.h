@@ -3,8 +3,8 @@
 
 #include <QString>
 
-// "512 bytes" below 1 KiB, else "3.4 MB" as the locale words it (QLocale::formattedDataSize,
-// powers of 1024 with the traditional unit names).
+// "512 bytes" below 1 KiB, else "3.4 MiB" as the locale words it: powers of 1024 under their
+// own names (KiB, MiB, GiB), so a size never reads as a larger decimal one.
 QString sizeText(qint64 size);
 
 // A server may list names with line ends, NUL or other control characters in them. They are
