@@ -95,7 +95,7 @@ bool TreeDelete::plan(WinInet& library, HINTERNET connection, CallMonitor& monit
 // The tree may show a link to a folder as a folder: its parent's listing, with links shown as
 // links, tells. A link is deleted as a link, so nothing it leads to is ever listed.
 bool TreeDelete::stillAFolder(WinInet& library, HINTERNET connection) {
-  if (!library.FtpSetCurrentDirectoryA(connection, parentOf(path_))) {
+  if (!library.FtpSetCurrentDirectoryA(connection, folderOf(path_))) {
     failures_.push_back({std::string(), reasonOf(library)});
     return false;
   }
