@@ -3,6 +3,7 @@
 
 #include "platform/inet/wininet_helpers.h"
 #include "platform/text/escaped_utf8.h"
+#include "platform/text/shown_text.h"
 #include "remote/file_details.h"
 #include "session/window_routines.h"
 
@@ -15,7 +16,7 @@ bool isFileEntry(const inet::WIN32_FIND_DATA& entry) {
 }
 
 QString questionFor(const QString& fileName, const QString& details) {
-  const QString name = withReplacementMarks(fileName);
+  const QString name = quotedName(fileName);
   if (details.isEmpty()) return QStringLiteral("Replace %1 on the server?").arg(name);
   return QStringLiteral("Replace %1 on the server (%2)?").arg(name, details);
 }
