@@ -13,6 +13,9 @@ namespace remote {
 // is unknown (an invalid date).
 QString describeFile(qint64 size, const QDateTime& modified);
 QString describeFile(const toolkit::NodeDetails& details);
+// A listed file's tooltip: its name on the first line, as the tree may show only the end of
+// its path, then its size and date.
+QString fileToolTip(const QString& name, const toolkit::NodeDetails& details);
 
 // A listed file's size and date; folders and links to folders have nothing to tell.
 toolkit::NodeDetails detailsOf(const inet::WIN32_FIND_DATA& record);

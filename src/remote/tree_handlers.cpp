@@ -35,8 +35,8 @@ void fmPellomar::LoadTreeImages() {
   // forgets its entries.
   TreeView1->setTreeStyle({toolkit::TreeStyle::Lines, toolkit::TreeStyle::Pictures});
   // Size and date are what users weigh before a Get.
-  TreeView1->describe = [](const toolkit::NodeDetails& details) {
-    return remote::describeFile(details);
+  TreeView1->describe = [](const QString& name, const toolkit::NodeDetails& details) {
+    return remote::fileToolTip(name, details);
   };
 }
 

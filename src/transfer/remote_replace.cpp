@@ -26,7 +26,8 @@ QString fromNodes(const toolkit::TreeNode& folder, const QString& name) {
   for (toolkit::TreeNode child = folder.child(); child; child = child.next()) {
     // A link may lead to a file, which a Put of that name replaces too.
     if (child.text() == folder.text() + QLatin1Char('/') + name && !isFolder(child.kind())) {
-      return questionFor(name, child.toolTip());
+      const toolkit::NodeDetails details = child.details();
+      return questionFor(name, details.size >= 0 ? remote::describeFile(details) : QString());
     }
   }
   return {};

@@ -103,14 +103,15 @@ TEST_P(DailyUse, AGetOfMenuDatLeavesTheSavedLoginAlone) {
   EXPECT_EQ(readBytes(fs::path(home.path().toStdString()) / "Menu.dat"), remoteBytes("Menu.dat"));
 }
 
-TEST_P(DailyUse, AFileNodeShowsItsSizeAndDateAsItsTooltip) {
+TEST_P(DailyUse, AFileNodeShowsItsNameSizeAndDateAsItsTooltip) {
   connectAndOpenWork();
   const auto toolTip = [this](const QString& below) {
     return h()->TreeView1->node(workNode(below)).toolTip();
   };
-  EXPECT_TRUE(toolTip("small.bin").startsWith("512 bytes, ")) << toolTip("small.bin").toStdString();
+  EXPECT_TRUE(toolTip("small.bin").startsWith("small.bin\n512 bytes, "))
+      << toolTip("small.bin").toStdString();
   if (!external()) {
-    EXPECT_EQ(toolTip("small.bin"), "512 bytes, " + shownDate(kModified));
+    EXPECT_EQ(toolTip("small.bin"), "small.bin\n512 bytes, " + shownDate(kModified));
   }
   EXPECT_EQ(toolTip("docs"), "") << "a folder has no size to show";
 }
