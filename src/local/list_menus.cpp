@@ -93,7 +93,7 @@ void ListMenus::showFileMenu(const QPoint& point) {
     addEntryItems(files_,
                   childPath(files_->path(), item->data(toolkit::FileList::kNameRole).toString()));
   }
-  addItem(QStringLiteral("&New folder"), [this] { newFolder(); });
+  addItem(QStringLiteral("&New folder"), [this] { newFolder(files_->path()); });
   popUp(files_, point);
 }
 
@@ -112,8 +112,10 @@ void ListMenus::showFolderMenu(const QPoint& point) {
     } else {
       addItem(QStringLiteral("&Open"), [this, path] { open(path); });
     }
+    addItem(QStringLiteral("&New folder"), [this, path] { newFolder(path); });
+  } else {
+    addItem(QStringLiteral("&New folder"), [this] { newFolder(folders_->path()); });
   }
-  addItem(QStringLiteral("&New folder"), [this] { newFolder(); });
   popUp(folders_, point);
 }
 
@@ -191,26 +193,28 @@ void ListMenus::rename(const QString& path, const QString& newName) {
   refresh(error == 0 ? target : path);
 }
 
-// Made at once under a free name, then named in place as the desktop's file managers do.
-void ListMenus::newFolder() {
+// Made at once under a free name, then named in place as the desktop's file managers do. The
+// folder list shows only the open folder's subfolders, so a folder made elsewhere opens the
+// folder it was made in, where it can be named.
+void ListMenus::newFolder(const QString& folder) {
   for (int attempt = 1; attempt <= kMaxNewFolderTries; ++attempt) {
     const QString name =
         attempt == 1 ? QStringLiteral("New folder") : QStringLiteral("New folder %1").arg(attempt);
-    const QString path = childPath(folders_->path(), name);
+    const QString path = childPath(folder, name);
     if (::mkdir(toAnsi(path).c_str(), 0777) == 0) {
+      if (folder != folders_->path() && !folders_->setPath(folder)) return;
       refresh(path);
       startRename(folders_, path);
       return;
     }
     if (errno != EEXIST) {
       tell(QStringLiteral("No folder could be made in %1: %2.")
-               .arg(withReplacementMarks(folders_->path()),
-                    QString::fromLocal8Bit(std::strerror(errno))));
+               .arg(withReplacementMarks(folder), QString::fromLocal8Bit(std::strerror(errno))));
       return;
     }
   }
   tell(QStringLiteral("No folder could be made in %1: every name up to \"New folder %2\" is taken.")
-           .arg(withReplacementMarks(folders_->path()))
+           .arg(withReplacementMarks(folder))
            .arg(kMaxNewFolderTries));
 }
 

@@ -19,7 +19,8 @@ struct ListMenuActions {
 };
 
 // Upload, Open (the desktop's default program), Rename (in place), Move to trash (never a plain
-// delete: without a trash nothing is deleted) and New folder, for the entry under the pointer.
+// delete: without a trash nothing is deleted) and New folder, for the entry under the pointer;
+// New folder makes the folder inside the folder whose menu it is, or in the open folder.
 // A right-click selects that entry as a left click would (a file already among several selected
 // keeps them all selected). The menus are popups, and their work follows the click once the menu
 // is gone.
@@ -46,7 +47,8 @@ class ListMenus : public QObject {
   void moveToTrash(const QString& path);
   void startRename(QListWidget* list, const QString& path);
   void rename(const QString& path, const QString& newName);
-  void newFolder();
+  // In `folder`, which the folder list then shows open.
+  void newFolder(const QString& folder);
   // Both lists read again; `select` (a path) is selected where a list shows it.
   void refresh(const QString& select = {});
   void tell(const QString& text);

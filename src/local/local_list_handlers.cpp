@@ -14,7 +14,9 @@ void fmPellomar::Drive1_Change() {
   Dir1->setPath(Drive1->drive());
 }
 
-// A folder the file list can't read leaves it empty; the folder list stays usable.
+// A folder the file list can't read leaves it empty; the folder list stays usable. The drive
+// list shows the drive of wherever the folder list went, without moving it there.
 void fmPellomar::Dir1_Change() {
   File1->setPath(Dir1->path());
+  Drive1->showDriveOf(Dir1->path());
 }

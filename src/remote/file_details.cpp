@@ -29,6 +29,10 @@ QString describeFile(const toolkit::NodeDetails& details) {
   return describeFile(details.size, modified);
 }
 
+QString fileToolTip(const QString& name, const toolkit::NodeDetails& details) {
+  return shownName(name) + QLatin1Char('\n') + describeFile(details);
+}
+
 toolkit::NodeDetails detailsOf(const inet::WIN32_FIND_DATA& record) {
   if (record.dwFileAttributes & inet::FILE_ATTRIBUTE_DIRECTORY) return {};
   return {static_cast<qint64>(inet::sizeOf(record)), secondsSince1970(record.ftLastWriteTime)};

@@ -9,10 +9,13 @@
 
 namespace remote {
 
-// "512 bytes, 2026-12-16 11:20" or "3.4 MB, ..." in local time; the size alone when the date
+// "512 bytes, 2026-12-16 11:20" or "3.4 MiB, ..." in local time; the size alone when the date
 // is unknown (an invalid date).
 QString describeFile(qint64 size, const QDateTime& modified);
 QString describeFile(const toolkit::NodeDetails& details);
+// A listed file's tooltip: its name on the first line, as the tree may show only the end of
+// its path, then its size and date.
+QString fileToolTip(const QString& name, const toolkit::NodeDetails& details);
 
 // A listed file's size and date; folders and links to folders have nothing to tell.
 toolkit::NodeDetails detailsOf(const inet::WIN32_FIND_DATA& record);

@@ -2,6 +2,7 @@
 #include "remote/rename.h"
 
 #include "platform/text/escaped_utf8.h"
+#include "platform/text/shown_text.h"
 #include "platform/toolkit/in_place_editor.h"
 #include "remote/folders.h"
 #include "remote/remote_path.h"
@@ -57,10 +58,11 @@ bool Rename::mayRename(const toolkit::TreeNode& node, const QString& newName) {
   }
   const QString newKey = node.parent().text() + QLatin1Char('/') + newName;
   if (!tree_.node(newKey)) return true;
+  // Yes may replace the server's only copy of the other entry: No is the default.
   return msgBox_(QStringLiteral("%1 already exists. Rename %2 to it anyway? The server "
                                 "may replace it.")
-                     .arg(withReplacementMarks(newName), withReplacementMarks(oldName)),
-                 toolkit::MsgButtons::YesNo) == toolkit::MsgAnswer::Yes;
+                     .arg(quotedName(newName), quotedName(oldName)),
+                 toolkit::MsgButtons::YesNoDefaultNo) == toolkit::MsgAnswer::Yes;
 }
 
 }  // namespace remote

@@ -142,39 +142,42 @@ bool ServerFiles::planned(std::vector<Deletion>& deletions) {
   return ready;
 }
 
+// Yes deletes what may be the server's only copy: No is the default, so Enter keeps it.
 bool ServerFiles::confirmed(const std::vector<Deletion>& deletions) {
-  if (deletions.size() > 1) return confirmedSeveral(deletions);
-  const TreeDelete& deletion = *deletions.front().work;
-  const QString shown = readableName(lastNameOf(deletions.front().key));
-  const DeleteCounts& counts = deletion.counts();
-  QString question = QStringLiteral("Delete \"%1\" from the server?").arg(shown);
-  if (deletion.isFolder() && counts.folders + counts.files == 1) {
-    question = QStringLiteral("Delete the empty folder \"%1\" from the server?").arg(shown);
-  } else if (deletion.isFolder()) {
-    question = QStringLiteral(
-                   "Delete the folder \"%1\" from the server, with everything in it: "
-                   "%2 and %3, %4 in all?")
-                   .arg(shown, counted(counts.files, "file", "files"),
-                        counted(counts.folders - 1, "folder", "folders"), sizeText(counts.bytes));
-  }
-  return msgBox_(question, toolkit::MsgButtons::YesNo) == toolkit::MsgAnswer::Yes;
+  const QString question =
+      deletions.size() > 1 ? questionForSeveral(deletions) : questionForOne(deletions.front());
+  return msgBox_(question, toolkit::MsgButtons::YesNoDefaultNo) == toolkit::MsgAnswer::Yes;
 }
 
-bool ServerFiles::confirmedSeveral(const std::vector<Deletion>& deletions) {
+QString ServerFiles::questionForOne(const Deletion& deletion) {
+  const QString shown = quotedName(lastNameOf(deletion.key));
+  const DeleteCounts& counts = deletion.work->counts();
+  if (!deletion.work->isFolder()) return QStringLiteral("Delete %1 from the server?").arg(shown);
+  if (counts.folders + counts.files == 1)
+    return QStringLiteral("Delete the empty folder %1 from the server?").arg(shown);
+  return QStringLiteral(
+             "Delete the folder %1 from the server, with everything in it: %2 and %3, %4 in all?")
+      .arg(shown, counted(counts.files, "file", "files"),
+           counted(counts.folders - 1, "folder", "folders"), sizeText(counts.bytes));
+}
+
+QString ServerFiles::questionForSeveral(const std::vector<Deletion>& deletions) {
   DeleteCounts total;
+  QStringList names;
   for (const Deletion& deletion : deletions) {
+    names << lastNameOf(deletion.key);
     total.files += deletion.work->counts().files;
     total.folders += deletion.work->counts().folders;
     total.bytes += deletion.work->counts().bytes + deletion.listedBytes;
   }
-  const QString question =
-      QStringLiteral(
-          "Delete these %1 items from the server, with everything in them: %2 and %3, "
-          "%4 in all?")
-          .arg(deletions.size())
-          .arg(counted(total.files, "file", "files"), counted(total.folders, "folder", "folders"),
-               sizeText(total.bytes));
-  return msgBox_(question, toolkit::MsgButtons::YesNo) == toolkit::MsgAnswer::Yes;
+  const QString files = counted(total.files, "file", "files");
+  if (total.folders == 0) {
+    return QStringLiteral("Delete %1 from the server: %2, %3 in all?")
+        .arg(quotedNames(names), files, sizeText(total.bytes));
+  }
+  return QStringLiteral("Delete %1 from the server, with everything in them: %2 and %3, %4 in all?")
+      .arg(quotedNames(names), files, counted(total.folders, "folder", "folders"),
+           sizeText(total.bytes));
 }
 
 // Whatever went leaves the tree; whatever stays keeps its node, its place and its folding.

@@ -42,7 +42,8 @@ class ServerFiles {
   static QString shownItems(const std::vector<Deletion>& deletions);
   bool planned(std::vector<Deletion>& deletions);
   bool confirmed(const std::vector<Deletion>& deletions);
-  bool confirmedSeveral(const std::vector<Deletion>& deletions);
+  static QString questionForOne(const Deletion& deletion);
+  static QString questionForSeveral(const std::vector<Deletion>& deletions);
   // False when cancelled.
   bool run(std::vector<Deletion>& deletions);
   void removeDeletedNodes(const Deletion& deletion);

@@ -35,8 +35,8 @@ void fmPellomar::LoadTreeImages() {
   // forgets its entries.
   TreeView1->setTreeStyle({toolkit::TreeStyle::Lines, toolkit::TreeStyle::Pictures});
   // Size and date are what users weigh before a Get.
-  TreeView1->describe = [](const toolkit::NodeDetails& details) {
-    return remote::describeFile(details);
+  TreeView1->describe = [](const QString& name, const toolkit::NodeDetails& details) {
+    return remote::fileToolTip(name, details);
   };
 }
 
@@ -49,7 +49,10 @@ void fmPellomar::AddListingToTree(const QString& parentPath) {
   worker_.runOffWindow(QStringLiteral("Reading %1").arg(parentPath),
                        [&] { children = remote_->listing.nodes(colNames, colAttrs); });
   toolkit::TreeNode last = TreeView1->addChildren(parentPath, std::move(children));
+  // As many entries as fit show below the node listed, which stays in view whatever their
+  // number: after Connect that is the server's node, which tells where the user is.
   if (last) last.ensureVisible();
+  if (toolkit::TreeNode listed = TreeView1->node(parentPath)) listed.ensureVisible();
 }
 
 void fmPellomar::RemoveChildNodes(toolkit::TreeNode node) {

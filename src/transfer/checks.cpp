@@ -49,9 +49,9 @@ bool Checks::confirmReplace(const QString& localFile) const {
   const std::optional<toolkit::LocalEntry> existing = toolkit::localEntry(localFile);
   if (!existing || existing->isFolder) return true;
   const QString name = localFile.mid(localFile.lastIndexOf(QLatin1Char('/')) + 1);
-  const QString question = QStringLiteral("Replace the existing %1 (%2)?")
-                               .arg(withReplacementMarks(name),
-                                    remote::describeFile(existing->size, existing->modified));
+  const QString question =
+      QStringLiteral("Replace the existing %1 (%2)?")
+          .arg(quotedName(name), remote::describeFile(existing->size, existing->modified));
   return msgBox_(question, toolkit::MsgButtons::YesNo) == toolkit::MsgAnswer::Yes;
 }
 

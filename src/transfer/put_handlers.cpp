@@ -44,7 +44,7 @@ void fmPellomar::cmdPut_Click() {
       transfer::RemoteReplace(routines_, *TreeView1).check(node, fileName);
   if (!replace.listed) return;
   if (!replace.question.isEmpty() &&
-      MsgBox(replace.question, toolkit::MsgButtons::YesNo) != toolkit::MsgAnswer::Yes) {
+      MsgBox(replace.question, toolkit::MsgButtons::YesNoDefaultNo) != toolkit::MsgAnswer::Yes) {
     return;
   }
   // Storing anyway would write into whatever folder is current, over a file of that name.

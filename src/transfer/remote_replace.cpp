@@ -3,6 +3,7 @@
 
 #include "platform/inet/wininet_helpers.h"
 #include "platform/text/escaped_utf8.h"
+#include "platform/text/shown_text.h"
 #include "remote/file_details.h"
 #include "session/window_routines.h"
 
@@ -15,7 +16,7 @@ bool isFileEntry(const inet::WIN32_FIND_DATA& entry) {
 }
 
 QString questionFor(const QString& fileName, const QString& details) {
-  const QString name = withReplacementMarks(fileName);
+  const QString name = quotedName(fileName);
   if (details.isEmpty()) return QStringLiteral("Replace %1 on the server?").arg(name);
   return QStringLiteral("Replace %1 on the server (%2)?").arg(name, details);
 }
@@ -28,8 +29,11 @@ ReplaceCheck found(const QString& name, bool isFile, const QString& details) {
 ReplaceCheck fromNodes(const toolkit::TreeNode& folder, const QString& name) {
   for (toolkit::TreeNode child = folder.child(); child; child = child.next()) {
     // A link may lead to a file, which a Put of that name replaces too.
-    if (child.text() == folder.text() + QLatin1Char('/') + name)
-      return found(name, !isFolder(child.kind()), child.toolTip());
+    if (child.text() == folder.text() + QLatin1Char('/') + name) {
+      const toolkit::NodeDetails details = child.details();
+      return found(name, !isFolder(child.kind()),
+                   details.size >= 0 ? remote::describeFile(details) : QString());
+    }
   }
   return {true, {}, true};
 }

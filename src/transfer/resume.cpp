@@ -26,7 +26,7 @@ std::optional<inet::PartialDownload> Resume::partialFor(inet::HINTERNET hConnect
 
 Resume::Choice Resume::ask(const QString& name, const inet::PartialDownload& partial) const {
   const QString text = QStringLiteral("An earlier download of %1 broke off: %2 of %3 received.")
-                           .arg(withReplacementMarks(name), sizeText(qint64(partial.received)),
+                           .arg(quotedName(name), sizeText(qint64(partial.received)),
                                 sizeText(qint64(partial.size)));
   switch (msgBox_(text, toolkit::MsgButtons::ResumeStartOver)) {
     case toolkit::MsgAnswer::Yes:

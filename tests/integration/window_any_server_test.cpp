@@ -68,7 +68,7 @@ TEST_P(AnyServer, GetReplacesTheLocalFileAndPutSendsItBackByteForByte) {
   h.boxes.answer({toolkit::MsgAnswer::Yes});
   h->cmdGet_Click();
   ASSERT_EQ(h.boxes.texts().size(), 1) << h.boxes.texts().join("|").toStdString();
-  EXPECT_TRUE(h.boxes.texts()[0].startsWith("Replace the existing " + kGot + " (19 bytes, "));
+  EXPECT_TRUE(h.boxes.texts()[0].startsWith("Replace the existing \"" + kGot + "\" (19 bytes, "));
   h.boxes.clear();
   EXPECT_TRUE(readBytes(localFolder() / kGot.toStdString()) == bytes);
   EXPECT_EQ(h->File1->findItems(kGot, Qt::MatchExactly).size(), 1);
@@ -79,7 +79,7 @@ TEST_P(AnyServer, GetReplacesTheLocalFileAndPutSendsItBackByteForByte) {
   h.boxes.answer({toolkit::MsgAnswer::Yes});  // an earlier run may have left the file there
   h->cmdPut_Click();
   for (const QString& text : h.boxes.texts()) {
-    EXPECT_TRUE(text.startsWith("Replace " + kPut + " on the server (")) << text.toStdString();
+    EXPECT_TRUE(text.startsWith("Replace \"" + kPut + "\" on the server (")) << text.toStdString();
   }
   EXPECT_TRUE(remote_->get(kPut.toStdString()) == bytes) << remote_->failure();
   EXPECT_EQ(h.childrenOf(testNode("")).count(kPut + ":leaf"), 1);

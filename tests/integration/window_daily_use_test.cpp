@@ -103,14 +103,15 @@ TEST_P(DailyUse, AGetOfMenuDatLeavesTheSavedLoginAlone) {
   EXPECT_EQ(readBytes(fs::path(home.path().toStdString()) / "Menu.dat"), remoteBytes("Menu.dat"));
 }
 
-TEST_P(DailyUse, AFileNodeShowsItsSizeAndDateAsItsTooltip) {
+TEST_P(DailyUse, AFileNodeShowsItsNameSizeAndDateAsItsTooltip) {
   connectAndOpenWork();
   const auto toolTip = [this](const QString& below) {
     return h()->TreeView1->node(workNode(below)).toolTip();
   };
-  EXPECT_TRUE(toolTip("small.bin").startsWith("512 bytes, ")) << toolTip("small.bin").toStdString();
+  EXPECT_TRUE(toolTip("small.bin").startsWith("small.bin\n512 bytes, "))
+      << toolTip("small.bin").toStdString();
   if (!external()) {
-    EXPECT_EQ(toolTip("small.bin"), "512 bytes, " + shownDate(kModified));
+    EXPECT_EQ(toolTip("small.bin"), "small.bin\n512 bytes, " + shownDate(kModified));
   }
   EXPECT_EQ(toolTip("docs"), "") << "a folder has no size to show";
 }
@@ -123,7 +124,7 @@ TEST_P(DailyUse, GetAsksBeforeReplacingALocalFile) {
   selectWork("small.bin");
   h().boxes.answer({MsgAnswer::No});
   h()->cmdGet_Click();
-  EXPECT_EQ(h().boxes.texts(), QStringList{"Replace the existing small.bin (5 bytes, " +
+  EXPECT_EQ(h().boxes.texts(), QStringList{"Replace the existing \"small.bin\" (5 bytes, " +
                                            shownDate(kModified - 3600) + ")?"});
   EXPECT_EQ(h().boxes.shown.back().buttons, toolkit::MsgButtons::YesNo);
   EXPECT_EQ(readBytes(local), "older");
@@ -145,9 +146,9 @@ TEST_P(DailyUse, PutAsksBeforeReplacingAFileOnTheServer) {
   };
   const std::vector<Case> cases = {
       {"", "small.bin",
-       "Replace small.bin on the server (512 bytes, " +
+       "Replace \"small.bin\" on the server (512 bytes, " +
            (external() ? QString() : shownDate(kModified) + ")?")},
-      {"docs", "plan.txt", "Replace plan.txt on the server (16 bytes"},
+      {"docs", "plan.txt", "Replace \"plan.txt\" on the server (16 bytes"},
       {"drop", "plan.txt", ""},
   };
   for (const Case& c : cases) {
@@ -167,7 +168,7 @@ TEST_P(DailyUse, PutAsksBeforeReplacingAFileOnTheServer) {
     }
     ASSERT_EQ(h().boxes.texts().size(), 1) << h().boxes.texts().join("|").toStdString();
     EXPECT_TRUE(h().boxes.texts()[0].startsWith(c.question)) << h().boxes.texts()[0].toStdString();
-    EXPECT_EQ(h().boxes.shown[0].buttons, toolkit::MsgButtons::YesNo);
+    EXPECT_EQ(h().boxes.shown[0].buttons, toolkit::MsgButtons::YesNoDefaultNo);
     EXPECT_EQ(remoteBytes(remote), before) << "No sends nothing";
     h().boxes.clear();
     h().boxes.answer({MsgAnswer::Yes});

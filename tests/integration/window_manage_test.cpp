@@ -4,8 +4,11 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 
 #include "integration/window_fixture.h"
+#include "platform/toolkit/in_place_editor.h"
 
 namespace windowtest {
 namespace {
@@ -37,6 +40,28 @@ class Manage : public ServerWindow {
   QMenu* contextMenuOn(const QString& key) {
     return treeprobe::contextMenuOn(*h()->TreeView1, key);
   }
+  // The nodes of `belows` selected together, as ctrl-clicks select them.
+  void selectAll(const QStringList& belows) {
+    select(belows.front());
+    for (const QString& below : belows.mid(1)) {
+      h()->TreeView1->node(node(below)).ensureVisible();
+      QTest::mouseClick(h()->TreeView1->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                        treeprobe::rectOf(*h()->TreeView1, node(below)).center());
+    }
+    ASSERT_EQ(h()->TreeView1->selectedItems().size(), belows.size());
+  }
+  // The names quoted, in the tree's order (the server's), as a question lists its items.
+  QStringList quotedInTreeOrder(QStringList belows) {
+    const auto top = [this](const QString& below) {
+      return treeprobe::rectOf(*h()->TreeView1, node(below)).top();
+    };
+    std::sort(belows.begin(), belows.end(),
+              [&](const QString& a, const QString& b) { return top(a) < top(b); });
+    QStringList quoted;
+    for (const QString& below : belows) quoted << "\"" + below.section('/', -1) + "\"";
+    return quoted;
+  }
+  QString inTreeOrder(const QStringList& belows) { return quotedInTreeOrder(belows).join(" and "); }
   QStringList itemsOf(QMenu* menu) {
     QStringList texts;
     for (QAction* action : menu->actions()) texts << action->text();
@@ -121,8 +146,9 @@ TEST_P(Manage, SeveralSelectedItemsGoAfterOneQuestion) {
   h().boxes.answer({MsgAnswer::No});
   press(Qt::Key_Delete);
   EXPECT_EQ(h().boxes.texts(),
-            QStringList{"Delete these 2 items from the server, with everything in them: "
-                        "4 files and 2 folders, 17 bytes in all?"})
+            QStringList{"Delete " + inTreeOrder({"top.txt", "docs"}) +
+                        " from the server, with everything in them: 4 files and 2 folders, 17 "
+                        "bytes in all?"})
       << h().boxes.texts().join('|').toStdString();
   EXPECT_TRUE(fs::exists(serverFolder() / "top.txt")) << "No keeps them";
   h().boxes.clear();
@@ -137,6 +163,77 @@ TEST_P(Manage, SeveralSelectedItemsGoAfterOneQuestion) {
 }
 
 // A refusal in one item leaves the others done, and one report lists what stays.
+// Every question whose Yes deletes or replaces something on the server has No as its default,
+// and names its items in quotes; several items are named, the first few of them, and only
+// folders among them bring "with everything in them".
+TEST_P(Manage, QuestionsThatDestroyDefaultToNoAndQuoteTheirNames) {
+  connect();
+  h().doubleClickNode(node("docs"));
+  writeBytes(localFolder() / "top.txt", "local");
+  const auto deleting = [this](const QStringList& belows) {
+    return [this, belows] {
+      selectAll(belows);
+      press(Qt::Key_Delete);
+    };
+  };
+  const auto renamingTopTo = [this](const QString& newName) {
+    return [this, newName] {
+      select("top.txt");
+      press(Qt::Key_F2);
+      toolkit::InPlaceEditor* editor = toolkit::InPlaceEditor::openOver(h()->TreeView1);
+      ASSERT_NE(editor, nullptr);
+      editor->setText(newName);
+      QTest::keyClick(editor, Qt::Key_Return);
+      QTest::qWait(0);  // the rename follows the key
+    };
+  };
+  const QStringList four = quotedInTreeOrder({"top.txt", "keep", "locked", "link-to-keep"});
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    QString question;  // the whole question, or its start where it ends with "..."
+  } rows[] = {
+      {"a file", deleting({"top.txt"}), "Delete \"top.txt\" from the server?"},
+      {"a folder", deleting({"docs"}),
+       "Delete the folder \"docs\" from the server, with everything in it: 3 files and 1 "
+       "folder, 14 bytes in all?"},
+      {"two files", deleting({"docs/plan.txt", "docs/notes.txt"}),
+       "Delete " + inTreeOrder({"docs/plan.txt", "docs/notes.txt"}) +
+           " from the server: 2 files, 10 bytes in all?"},
+      {"a file and a folder", deleting({"top.txt", "keep"}),
+       "Delete " + inTreeOrder({"top.txt", "keep"}) +
+           " from the server, with everything in them: 2 files and 1 folder, 7 bytes in all?"},
+      {"four items", deleting({"top.txt", "keep", "locked", "link-to-keep"}),
+       "Delete " + four.mid(0, 3).join(", ") +
+           " and 1 more from the server, with everything in them: ..."},
+      {"a rename onto a sibling", renamingTopTo("keep"),
+       "\"keep\" already exists. Rename \"top.txt\" to it anyway? The server may replace it."},
+      {"a Put over a file",
+       [this] {
+         selectLocalFile("top.txt");
+         select("");
+         h()->cmdPut_Click();
+       },
+       "Replace \"top.txt\" on the server (3 bytes, ..."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    h().boxes.clear();
+    row.act();
+    ASSERT_EQ(h().boxes.shown.size(), 1u) << h().boxes.texts().join('|').toStdString();
+    const QString text = h().boxes.shown[0].text;
+    if (row.question.endsWith("...")) {
+      EXPECT_TRUE(text.startsWith(row.question.chopped(3))) << text.toStdString();
+    } else {
+      EXPECT_EQ(text, row.question);
+    }
+    EXPECT_EQ(h().boxes.shown[0].buttons, toolkit::MsgButtons::YesNoDefaultNo);
+  }
+  EXPECT_EQ(readBytes(serverFolder() / "top.txt"), "top") << "No keeps everything";
+  EXPECT_EQ(readBytes(serverFolder() / "docs" / "plan.txt"), "plan");
+  EXPECT_EQ(readBytes(serverFolder() / "keep" / "kept.txt"), "kept");
+}
+
 TEST_P(Manage, WhatOneOfSeveralItemsKeepsIsReportedOnce) {
   connect();
   h().doubleClickNode(node("locked"));

@@ -56,7 +56,7 @@ TEST_P(Names, LatinOneNamesStayTwoNodesAndComeBackByteForByte) {
   select(e9);
   h->cmdGet_Click();
   ASSERT_EQ(h.boxes.texts().size(), 1);
-  EXPECT_TRUE(h.boxes.texts()[0].startsWith("Replace the existing caf\uFFFD.txt (7 bytes, "))
+  EXPECT_TRUE(h.boxes.texts()[0].startsWith("Replace the existing \"caf\uFFFD.txt\" (7 bytes, "))
       << h.boxes.texts()[0].toStdString();
 }
 

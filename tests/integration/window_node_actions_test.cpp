@@ -93,7 +93,7 @@ TEST_P(NodeActions, RenameOntoASiblingAsksAndShowsWhatTheServerDid) {
   h().boxes.answer({toolkit::MsgAnswer::Yes});
   renameTo("a.txt", "b.txt");
   ASSERT_EQ(h().boxes.shown.size(), 1u);
-  EXPECT_TRUE(h().boxes.shown[0].text.startsWith("b.txt already exists."));
+  EXPECT_TRUE(h().boxes.shown[0].text.startsWith("\"b.txt\" already exists."));
   // Both servers rename over a file, as the system's rename does.
   EXPECT_FALSE(onDisk("a.txt"));
   EXPECT_EQ(bytesOnDisk("b.txt"), "aaa");

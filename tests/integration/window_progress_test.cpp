@@ -167,7 +167,7 @@ TEST_P(Progress, CancelAStalledGetKeepsTheLocalFile) {
   EXPECT_GT(ticks, 20) << "the window's thread handled its timers meanwhile";
   // The question to replace the local file, and nothing after the cancel.
   ASSERT_EQ(h().boxes.texts().size(), 1) << h().boxes.texts().join("|").toStdString();
-  EXPECT_TRUE(h().boxes.texts()[0].startsWith("Replace the existing big.bin ("));
+  EXPECT_TRUE(h().boxes.texts()[0].startsWith("Replace the existing \"big.bin\" ("));
   EXPECT_EQ(readBytes(localFolder() / "big.bin"), "the old copy");
   EXPECT_EQ(namesIn(localFolder()), withPartialOf(known, "big.bin"))
       << "no temporary file but the hidden partial download is left behind";
@@ -218,7 +218,7 @@ TEST_P(Progress, CancelAStalledPutLeavesTheLocalFileAndNothingOnTheServer) {
     }
     QStringList texts = h().boxes.texts();
     ASSERT_FALSE(texts.isEmpty());
-    EXPECT_TRUE(texts.takeFirst().startsWith("Replace up.bin on the server (12 bytes"));
+    EXPECT_TRUE(texts.takeFirst().startsWith("Replace \"up.bin\" on the server (12 bytes"));
     EXPECT_EQ(texts, expected);
     EXPECT_EQ(left.size(), c.backAtCancel ? 0u : 1u);
   }

@@ -67,7 +67,7 @@ TEST_P(ResumeWindow, NextGetAsksAndEachAnswerDoesItsPart) {
     const ScriptedMsgBox::Shown& question = harness_->boxes.shown.front();
     EXPECT_EQ(question.buttons, toolkit::MsgButtons::ResumeStartOver);
     EXPECT_EQ(question.text.toStdString(),
-              "An earlier download of big.bin broke off: 293.0 KiB of 976.6 KiB received.");
+              "An earlier download of \"big.bin\" broke off: 293.0 KiB of 976.6 KiB received.");
     EXPECT_EQ(harness_->boxes.shown.size(), 1u) << "nothing else is asked or reported";
     EXPECT_EQ(fs::exists(target()), row.fetched);
     if (row.fetched) {

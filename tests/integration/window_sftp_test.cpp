@@ -198,7 +198,7 @@ TEST_F(SftpWindow, AKeptPartialAsksAndResumeGoesOnFromIt) {
   ASSERT_EQ(h.boxes.shown.size(), 1u) << h.boxes.texts().join("|").toStdString();
   EXPECT_EQ(h.boxes.shown[0].buttons, toolkit::MsgButtons::ResumeStartOver);
   EXPECT_EQ(h.boxes.shown[0].text.toStdString(),
-            "An earlier download of big.bin broke off: 293.0 KiB of 976.6 KiB received.");
+            "An earlier download of \"big.bin\" broke off: 293.0 KiB of 976.6 KiB received.");
   // A durable (write-through) partial goes on from its last whole block.
   const std::string got = inettest::readFile(target);
   const std::size_t from = got.find_first_not_of('k');

@@ -104,7 +104,7 @@ TEST_P(Transfer, PutIntoTheRootAClosedAndAnOpenFolder) {
   h->cmdPut_Click();                          // already open: rebuilt, nothing twice
   EXPECT_EQ(h.childrenOf(workNode("incoming")), QStringList{"up.bin:leaf"});
   ASSERT_EQ(h.boxes.texts().size(), 1);
-  EXPECT_TRUE(h.boxes.texts()[0].startsWith("Replace up.bin on the server (195.3 KiB, "))
+  EXPECT_TRUE(h.boxes.texts()[0].startsWith("Replace \"up.bin\" on the server (195.3 KiB, "))
       << h.boxes.texts()[0].toStdString();
 }
 

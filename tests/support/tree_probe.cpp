@@ -5,9 +5,68 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <cstdio>
 
 namespace treeprobe {
+
+namespace {
+
+// A paint engine that keeps the texts drawn through it and draws nothing. It claims every
+// feature, so that QPainter hands it the texts rather than their outlines.
+class TextRecorder : public QPaintEngine {
+ public:
+  TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+  Type type() const override { return QPaintEngine::User; }
+
+  QStringList texts;
+};
+
+class RecordingDevice : public QPaintDevice {
+ public:
+  explicit RecordingDevice(QSize size) : size_(size) {}
+  QPaintEngine* paintEngine() const override { return &engine; }
+  mutable TextRecorder engine;
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth:
+        return size_.width();
+      case PdmHeight:
+        return size_.height();
+      case PdmDepth:
+        return 32;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return 96;
+      case PdmDevicePixelRatioScaled:
+        return static_cast<int>(devicePixelRatioFScale());
+      default:
+        return 1;
+    }
+  }
+
+ private:
+  QSize size_;
+};
+
+}  // namespace
+
+QStringList drawnTexts(QWidget& widget) {
+  RecordingDevice device(widget.size());
+  widget.render(&device);
+  return device.engine.texts;
+}
 
 QModelIndex shown(const QTreeView& view, const QString& text) {
   const QAbstractItemModel& model = *view.model();

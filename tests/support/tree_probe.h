@@ -31,6 +31,8 @@ QMenu* contextMenuOn(QTreeView& view, const QString& text);
 // The kind whose picture is keyed `key` ("leaf", "closed", ...): tests write listings in the
 // pictures they expect to see.
 toolkit::NodeKind kindShownAs(const QString& key);
+// Every text the widget draws when it paints itself whole, as drawn (elided where it is).
+QStringList drawnTexts(QWidget& widget);
 // The letters after each text's "&", lower case: as many as texts when each is unique.
 QSet<QChar> mnemonicsOf(const QStringList& texts);
 

@@ -89,7 +89,8 @@ TEST_F(TransferChecksTest, GetAsksOnlyBeforeReplacingALocalFile) {
     EXPECT_EQ(checks().mayGet(QStringLiteral("srv/old.txt"), QStringLiteral("old.txt"), folder()),
               answer == MsgAnswer::Yes);
     ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_TRUE(shown_[0].text.startsWith(QStringLiteral("Replace the existing old.txt (5 bytes")))
+    EXPECT_TRUE(
+        shown_[0].text.startsWith(QStringLiteral("Replace the existing \"old.txt\" (5 bytes")))
         << shown_[0].text.toStdString();
     EXPECT_EQ(shown_[0].buttons, MsgButtons::YesNo);
   }

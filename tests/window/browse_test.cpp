@@ -177,7 +177,8 @@ TEST_F(Browse, ARefusedFolderIsReportedNotListedAndStaysClosed) {
   EXPECT_EQ(harness.childrenOf("srv/docs"), (QStringList{"old:closed", "b.txt:leaf"}));
 }
 
-TEST_F(Browse, ManyEntriesAreAddedWholeWithTheLastOneVisible) {
+// The folder opened stays in view, its first entries below it, however many there are.
+TEST_F(Browse, ManyEntriesAreAddedWholeWithTheFolderInView) {
   auto& entries = library.listings["/docs"].entries;
   entries.clear();
   for (int i = 0; i < 40000; ++i) entries.push_back({"f" + std::to_string(i), 128});
@@ -185,8 +186,10 @@ TEST_F(Browse, ManyEntriesAreAddedWholeWithTheLastOneVisible) {
   harness.doubleClickNode("srv/docs");
   EXPECT_EQ(harness.childrenOf("srv/docs").size(), 40000);
   ASSERT_TRUE(harness->TreeView1->node("srv/docs/f39999"));
-  const QRect last = treeprobe::rectOf(*harness->TreeView1, "srv/docs/f39999");
-  EXPECT_TRUE(harness->TreeView1->viewport()->rect().intersects(last));
+  const QRect viewport = harness->TreeView1->viewport()->rect();
+  EXPECT_TRUE(viewport.contains(treeprobe::rectOf(*harness->TreeView1, "srv/docs")));
+  EXPECT_TRUE(viewport.contains(treeprobe::rectOf(*harness->TreeView1, "srv/docs/f0")));
+  EXPECT_FALSE(viewport.intersects(treeprobe::rectOf(*harness->TreeView1, "srv/docs/f39999")));
 }
 
 }  // namespace

@@ -40,6 +40,23 @@ TEST_F(LocalLists, AnUnreadableDriveFallsBackToTheSystemDriveSilently) {
   EXPECT_EQ(harness->File1->path(), "/");
 }
 
+// Wherever the folder list goes, the drive list shows the drive holding it, without moving
+// the lists to that drive's top.
+TEST_F(LocalLists, TheDriveListFollowsTheFolderList) {
+  const QString workDrive = harness->Drive1->drive();
+  ASSERT_EQ(workDrive, QDir::currentPath());
+  const QString sub = harness.workDir.path() + "/sub";
+  for (const QString& folder :
+       {QStringLiteral("/"), sub, QStringLiteral("/"), harness.workDir.path()}) {
+    SCOPED_TRACE(folder.toStdString());
+    ASSERT_TRUE(harness->Dir1->setPath(folder));
+    EXPECT_EQ(harness->Drive1->drive(), folder == "/" ? QStringLiteral("/") : workDrive);
+    EXPECT_EQ(harness->Dir1->path(), QDir::cleanPath(folder));
+    EXPECT_EQ(harness->File1->path(), QDir::cleanPath(folder));
+  }
+  EXPECT_TRUE(harness.boxes.shown.empty());
+}
+
 TEST_F(LocalLists, WorkBeforeDuringAndAfterAConnection) {
   library.listings["/"].entries = {{"a.txt"}};
   const QString sub = harness.workDir.path() + "/sub";

@@ -202,12 +202,33 @@ TEST_F(LocalMenus, NewFolderIsMadeAndNamedInPlace) {
   typeName(harness->Dir1, "named");
   EXPECT_TRUE(QFileInfo(root() + "/named").isDir());
   EXPECT_FALSE(QFile::exists(root() + "/New folder"));
-  ASSERT_TRUE(choose(harness->Dir1, "sub", "&New folder"));
+  ASSERT_TRUE(choose(harness->File1, "", "&New folder"));
   typeName(harness->Dir1, "ignored", Qt::Key_Escape);
-  ASSERT_TRUE(choose(harness->Dir1, "sub", "&New folder"));
+  ASSERT_TRUE(choose(harness->File1, "", "&New folder"));
   typeName(harness->Dir1, "ignored", Qt::Key_Escape);
   EXPECT_TRUE(QFileInfo(root() + "/New folder").isDir());
   EXPECT_TRUE(QFileInfo(root() + "/New folder 2").isDir());
+  EXPECT_TRUE(harness.boxes.shown.empty()) << harness.boxes.texts().join("|").toStdString();
+}
+
+// A folder's menu makes the new folder inside that folder, a subfolder's or an ancestor's, and
+// opens it there so that the new folder is named in place; the lists and the drive follow.
+TEST_F(LocalMenus, NewFolderFromAFoldersMenuIsMadeInsideThatFolder) {
+  const QString sub = QDir::cleanPath(root() + "/sub");
+  ASSERT_TRUE(choose(harness->Dir1, "sub", "&New folder"));
+  EXPECT_TRUE(QFileInfo(sub + "/New folder").isDir());
+  EXPECT_FALSE(QFile::exists(root() + "/New folder")) << "made in the open folder";
+  EXPECT_EQ(harness->Dir1->path(), sub);
+  EXPECT_EQ(harness->File1->path(), sub);
+  typeName(harness->Dir1, "made in sub");
+  EXPECT_TRUE(QFileInfo(sub + "/made in sub").isDir());
+  EXPECT_FALSE(QFile::exists(sub + "/New folder"));
+
+  ASSERT_TRUE(choose(harness->Dir1, QDir(root()).dirName(), "&New folder"));
+  typeName(harness->Dir1, "made in root");
+  EXPECT_TRUE(QFileInfo(root() + "/made in root").isDir());
+  EXPECT_EQ(harness->Dir1->path(), QDir::cleanPath(root()));
+  EXPECT_EQ(harness->Drive1->drive(), QDir::cleanPath(root())) << "the drive of the lists";
   EXPECT_TRUE(harness.boxes.shown.empty()) << harness.boxes.texts().join("|").toStdString();
 }
 

@@ -40,7 +40,7 @@ class TreeChanges : public TreeViewTest {
     view.addChildren("S/b", listed({"z"}, {"leaf"}));
     view.add("S/a", Relationship::Child, "S/a/own", "S/a/own", NodeKind::File);
     view.add("S/a/x", Relationship::Child, "alone", "alone", NodeKind::File);
-    view.describe = [](const toolkit::NodeDetails& details) {
+    view.describe = [](const QString&, const toolkit::NodeDetails& details) {
       return QString::number(details.size);
     };
     view.node("S/a/x/deep").ensureVisible();

@@ -121,7 +121,7 @@ TEST_F(TreeManage, ASiblingsNameIsAskedAboutFirst) {
   renameWithKeys("srv/a.txt", "b.txt");
   ASSERT_EQ(harness.boxes.shown.size(), 1u);
   EXPECT_EQ(harness.boxes.shown[0].text,
-            "b.txt already exists. Rename a.txt to it anyway? The server may replace it.");
+            "\"b.txt\" already exists. Rename \"a.txt\" to it anyway? The server may replace it.");
   EXPECT_TRUE(callsOf("FtpRenameFileA").empty());
   EXPECT_TRUE(tree()->node("srv/b.txt"));
 

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -387,9 +389,35 @@ TEST_F(TreeViewTest, ChildrenAddedAtOnceAreFoundByKeyAtAnyDepth) {
 
 // Children made on another thread (as a large listing's are) join as if added there: in order,
 // with their keys as text, their pictures' keys and details, skipping known names.
+// A node's text is its whole path; a narrow tree draws the path's end, where the names differ,
+// and cuts the start alike for every node of a folder. A short path shows whole.
+TEST_F(TreeViewTest, ANarrowTreeShowsTheEndOfEachPath) {
+  const QString folder = "127.0.0.1:2141/tree/with/a/long/way/down/to/the";
+  addPaths({"127.0.0.1:2141"});
+  view.add("127.0.0.1:2141", Relationship::Child, folder, folder, NodeKind::Folder);
+  view.addChildren(folder, listed({"first file.txt", "second file.txt"}, {"leaf", "leaf"}));
+  view.node(folder + "/second file.txt").ensureVisible();
+  EXPECT_EQ(view.node(folder + "/first file.txt").text(), folder + "/first file.txt");
+  QApplication::processEvents();
+
+  const QStringList drawn = treeprobe::drawnTexts(view);
+  EXPECT_TRUE(drawn.contains("127.0.0.1:2141")) << drawn.join('|').toStdString();
+  for (const QString name : {"/first file.txt", "/second file.txt"}) {
+    const auto shown = std::find_if(drawn.begin(), drawn.end(),
+                                    [&](const QString& text) { return text.endsWith(name); });
+    ASSERT_NE(shown, drawn.end()) << drawn.join('|').toStdString();
+    EXPECT_TRUE(shown->startsWith(QChar(0x2026))) << shown->toStdString();
+    EXPECT_LT(shown->size(), (folder + name).size());
+    EXPECT_LE(view.fontMetrics().horizontalAdvance(*shown), view.viewport()->width());
+  }
+  EXPECT_FALSE(view.horizontalScrollBar()->isVisible()) << "nothing to scroll to";
+}
+
 TEST_F(TreeViewTest, ChildrenPreparedOnAnotherThreadJoinInOrder) {
   addPaths(kSample);
-  view.describe = [](const toolkit::NodeDetails& details) { return QString::number(details.size); };
+  view.describe = [](const QString& name, const toolkit::NodeDetails& details) {
+    return name + ":" + QString::number(details.size);
+  };
   toolkit::PreparedChildren children;
   const NodeKind leaf = NodeKind::File;
   const NodeKind closed = NodeKind::Folder;
@@ -406,7 +434,7 @@ TEST_F(TreeViewTest, ChildrenPreparedOnAnotherThreadJoinInOrder) {
   EXPECT_EQ(view.node("S/a/p1").image(), "leaf");
   EXPECT_EQ(view.node("S/a/p2").image(), "closed");
   EXPECT_EQ(view.node("S/a/x").image(), "closed") << "a known key keeps its node";
-  EXPECT_EQ(treeprobe::toolTipOf(view, "S/a/p1"), "42");
+  EXPECT_EQ(treeprobe::toolTipOf(view, "S/a/p1"), "p1:42") << "described by its name, not path";
   EXPECT_EQ(treeprobe::toolTipOf(view, "S/a/p2"), "") << "no details, no tooltip";
   EXPECT_FALSE(view.node("S/a/never made"));
   EXPECT_EQ(view.node("S/a/p1").next(), view.node("S/a/p2"));

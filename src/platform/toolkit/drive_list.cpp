@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QStorageInfo>
 
 namespace toolkit {
@@ -59,15 +60,18 @@ QString systemDriveFor(const QString& name) {
 
 DriveList::DriveList(DrivesProvider drives, QWidget* parent, const QString& startFolder)
     : QComboBox(parent) {
-  const QStringList names = drives ? drives() : QStringList();
-  addItems(names);
-  // Start on the drive holding the start folder: the one whose name is its longest prefix.
-  const QString current =
-      QDir::cleanPath(startFolder.isEmpty() ? QDir::currentPath() : startFolder);
+  addItems(drives ? drives() : QStringList());
+  const int holder = driveHolding(startFolder.isEmpty() ? QDir::currentPath() : startFolder);
+  if (holder >= 0) setCurrentIndex(holder);
+}
+
+// The drive whose folder is the longest start of the folder's path.
+int DriveList::driveHolding(const QString& folder) const {
+  const QString current = QDir::cleanPath(folder);
   int best = -1;
   qsizetype bestLength = -1;
-  for (int i = 0; i < names.size(); ++i) {
-    const QString root = QDir::cleanPath(systemDriveFor(names[i]));
+  for (int i = 0; i < count(); ++i) {
+    const QString root = QDir::cleanPath(systemDriveFor(itemText(i)));
     const bool holds =
         current == root || root == QLatin1String("/") || current.startsWith(root + '/');
     if (holds && root.size() > bestLength) {
@@ -75,7 +79,14 @@ DriveList::DriveList(DrivesProvider drives, QWidget* parent, const QString& star
       bestLength = root.size();
     }
   }
-  if (best >= 0) setCurrentIndex(best);
+  return best;
+}
+
+void DriveList::showDriveOf(const QString& folder) {
+  const int holder = driveHolding(folder);
+  if (holder < 0 || holder == currentIndex()) return;
+  const QSignalBlocker quiet(this);
+  setCurrentIndex(holder);
 }
 
 QString DriveList::drive() const {

@@ -36,6 +36,13 @@ class DriveList : public QComboBox {
   // The change event is QComboBox::currentIndexChanged: raised when the user picks a drive or
   // code sets a different one.
   void setDrive(const QString& drive);
+  // Selects the drive that holds `folder`, raising nothing: the list shows where the folder list
+  // is, and the folder list stays where it is. Keeps the selection when no drive holds it.
+  void showDriveOf(const QString& folder);
+
+ private:
+  // The row of the drive that holds `folder`, -1 for none.
+  int driveHolding(const QString& folder) const;
 };
 
 }  // namespace toolkit

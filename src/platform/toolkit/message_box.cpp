@@ -27,7 +27,7 @@ MsgAnswer showMessageBox(QWidget* parent, const QString& text, MsgButtons button
     return box.clickedButton() == startOver ? MsgAnswer::No : MsgAnswer::Cancel;
   }
   box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-  box.setDefaultButton(QMessageBox::Yes);
+  box.setDefaultButton(buttons == MsgButtons::YesNoDefaultNo ? QMessageBox::No : QMessageBox::Yes);
   return box.exec() == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
 }
 

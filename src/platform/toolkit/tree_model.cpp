@@ -79,7 +79,8 @@ QMimeData* TreeModel::mimeData(const QModelIndexList& indexes) const {
 // A file's details are formatted only when its tooltip is about to show, so a large folder
 // formats nothing while it fills.
 QVariant TreeModel::toolTipOf(const Node* node) const {
-  if (node->details.size >= 0) return view_.describe ? view_.describe(node->details) : QVariant();
+  if (node->details.size >= 0)
+    return view_.describe ? view_.describe(nameOf(node), node->details) : QVariant();
   if (node->extra && !node->extra->toolTip.isEmpty()) return node->extra->toolTip;
   return {};
 }
@@ -108,6 +109,14 @@ QModelIndex TreeModel::indexOf(const Node* node) const {
 QString TreeModel::keyOf(const Node* node) const {
   if (node->keyed()) return node->name;
   return keyOf(node->parent) + u'/' + node->name;
+}
+
+// A node on its own is named by its whole key; one below its parent's key, by the rest.
+QString TreeModel::nameOf(const Node* node) const {
+  if (!node->keyed()) return node->name;
+  const QString prefix = isRoot(node->parent) ? QString() : keyOf(node->parent) + u'/';
+  return !prefix.isEmpty() && node->name.startsWith(prefix) ? node->name.sliced(prefix.size())
+                                                            : node->name;
 }
 
 QString TreeModel::textOf(const Node* node) const {

@@ -42,6 +42,8 @@ class TreeModel final : public QAbstractItemModel {
   }
   QModelIndex indexOf(const Node* node) const;  // invalid for the root
   QString keyOf(const Node* node) const;
+  // The name a node has in its folder: what a listing called it.
+  QString nameOf(const Node* node) const;
   QString textOf(const Node* node) const;
 
   // A node with a key of its own at `row` of `parent`; the caller has checked the key is free.

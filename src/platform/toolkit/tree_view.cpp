@@ -133,12 +133,10 @@ TreeView::TreeView(QWidget* parent) : QTreeView(parent), model_(new TreeModel(*t
   setExpandsOnDoubleClick(false);
   setEditTriggers(NoEditTriggers);
   setSelectionMode(SingleSelection);
-  // A long path gets a horizontal scroll bar rather than being cut short.
-  header()->setStretchLastSection(false);
-  header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  // Size the column from the rows in view only: measuring a thousand rows of a large listing
-  // at every scroll cost more than filling the tree.
-  header()->setResizeContentsPrecision(0);
+  // A node's text is its whole path, whose start is alike for every node of a folder: a narrow
+  // tree shows each path's end, where the name is, and cuts the start.
+  header()->setStretchLastSection(true);
+  setTextElideMode(Qt::ElideLeft);
   setTreeStyle({TreeStyle::Pictures, TreeStyle::PlusMinus, TreeStyle::Lines});
 }
 

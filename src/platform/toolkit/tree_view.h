@@ -159,9 +159,10 @@ class TreeView : public QTreeView {
   void setTreeStyle(TreeStyles style);
   TreeStyles treeStyle() const { return style_; }
 
-  // The tooltip text of a node's details; asked only when a tooltip is about to show, so a
-  // large folder formats nothing while it fills.
-  std::function<QString(const NodeDetails&)> describe;
+  // The tooltip text of a node with details, given its name (as listed, not its path) and its
+  // details; asked only when a tooltip is about to show, so a large folder formats nothing while
+  // it fills.
+  std::function<QString(const QString& name, const NodeDetails&)> describe;
 
  signals:
   // Raised by every left double-click on the view, on a node or not; a double-click on a node
