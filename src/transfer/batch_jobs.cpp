@@ -132,6 +132,8 @@ std::shared_ptr<const RemoteFolderContents> listRemoteContents(JobContext& conte
         inet::sizeOf(entry), inet::secondsOf(entry.ftLastWriteTime), inet::isListedFolder(entry)};
     return true;
   });
+  // The listing's bytes are no file's: left in the monitor, they would count as sent.
+  context.monitor.bytesDone = 0;
   if (!entries.complete()) return nullptr;
   return contents;
 }

@@ -214,8 +214,10 @@ void BatchWorkers::problem(ProblemKind kind, const BatchSource& source, const st
   summary_.problems.push_back(BatchProblem{kind, source.path, reason, error, source});
 }
 
+// A file left where it is is not sent: its bytes leave the total.
 void BatchWorkers::conflictSkipped(const BatchSource& source, const Resolution& resolution) {
   if (!source.isFolder) ++filesDone_;
+  if (!source.isFolder && source.size) bytesKnown_ -= static_cast<std::int64_t>(*source.size);
   std::lock_guard lock(summaryMutex_);
   summary_.problems.push_back(BatchProblem{ProblemKind::Skipped, source.path, resolution.why, 0,
                                            source, resolution.chosen});

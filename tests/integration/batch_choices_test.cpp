@@ -1,4 +1,6 @@
 // What the user decides in a batch (conflicts, Cancel) and what a batch does with failures.
+#include <array>
+
 #include "batch_fixture.h"
 
 namespace batchtest {
@@ -109,6 +111,48 @@ TEST_P(BatchChoicesTest, TheQuestionNamesBothSidesWithTheirSizesAndTimes) {
   EXPECT_EQ(question.sourceModified, kNewer);
   EXPECT_EQ(question.targetModified, kOlder);
   EXPECT_EQ(question.targetSize, 5u);
+}
+
+// The counts the progress reads while each question waits: only the bytes of files that go,
+// nothing of the listing, and a skipped file's bytes leave the total.
+TEST_P(BatchChoicesTest, AnUploadCountsOnlyTheBytesItSends) {
+  struct Row {
+    const char* caseName;
+    bool firstIsNew;  // "seven.txt" is not on the server
+    // At each question: files done, bytes done, bytes in all.
+    std::vector<std::array<std::int64_t, 3>> atQuestions;
+  };
+  const std::vector<Row> rows = {
+      {"both there, both skipped", false, {{0, 0, 21}, {1, 0, 14}}},
+      {"the first one new", true, {{1, 7, 21}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.caseName);
+    fs::remove_all(serverRoot_ / "u");
+    inettest::writeFile(localFolder_ / "seven.txt", "7 bytes");
+    inettest::writeFile(localFolder_ / "fourteen.txt", "fourteen bytes");
+    if (!row.firstIsNew) writeServerFile("u/seven.txt", "on server", kOlder);
+    writeServerFile("u/fourteen.txt", "on server", kOlder);
+    std::vector<std::array<std::int64_t, 3>> seen;
+    onQuestion_ = [&seen](transfer::BatchEngine& batch, const transfer::ConflictQuestion&) {
+      const transfer::BatchProgress progress = batch.progress();
+      seen.push_back({progress.filesDone, progress.bytesDone, progress.bytesKnown});
+    };
+    bool overrun = false;
+    const auto summary = run(
+        {Direction::Upload,
+         {{(localFolder_ / "seven.txt").string(), false, std::nullopt, std::nullopt, {}},
+          {(localFolder_ / "fourteen.txt").string(), false, std::nullopt, std::nullopt, {}}},
+         remotePath("u")},
+        1, {ConflictAnswer{ConflictChoice::Skip, false}}, [&](transfer::BatchEngine& batch) {
+          const transfer::BatchProgress progress = batch.progress();
+          overrun = overrun || progress.bytesDone > progress.bytesKnown;
+        });
+    onQuestion_ = nullptr;
+    EXPECT_EQ(seen, row.atQuestions);
+    EXPECT_FALSE(overrun) << "more bytes done than in all";
+    EXPECT_EQ(summary.filesTransferred, row.firstIsNew ? 1 : 0);
+  }
 }
 
 INSTANTIATE_FOR_OUR_SERVERS(BatchChoicesTest);
