@@ -110,7 +110,8 @@ void downloadFile(JobContext& context, FileJob& job) {
     keepServerTime(target->path, job.modified);
     struct stat info {};
     const bool measured = ::stat(target->path.c_str(), &info) == 0;
-    context.run.fileDone(measured ? static_cast<std::uint64_t>(info.st_size) : 0);
+    context.run.fileDone(measured ? static_cast<std::uint64_t>(info.st_size) : 0,
+                         context.monitor.bytesKept);
     context.run.changedFolder(job.place->target, false);
     return;
   }

@@ -78,6 +78,7 @@ bool triedAgainAfterLoss(JobContext& context, inet::DWORD& error,
   inet::WinInet& library = context.run.library();
   for (int retry = 1;; ++retry) {
     context.monitor.bytesDone = 0;
+    context.monitor.bytesKept = 0;
     if (transfer()) return true;
     error = library.GetLastError();
     const std::string reply = shownReply(library);

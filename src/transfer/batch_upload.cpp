@@ -72,7 +72,7 @@ void uploadFile(JobContext& context, FileJob& job) {
       },
       true);
   if (sent) {
-    context.run.fileDone(job.size.value_or(0));
+    context.run.fileDone(job.size.value_or(0), context.monitor.bytesKept);
     context.run.changedFolder(job.place->target, true);
     return;
   }
