@@ -159,10 +159,12 @@ struct Resolution {
   bool chosen = false;  // a skip the user's answer asked for, which is no fault
   bool resume = false;  // the target's bytes are the start of the file
 };
-// `taken` says whether a name is in use in the target folder.
+// `taken` says whether a name is in use in the target folder; `targetSizeNow` measures the
+// target again after the answer (none: unknown, left to the library).
 Resolution resolveConflict(JobContext& context, const ConflictQuestion& question,
                            const std::string& name,
-                           const std::function<bool(const std::string&)>& taken);
+                           const std::function<bool(const std::string&)>& taken,
+                           const std::function<std::optional<std::uint64_t>()>& targetSizeNow);
 
 // One batch from start to end. Workers are threads with a connection each; the first uses the
 // session's own connection.
