@@ -2,6 +2,7 @@
 #include "progress/progress_dialog.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <QProgressBar>
 #include <cmath>
 
@@ -83,6 +84,8 @@ void ProgressDialog::refresh() {
     return;
   }
   if (measure_ != Measure::Bytes) return;
+  // Read before the count, which includes it: the library sets it first and clears it last.
+  kept_ = std::max<qint64>(kept_, monitor_.bytesBefore);
   const qint64 done = monitor_.bytesDone;
   const qint64 total = monitor_.bytesTotal;
   if (total > 0) {
@@ -105,8 +108,10 @@ void ProgressDialog::showItems() {
 QString ProgressDialog::bytesLine(qint64 done, qint64 total, double seconds) const {
   QString line = sizeText(done);
   if (total > 0) line += QStringLiteral(" of ") + sizeText(total);
-  if (seconds < 0.5 || done <= 0) return line;
-  const double rate = done / seconds;
+  // Bytes a resumed transfer found kept were not moved in this time.
+  const qint64 moved = done - kept_;
+  if (seconds < 0.5 || moved <= 0) return line;
+  const double rate = moved / seconds;
   line += QStringLiteral(", %1/s").arg(sizeText(static_cast<qint64>(rate)));
   if (total > done) line += timeLeftText(total - done, rate);
   return line;

@@ -43,6 +43,7 @@ class ProgressDialog : public QProgressDialog {
   QString detail_;
   QProgressBar* bar_;
   QElapsedTimer clock_;
+  qint64 kept_ = 0;  // the most bytes a resumed transfer found done before it began
 };
 
 // Makes `dialog` one that waits for work: titled, busy until told how far the work is, shown

@@ -13,8 +13,16 @@ namespace transfer {
 BatchDialogs::BatchDialogs(inet::WinInet& library, toolkit::MsgBoxFunction msgBox)
     : batch_(library), msgBox_(std::move(msgBox)) {
   batch_.setConflictAsker([this](const ConflictQuestion& question) {
-    return ConflictDialog::ask(owner_, question, onDialogShown);
+    return ConflictDialog::ask(questionOwner(), question, onDialogShown);
   });
+}
+
+// The progress dialog shows before the question if it has not yet: shown later, it would open
+// over the question and hide it.
+QWidget* BatchDialogs::questionOwner() {
+  if (!progress_) return owner_;
+  if (!progress_->isVisible()) progress_->show();
+  return progress_;
 }
 
 BatchChanges BatchDialogs::run(BatchRequest request, const ConnectionFacts& facts) {
@@ -40,6 +48,7 @@ BatchChanges BatchDialogs::run(BatchRequest request, const ConnectionFacts& fact
 BatchSummary BatchDialogs::runOnce(BatchRequest request, const ConnectionFacts& facts) {
   BatchProgressDialog dialog(
       owner_, request.direction, [this] { batch_.cancel(); }, limits::kProgressShowAfterMs);
+  progress_ = &dialog;
   bool ended = false;
   const QMetaObject::Connection whenEnded =
       QObject::connect(&batch_, &BatchEngine::finished, &dialog, [&] { ended = true; });
@@ -52,6 +61,7 @@ BatchSummary BatchDialogs::runOnce(BatchRequest request, const ConnectionFacts& 
         });
   }
   QObject::disconnect(whenEnded);
+  progress_ = nullptr;
   return started ? batch_.summary() : BatchSummary();
 }
 

@@ -44,10 +44,13 @@ class BatchDialogs {
  private:
   // The summary; an empty one when the batch could not start.
   BatchSummary runOnce(BatchRequest request, const ConnectionFacts& facts);
+  // The dialog or window on top, which a conflict question belongs to.
+  QWidget* questionOwner();
 
   BatchEngine batch_;
   toolkit::MsgBoxFunction msgBox_;
   QPointer<QWidget> owner_;
+  QPointer<QDialog> progress_;  // the running batch's
   BatchSettings settings_;
 };
 

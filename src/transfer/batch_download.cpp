@@ -16,6 +16,12 @@ bool localNameTaken(const std::string& folder, const std::string& name) {
   return ::lstat(joinPath(folder, name).c_str(), &info) == 0;
 }
 
+std::optional<std::uint64_t> localSize(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 // The server's time, so that "overwrite if newer" and a second run compare like with like.
 void keepServerTime(const std::string& path, std::optional<std::int64_t> modified) {
   if (!modified) return;
@@ -61,7 +67,8 @@ std::optional<BatchDownloadTarget> downloadTarget(JobContext& context, FileJob& 
                                   info.st_mtime};
   const Resolution resolution = resolveConflict(
       context, question, job.name,
-      [&](const std::string& name) { return localNameTaken(job.place->target, name); });
+      [&](const std::string& name) { return localNameTaken(job.place->target, name); },
+      [&] { return localSize(target); });
   if (isCancelled(context)) return std::nullopt;
   if (resolution.action == Resolution::Action::Skip) {
     context.run.conflictSkipped(job.asSource(), resolution);
@@ -100,6 +107,16 @@ bool fetch(JobContext& context, const FileJob& job, const BatchDownloadTarget& t
       true);
 }
 
+// A binary file shorter than the server listed it did not arrive whole, whatever the transfer
+// said (ASCII changes line ends, and so the length).
+std::string endedShort(JobContext& context, const FileJob& job,
+                       std::optional<std::uint64_t> measured) {
+  const bool ascii = (context.run.request().transferType & inet::FTP_TRANSFER_TYPE_ASCII) != 0;
+  if (ascii || !job.size || !measured || *measured >= *job.size) return {};
+  return "It ended at " + std::to_string(*measured) + " of the " + std::to_string(*job.size) +
+         " bytes the server listed.";
+}
+
 }  // namespace
 
 void downloadFile(JobContext& context, FileJob& job) {
@@ -108,10 +125,13 @@ void downloadFile(JobContext& context, FileJob& job) {
   inet::DWORD error = 0;
   if (fetch(context, job, *target, error)) {
     keepServerTime(target->path, job.modified);
-    struct stat info {};
-    const bool measured = ::stat(target->path.c_str(), &info) == 0;
-    context.run.fileDone(measured ? static_cast<std::uint64_t>(info.st_size) : 0);
     context.run.changedFolder(job.place->target, false);
+    const std::optional<std::uint64_t> measured = localSize(target->path);
+    if (const std::string shortBy = endedShort(context, job, measured); !shortBy.empty()) {
+      context.run.problem(ProblemKind::Failed, job.asSource(), shortBy);
+      return;
+    }
+    context.run.fileDone(measured.value_or(0), context.monitor.bytesKept);
     return;
   }
   if (isCancelled(context)) return;

@@ -78,6 +78,7 @@ bool triedAgainAfterLoss(JobContext& context, inet::DWORD& error,
   inet::WinInet& library = context.run.library();
   for (int retry = 1;; ++retry) {
     context.monitor.bytesDone = 0;
+    context.monitor.bytesKept = 0;
     if (transfer()) return true;
     error = library.GetLastError();
     const std::string reply = shownReply(library);
@@ -94,7 +95,8 @@ bool triedAgainAfterLoss(JobContext& context, inet::DWORD& error,
 
 Resolution resolveConflict(JobContext& context, const ConflictQuestion& question,
                            const std::string& name,
-                           const std::function<bool(const std::string&)>& taken) {
+                           const std::function<bool(const std::string&)>& taken,
+                           const std::function<std::optional<std::uint64_t>()>& targetSizeNow) {
   using Action = Resolution::Action;
   const ConflictAnswer answer = context.run.ask(question);
   switch (answer.choice) {
@@ -112,8 +114,13 @@ Resolution resolveConflict(JobContext& context, const ConflictQuestion& question
         if (!taken(numbered)) return {Action::Transfer, std::move(numbered), {}};
       }
       return {Action::Skip, {}, "No free numbered name was found beside the target."};
-    case ConflictChoice::Resume:
-      return resumed(question, name);
+    case ConflictChoice::Resume: {
+      // The target may have changed while the question was open: what it holds now is the
+      // start the file goes on from.
+      ConflictQuestion now = question;
+      now.targetSize = targetSizeNow();
+      return resumed(now, name);
+    }
     case ConflictChoice::Skip:
       break;
   }
@@ -132,6 +139,8 @@ std::shared_ptr<const RemoteFolderContents> listRemoteContents(JobContext& conte
         inet::sizeOf(entry), inet::secondsOf(entry.ftLastWriteTime), inet::isListedFolder(entry)};
     return true;
   });
+  // The listing's bytes are no file's: left in the monitor, they would count as sent.
+  context.monitor.bytesDone = 0;
   if (!entries.complete()) return nullptr;
   return contents;
 }

@@ -21,6 +21,15 @@ struct BatchUploadTarget {
   bool resume = false;  // the file there is taken for its start
 };
 
+// The target folder listed again, for a size that may have changed while the question was open.
+std::optional<std::uint64_t> serverSizeNow(JobContext& context, const FileJob& job) {
+  const auto now = listRemoteContents(context, job.place->target);
+  if (!now) return std::nullopt;
+  const auto found = now->entries.find(job.name);
+  if (found == now->entries.end() || found->second.isFolder) return std::nullopt;
+  return found->second.size;
+}
+
 std::optional<BatchUploadTarget> batchUploadTarget(JobContext& context, const FileJob& job,
                                                    const RemoteFolderContents& contents) {
   const auto existing = contents.entries.find(job.name);
@@ -33,9 +42,10 @@ std::optional<BatchUploadTarget> batchUploadTarget(JobContext& context, const Fi
   const ConflictQuestion question{
       Direction::Upload, job.sourcePath(),      job.targetPath(),         job.size,
       job.modified,      existing->second.size, existing->second.modified};
-  const Resolution resolution =
-      resolveConflict(context, question, job.name,
-                      [&](const std::string& name) { return contents.entries.count(name) != 0; });
+  const Resolution resolution = resolveConflict(
+      context, question, job.name,
+      [&](const std::string& name) { return contents.entries.count(name) != 0; },
+      [&] { return serverSizeNow(context, job); });
   if (isCancelled(context)) return std::nullopt;
   if (resolution.action == Resolution::Action::Skip) {
     context.run.conflictSkipped(job.asSource(), resolution);
@@ -72,7 +82,7 @@ void uploadFile(JobContext& context, FileJob& job) {
       },
       true);
   if (sent) {
-    context.run.fileDone(job.size.value_or(0));
+    context.run.fileDone(job.size.value_or(0), context.monitor.bytesKept);
     context.run.changedFolder(job.place->target, true);
     return;
   }

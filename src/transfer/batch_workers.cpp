@@ -200,8 +200,9 @@ void BatchWorkers::fileFound(const BatchSource& source) {
   }
 }
 
-void BatchWorkers::fileDone(std::uint64_t bytes) {
+void BatchWorkers::fileDone(std::uint64_t bytes, std::int64_t kept) {
   bytesFinished_ += static_cast<std::int64_t>(bytes);
+  bytesKeptFinished_ += kept;
   ++filesDone_;
   std::lock_guard lock(summaryMutex_);
   ++summary_.filesTransferred;
@@ -214,8 +215,10 @@ void BatchWorkers::problem(ProblemKind kind, const BatchSource& source, const st
   summary_.problems.push_back(BatchProblem{kind, source.path, reason, error, source});
 }
 
+// A file left where it is is not sent: its bytes leave the total.
 void BatchWorkers::conflictSkipped(const BatchSource& source, const Resolution& resolution) {
   if (!source.isFolder) ++filesDone_;
+  if (!source.isFolder && source.size) bytesKnown_ -= static_cast<std::int64_t>(*source.size);
   std::lock_guard lock(summaryMutex_);
   summary_.problems.push_back(BatchProblem{ProblemKind::Skipped, source.path, resolution.why, 0,
                                            source, resolution.chosen});
@@ -257,29 +260,33 @@ BatchProgress BatchWorkers::progress() const {
   progress.bytesComplete = sizesComplete_ && progress.walkFinished;
   progress.connections = connected_;
   progress.bytesDone = bytesFinished_;
+  // What resumed transfers found kept is done, but was not moved by this batch: the rate
+  // leaves it out.
+  std::int64_t kept = bytesKeptFinished_;
   for (const auto& worker : workers_) {
     std::lock_guard lock(worker->currentMutex);
     if (worker->current.empty()) continue;
     progress.currentFiles.push_back(worker->current);
     progress.bytesDone += worker->monitor.bytesDone;
+    kept += worker->monitor.bytesKept;
     progress.retry = std::max(progress.retry, static_cast<int>(worker->monitor.retry));
   }
-  progress.bytesPerSecond = rate(progress.bytesDone);
+  progress.bytesPerSecond = rate(std::max<std::int64_t>(0, progress.bytesDone - kept));
   return progress;
 }
 
 // Over the last five seconds or so, so that the rate follows a change of pace.
-double BatchWorkers::rate(std::int64_t bytesDone) const {
+double BatchWorkers::rate(std::int64_t bytesMoved) const {
   const double now =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   std::lock_guard lock(rateMutex_);
-  rateSamples_.emplace_back(now, bytesDone);
+  rateSamples_.emplace_back(now, bytesMoved);
   while (rateSamples_.size() > 2 && now - rateSamples_.front().first > 5) {
     rateSamples_.pop_front();
   }
   const auto [then, bytesThen] = rateSamples_.front();
-  if (now - then < 0.5) return static_cast<double>(bytesDone) / std::max(now, 0.5);
-  return static_cast<double>(bytesDone - bytesThen) / (now - then);
+  if (now - then < 0.5) return static_cast<double>(bytesMoved) / std::max(now, 0.5);
+  return static_cast<double>(bytesMoved - bytesThen) / (now - then);
 }
 
 BatchSummary BatchWorkers::takeSummary() {

@@ -159,10 +159,12 @@ struct Resolution {
   bool chosen = false;  // a skip the user's answer asked for, which is no fault
   bool resume = false;  // the target's bytes are the start of the file
 };
-// `taken` says whether a name is in use in the target folder.
+// `taken` says whether a name is in use in the target folder; `targetSizeNow` measures the
+// target again after the answer (none: unknown, left to the library).
 Resolution resolveConflict(JobContext& context, const ConflictQuestion& question,
                            const std::string& name,
-                           const std::function<bool(const std::string&)>& taken);
+                           const std::function<bool(const std::string&)>& taken,
+                           const std::function<std::optional<std::uint64_t>()>& targetSizeNow);
 
 // One batch from start to end. Workers are threads with a connection each; the first uses the
 // session's own connection.
@@ -185,7 +187,9 @@ class BatchWorkers {
   inet::RetryClock& retryClock() const;
   WorkQueue& queue() { return queue_; }
   void fileFound(const BatchSource& source);
-  void fileDone(std::uint64_t bytes);
+  // `kept`: of the bytes, those a resumed transfer found there before it (the monitor's
+  // bytesKept).
+  void fileDone(std::uint64_t bytes, std::int64_t kept);
   // `source.targetFolder` names where it was bound for, so that a retry takes it there.
   void problem(ProblemKind kind, const BatchSource& source, const std::string& reason,
                inet::DWORD error = 0);
@@ -211,7 +215,7 @@ class BatchWorkers {
   void restoreSessionFolder();
   void seedQueue();
   void workerEnded();
-  double rate(std::int64_t bytesDone) const;
+  double rate(std::int64_t bytesMoved) const;
 
   inet::WinInet& library_;
   BatchRequest request_;
@@ -227,6 +231,7 @@ class BatchWorkers {
   std::atomic<std::int64_t> filesKnown_{0};
   std::atomic<std::int64_t> bytesFinished_{0};
   std::atomic<std::int64_t> bytesKnown_{0};
+  std::atomic<std::int64_t> bytesKeptFinished_{0};  // of bytesFinished_, kept from before
   std::atomic<bool> sizesComplete_{true};
   std::chrono::steady_clock::time_point started_;
   mutable std::mutex summaryMutex_;

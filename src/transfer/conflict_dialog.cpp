@@ -32,7 +32,7 @@ QString conflictNameOf(const std::string& path) {
 
 QString conflictText(const ConflictQuestion& question) {
   const bool download = question.direction == Direction::Download;
-  return QStringLiteral("%1 already exists %2.\nThere: %3\n%4: %5")
+  return QStringLiteral("\"%1\" already exists %2.\nThere: %3\n%4: %5")
       .arg(conflictNameOf(question.target),
            download ? QStringLiteral("in the local folder") : QStringLiteral("on the server"),
            conflictFileLine(question.targetSize, question.targetModified),
@@ -74,7 +74,12 @@ ConflictAnswer ConflictDialog::answer() const {
 ConflictAnswer ConflictDialog::ask(QWidget* owner, const ConflictQuestion& question,
                                    const std::function<void(QDialog&)>& onShown) {
   ConflictDialog dialog(owner, question);
-  toolkit::showAndWait(dialog, onShown);
+  // Raised and given the focus: a question the user can't see holds the batch for ever.
+  toolkit::showAndWait(dialog, [&onShown](QDialog& shown) {
+    shown.raise();
+    shown.activateWindow();
+    if (onShown) onShown(shown);
+  });
   return dialog.answer();
 }
 

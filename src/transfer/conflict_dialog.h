@@ -34,7 +34,7 @@ class ConflictDialog : public QDialog {
   ConflictChoice choice_ = ConflictChoice::Skip;
 };
 
-// "report.pdf already exists in the local folder.\nThere: 3.4 MiB, 2026-12-16 11:20\n
+// "\"report.pdf\" already exists in the local folder.\nThere: 3.4 MiB, 2026-12-16 11:20\n
 // Downloading: ..." for a question.
 QString conflictText(const ConflictQuestion& question);
 

@@ -1,4 +1,7 @@
 // What the user decides in a batch (conflicts, Cancel) and what a batch does with failures.
+#include <array>
+#include <random>
+
 #include "batch_fixture.h"
 
 namespace batchtest {
@@ -12,6 +15,13 @@ using transfer::ProblemKind;
 
 constexpr std::int64_t kOlder = 1'592'222'400;  // 2020-06-15 12:00 UTC
 constexpr std::int64_t kNewer = 1'655'294'400;  // 2022-06-15 12:00 UTC
+
+std::string someBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  return bytes;
+}
 
 struct ConflictRow {
   ConflictChoice choice;
@@ -109,6 +119,97 @@ TEST_P(BatchChoicesTest, TheQuestionNamesBothSidesWithTheirSizesAndTimes) {
   EXPECT_EQ(question.sourceModified, kNewer);
   EXPECT_EQ(question.targetModified, kOlder);
   EXPECT_EQ(question.targetSize, 5u);
+}
+
+// The counts the progress reads while each question waits: only the bytes of files that go,
+// nothing of the listing, and a skipped file's bytes leave the total.
+TEST_P(BatchChoicesTest, AnUploadCountsOnlyTheBytesItSends) {
+  struct Row {
+    const char* caseName;
+    bool firstIsNew;  // "seven.txt" is not on the server
+    // At each question: files done, bytes done, bytes in all.
+    std::vector<std::array<std::int64_t, 3>> atQuestions;
+  };
+  const std::vector<Row> rows = {
+      {"both there, both skipped", false, {{0, 0, 21}, {1, 0, 14}}},
+      {"the first one new", true, {{1, 7, 21}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.caseName);
+    fs::remove_all(serverRoot_ / "u");
+    inettest::writeFile(localFolder_ / "seven.txt", "7 bytes");
+    inettest::writeFile(localFolder_ / "fourteen.txt", "fourteen bytes");
+    if (!row.firstIsNew) writeServerFile("u/seven.txt", "on server", kOlder);
+    writeServerFile("u/fourteen.txt", "on server", kOlder);
+    std::vector<std::array<std::int64_t, 3>> seen;
+    onQuestion_ = [&seen](transfer::BatchEngine& batch, const transfer::ConflictQuestion&) {
+      const transfer::BatchProgress progress = batch.progress();
+      seen.push_back({progress.filesDone, progress.bytesDone, progress.bytesKnown});
+    };
+    bool overrun = false;
+    const auto summary = run(
+        {Direction::Upload,
+         {{(localFolder_ / "seven.txt").string(), false, std::nullopt, std::nullopt, {}},
+          {(localFolder_ / "fourteen.txt").string(), false, std::nullopt, std::nullopt, {}}},
+         remotePath("u")},
+        1, {ConflictAnswer{ConflictChoice::Skip, false}}, [&](transfer::BatchEngine& batch) {
+          const transfer::BatchProgress progress = batch.progress();
+          overrun = overrun || progress.bytesDone > progress.bytesKnown;
+        });
+    onQuestion_ = nullptr;
+    EXPECT_EQ(seen, row.atQuestions);
+    EXPECT_FALSE(overrun) << "more bytes done than in all";
+    EXPECT_EQ(summary.filesTransferred, row.firstIsNew ? 1 : 0);
+  }
+}
+
+// Resume measures the target again once answered: one shortened while the question was open
+// goes on from what it now holds, both ways.
+TEST_P(BatchChoicesTest, ResumeGoesOnFromTheTargetAsItIsOnceAnswered) {
+  const std::string whole = someBytes(300000, 61);
+  for (const Direction direction : {Direction::Download, Direction::Upload}) {
+    const bool down = direction == Direction::Download;
+    SCOPED_TRACE(down ? "download" : "upload");
+    writeServerFile("r/whole.bin", whole, kOlder);
+    inettest::writeFile(localFolder_ / "whole.bin", whole);
+    const fs::path target = down ? localFolder_ / "whole.bin" : serverRoot_ / "r" / "whole.bin";
+    onQuestion_ = [&](transfer::BatchEngine&, const transfer::ConflictQuestion& question) {
+      EXPECT_EQ(question.targetSize, whole.size()) << "asked while the target was whole";
+      fs::resize_file(target, 100000);
+    };
+    const int sentBefore = commandsSent(down ? "RETR" : "APPE");
+    const transfer::BatchSource source =
+        down ? transfer::BatchSource{remotePath("r/whole.bin"), false, whole.size(), kOlder, {}}
+             : transfer::BatchSource{(localFolder_ / "whole.bin").string(), false, std::nullopt,
+                                     std::nullopt, {}};
+    const auto summary = run({direction, {source}, down ? localFolder_.string() : remotePath("r")},
+                             1, {ConflictAnswer{ConflictChoice::Resume, false}});
+    onQuestion_ = nullptr;
+    EXPECT_TRUE(inettest::readFile(target) == whole) << fs::file_size(target) << " bytes";
+    EXPECT_EQ(summary.filesTransferred, 1);
+    EXPECT_TRUE(summary.problems.empty()) << summary.problems.front().reason;
+    EXPECT_GT(commandsSent(down ? "RETR" : "APPE"), sentBefore);
+  }
+}
+
+// A file that arrives shorter than its listed size fails in the summary, never silently.
+TEST_P(BatchChoicesTest, ADownloadShorterThanListedIsAFailure) {
+  const std::string whole = someBytes(300000, 62);
+  writeServerFile("s/shrinks.bin", whole, kOlder);
+  inettest::writeFile(localFolder_ / "shrinks.bin", "old");
+  onQuestion_ = [&](transfer::BatchEngine&, const transfer::ConflictQuestion&) {
+    fs::resize_file(serverRoot_ / "s" / "shrinks.bin", 100000);
+  };
+  const auto summary =
+      run({Direction::Download,
+           {{remotePath("s/shrinks.bin"), false, whole.size(), kOlder, {}}},
+           localFolder_.string()},
+          1, {ConflictAnswer{ConflictChoice::Overwrite, false}});
+  onQuestion_ = nullptr;
+  EXPECT_EQ(summary.filesTransferred, 0);
+  ASSERT_EQ(summary.problems.size(), 1u);
+  EXPECT_EQ(summary.problems.front().kind, ProblemKind::Failed);
+  EXPECT_EQ(summary.problems.front().path, remotePath("s/shrinks.bin"));
 }
 
 INSTANTIATE_FOR_OUR_SERVERS(BatchChoicesTest);

@@ -96,6 +96,7 @@ transfer::BatchSummary BatchTest::run(
   transfer::BatchEngine batch(*inet_);
   batch.setConflictAsker([&](const transfer::ConflictQuestion& question) {
     questions_.push_back(question);
+    if (onQuestion_) onQuestion_(batch, question);
     if (answers.empty()) return transfer::ConflictAnswer{};
     const std::size_t index = std::min<std::size_t>(questionsAsked_++, answers.size() - 1);
     return answers[index];

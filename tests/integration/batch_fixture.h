@@ -61,6 +61,8 @@ class BatchTest : public testing::TestWithParam<ServerKind> {
   int questionsAsked_ = 0;
   testsupport::TestRetryClock retryClock_;  // the waits before a dropped file goes again
   std::vector<transfer::ConflictQuestion> questions_;
+  // Called with each question before it is answered, while the batch waits for the answer.
+  std::function<void(transfer::BatchEngine&, const transfer::ConflictQuestion&)> onQuestion_;
 
  private:
   mutable std::mutex commandsMutex_;

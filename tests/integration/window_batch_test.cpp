@@ -7,12 +7,14 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSpinBox>
 #include <QTest>
 #include <QUrl>
 
 #include "integration/window_fixture.h"
+#include "platform/inet/limits.h"
 #include "platform/toolkit/drag_data.h"
 #include "support/drop_events.h"
 #include "support/tree_probe.h"
@@ -253,6 +255,60 @@ TEST_P(Batch, TheConflictChoices) {
     }
     expectNoBoxes();
   }
+}
+
+// The first question of a batch, both ways, shows on top of the batch's progress dialog, as its
+// child, with the focus, and names the file in quotes.
+TEST_P(Batch, TheConflictQuestionShowsOnTopWithTheFocus) {
+  connect();
+  for (const char* name : {"a.txt", "b.txt"}) {
+    writeBytes(remote(std::string("incoming/") + name), "remote");
+    writeBytes(local(name), "local");
+  }
+  h().doubleClickNode(node("incoming"));
+  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+      {"download",
+       [&] {
+         clickNode(node("incoming/a.txt"));
+         clickNode(node("incoming/b.txt"), Qt::ControlModifier);
+         h()->cmdGet_Click();
+       }},
+      {"upload",
+       [&] {
+         clickFile("a.txt");
+         clickFile("b.txt", Qt::ControlModifier);
+         select("incoming");
+         h()->cmdPut_Click();
+       }},
+  };
+  for (const auto& [way, run] : ways) {
+    SCOPED_TRACE(way);
+    int asked = 0;
+    h().batchDialogs = [&asked](QDialog& dialog) {
+      auto* question = dynamic_cast<transfer::ConflictDialog*>(&dialog);
+      if (!question) return;
+      ++asked;
+      QWidget* parent = question->parentWidget();
+      EXPECT_NE(dynamic_cast<transfer::BatchProgressDialog*>(parent), nullptr);
+      EXPECT_TRUE(parent != nullptr && parent->isVisible());
+      EXPECT_TRUE(question->isVisible());
+      EXPECT_TRUE(QTest::qWaitForWindowActive(question));
+      const QRegularExpression quoted(R"(^"[ab]\.txt" already exists)");
+      EXPECT_TRUE(quoted.match(question->text()).hasMatch()) << question->text().toStdString();
+      // The progress dialog, shown after the question, would cover it.
+      QTest::qWait(limits::kProgressShowAfterMs + 2 * limits::kProgressRefreshMs);
+      EXPECT_TRUE(question->isActiveWindow());
+      question->findChild<QCheckBox*>()->setChecked(true);
+      question->reject();  // both left as they are
+    };
+    run();
+    EXPECT_EQ(asked, 1);
+  }
+  for (const char* name : {"a.txt", "b.txt"}) {
+    EXPECT_EQ(readBytes(local(name)), "local") << name;
+    EXPECT_EQ(readBytes(remote(std::string("incoming/") + name)), "remote") << name;
+  }
+  expectNoBoxes();
 }
 
 // Resume takes a shorter target for the file's start, both ways; a longer one is left alone

@@ -354,7 +354,7 @@ TEST(ConflictDialog, TellsBothFilesAndItsMnemonicsAreUnique) {
   question.sourceModified = 0;
   const QString text = transfer::conflictText(question);
   EXPECT_TRUE(
-      text.startsWith("da\ufffdt\ufffd.bin already exists on the server.\nThere: size unknown\n"
+      text.startsWith("\"da\ufffdt\ufffd.bin\" already exists on the server.\nThere: size unknown\n"
                       "Uploading: 512 bytes, "))
       << text.toStdString();
   transfer::ConflictDialog dialog(nullptr, question);

@@ -6,6 +6,7 @@
 
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "platform/text/shown_text.h"
@@ -47,6 +48,31 @@ TEST(ProgressDialog, SaysWhichRetryOfADroppedTransferIsUnderWay) {
   monitor.retry = 0;
   dialog.refresh();
   EXPECT_TRUE(dialog.detail().startsWith(sizeText(2048))) << dialog.detail().toStdString();
+}
+
+// A resumed transfer: the bytes it found kept were not moved in the time taken, so neither the
+// rate nor the time left counts them; not even once the library has cleared the mark at the end.
+TEST(ProgressDialog, RateAndTimeLeftCountOnlyTheBytesMovedAfterAResume) {
+  inet::CallMonitor monitor;
+  ProgressDialog dialog(nullptr, "Downloading big.bin", Measure::Bytes, monitor, 0);
+  monitor.bytesTotal = 11'000'000;
+  monitor.bytesBefore = 10'000'000;
+  monitor.bytesDone = 10'000'000;
+  dialog.refresh();
+  QTest::qWait(1000);
+  monitor.bytesDone = 10'100'000;  // 100,000 bytes moved in a second or a little more
+  const QRegularExpression leftText(QStringLiteral(", (\\d+) s left$"));
+  for (const bool cleared : {false, true}) {
+    SCOPED_TRACE(cleared ? "mark cleared" : "mark set");
+    if (cleared) monitor.bytesBefore = 0;
+    dialog.refresh();
+    const QRegularExpressionMatch left = leftText.match(dialog.detail());
+    ASSERT_TRUE(left.hasMatch()) << dialog.detail().toStdString();
+    // 900,000 bytes to go at 100,000 a second at most: 9 s or more; counting the kept bytes
+    // as moved would say 0 s.
+    EXPECT_GE(left.captured(1).toInt(), 9) << dialog.detail().toStdString();
+    EXPECT_LT(left.captured(1).toInt(), 60) << dialog.detail().toStdString();
+  }
 }
 
 // Each way of cancelling; the dialog stays up, saying so, until the call has ended.

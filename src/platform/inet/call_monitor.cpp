@@ -13,4 +13,10 @@ bool callCancelled() {
   return monitor != nullptr && monitor->cancelled;
 }
 
+void goOnFrom(CallMonitor* monitor, std::int64_t from) {
+  if (monitor == nullptr) return;
+  monitor->bytesBefore = from;
+  monitor->bytesKept += from;
+}
+
 }  // namespace inet

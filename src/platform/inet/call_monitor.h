@@ -10,5 +10,8 @@ namespace inet {
 CallMonitor*& threadMonitor();
 // That monitor asked to cancel.
 bool callCancelled();
+// The transfer under way on `monitor` (may be null) goes on from `from` bytes that an earlier
+// one moved: its counts start there, and those bytes are added to bytesKept. 0: it has ended.
+void goOnFrom(CallMonitor* monitor, std::int64_t from);
 
 }  // namespace inet

@@ -152,7 +152,7 @@ Outcome FtpConnection::receive(const std::string& remoteName, DownloadTarget& ta
   CallMonitor* monitor = threadMonitor();
   const auto listed = listedSize(remoteName);
   if (monitor != nullptr && listed) monitor->bytesTotal = static_cast<std::int64_t>(*listed);
-  if (monitor != nullptr) monitor->bytesBefore = static_cast<std::int64_t>(target.size());
+  goOnFrom(monitor, static_cast<std::int64_t>(target.size()));
   bool restAnswered = target.size() == 0;
   std::uint64_t kept = target.size();
   auto startOverWhereRestRefused = [&] {
@@ -168,7 +168,7 @@ Outcome FtpConnection::receive(const std::string& remoteName, DownloadTarget& ta
   };
   Outcome outcome = perform(std::move(request), Stage::Operation);
   if (outcome.ok() && !restAnswered) (void)startOverWhereRestRefused();  // an empty file
-  if (monitor != nullptr) monitor->bytesBefore = 0;
+  goOnFrom(monitor, 0);
   if (target.failure()) return Outcome::failure(target.failure()->error, outcome.reply);
   if (!outcome.ok()) return outcome;
   // ASCII transfers change the size on the way.

@@ -72,9 +72,9 @@ Outcome FtpConnection::appendToShorter(UploadSource& source, const std::string& 
                                        TransferType type, std::uint64_t from) {
   if (!source.skipTo(from)) return Outcome::failure(ERROR_READ_FAULT);
   CallMonitor* monitor = threadMonitor();
-  if (monitor != nullptr) monitor->bytesBefore = static_cast<std::int64_t>(from);
+  goOnFrom(monitor, static_cast<std::int64_t>(from));
   Outcome outcome = storeAs(source, target, type, keptTime(source, target), true);
-  if (monitor != nullptr) monitor->bytesBefore = 0;
+  goOnFrom(monitor, 0);
   return outcome;
 }
 

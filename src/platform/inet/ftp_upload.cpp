@@ -85,14 +85,14 @@ Outcome FtpConnection::storeOnce(UploadSource& source, const std::string& remote
   const std::uint64_t from = worthAsking ? resumePoint(source, temporary) : 0;
   if (from > 0 && !source.skipTo(from)) return Outcome::failure(ERROR_READ_FAULT);
   CallMonitor* monitor = threadMonitor();
-  if (monitor != nullptr) monitor->bytesBefore = static_cast<std::int64_t>(from);
+  goOnFrom(monitor, static_cast<std::int64_t>(from));
   const std::string command = (from > 0 ? "APPE " : "STOR ") + temporary;
   // The time goes on the temporary file, which the rename keeps: if the rename fails, the old
   // file keeps its own.
   std::vector<std::string> afterwards = keptTime(source, temporary);
   afterwards.insert(afterwards.end(), {"*RNFR " + temporary, "*RNTO " + target});
   Outcome outcome = storeAs(source, temporary, type, std::move(afterwards), from > 0);
-  if (monitor != nullptr) monitor->bytesBefore = 0;
+  goOnFrom(monitor, 0);
   // Renamed: the file is in place, even if a cancel came in the last moment.
   if (isCode(transcript_.replyTo("RNTO " + target), 200, 299))
     return Outcome::success(outcome.reply);

@@ -71,9 +71,9 @@ Outcome SftpConnection::receive(const std::string& path, DownloadTarget& target,
     return target.write(bytes.data(), bytes.size());
   };
   CallMonitor* monitor = threadMonitor();
-  if (monitor != nullptr) monitor->bytesBefore = static_cast<std::int64_t>(request.from);
+  goOnFrom(monitor, static_cast<std::int64_t>(request.from));
   Outcome outcome = perform(request, Stage::Operation);
-  if (monitor != nullptr) monitor->bytesBefore = 0;
+  goOnFrom(monitor, 0);
   if (target.failure()) return Outcome::failure(target.failure()->error, outcome.reply);
   if (lastResult_ == CURLE_BAD_DOWNLOAD_RESUME) how = Received::WrongSize;
   if (!outcome.ok()) return outcome;
@@ -107,9 +107,9 @@ Outcome SftpConnection::storeAs(UploadSource& source, const std::string& path, s
     request.postquote = {"rename " + quotedSftpPath(path) + " " + quotedSftpPath(renameTo)};
   }
   CallMonitor* monitor = threadMonitor();
-  if (monitor != nullptr) monitor->bytesBefore = static_cast<std::int64_t>(from);
+  goOnFrom(monitor, static_cast<std::int64_t>(from));
   Outcome outcome = perform(request, Stage::Operation);
-  if (monitor != nullptr) monitor->bytesBefore = 0;
+  goOnFrom(monitor, 0);
   if (source.failure()) return Outcome::failure(source.failure()->error, outcome.reply);
   return outcome;
 }

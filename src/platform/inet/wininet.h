@@ -195,6 +195,9 @@ struct CallMonitor {
   std::atomic<std::int64_t> itemsTotal{0};
   // A transfer that went on from where an earlier one broke off counts from there.
   std::atomic<std::int64_t> bytesBefore{0};
+  // All the bytesBefore of the transfers since its user last set it to 0, which the library
+  // never does: work made of many transfers leaves them out of its rate.
+  std::atomic<std::int64_t> bytesKept{0};
   // The connection dropped and the transfer is tried again: the attempt under way after the
   // first (1 to kTransferRetries), 0 while none is.
   std::atomic<int> retry{0};
