@@ -206,8 +206,9 @@ TEST_P(ManyEntries, AFolderOf32766EntriesExpandsWhole) {
   for (qsizetype i = 0; i < children.size(); ++i)
     ASSERT_EQ(children[i], h->colNames[i] + ":leaf") << i;
   EXPECT_TRUE(h.boxes.shown.empty());
-  const QRect last = treeprobe::rectOf(*h->TreeView1, node("many") + "/" + h->colNames.last());
-  EXPECT_TRUE(h->TreeView1->viewport()->rect().intersects(last));
+  // The folder just opened stays in view, with its first entries below it.
+  const QRect folder = treeprobe::rectOf(*h->TreeView1, node("many"));
+  EXPECT_TRUE(h->TreeView1->viewport()->rect().contains(folder));
 }
 
 INSTANTIATE_FOR_ANY_SERVER(Browse);

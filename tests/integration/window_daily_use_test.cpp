@@ -280,7 +280,7 @@ TEST_P(AnonymousUpload, OneTemporaryFileIsLeftAndNamedThenUploadsGoStraight) {
   const QString temporary = QString::fromStdString(*left.begin());
   QStringList texts = h().boxes.texts();
   ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
-  EXPECT_TRUE(texts.takeFirst().startsWith("Replace first.txt on the server ("));
+  EXPECT_TRUE(texts.takeFirst().startsWith("Replace \"first.txt\" on the server ("));
   EXPECT_EQ(texts, QStringList{"The upload of first.txt left the temporary file " + temporary +
                                " on the server: it could not be deleted."});
   EXPECT_EQ(h().boxes.shown.back().buttons, toolkit::MsgButtons::Ok);
