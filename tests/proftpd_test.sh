@@ -6,34 +6,18 @@
 set -euo pipefail
 tests="$1"
 filter="$2"
-skip() { echo "SKIP: $*"; exit 77; }
+. "$(dirname "$0")/support/extra_server.sh"
 
-server=""
-for candidate in "$(command -v proftpd || true)" /usr/sbin/proftpd \
-  /opt/vantreo-test-servers/usr/sbin/proftpd; do
-  if [ -n "$candidate" ] && [ -x "$candidate" ]; then server="$candidate"; break; fi
-done
+server="$(find_server proftpd)"
 [ -n "$server" ] || skip "no proftpd (scripts/install-deps.sh unpacks it)"
 modules="$(dirname "$server")/../lib/proftpd"
 [ -f "$modules/mod_digest.so" ] || skip "no mod_digest beside $server"
 [ "$(id -u)" -eq 0 ] || skip "proftpd's own users need it started as root"
+prepare_scratch
 
-scratch="$(mktemp -d)"
-pid=""
-stop() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$scratch"
-}
-trap stop EXIT
-chmod 0755 "$scratch"
-served="$scratch/served"
-mkdir "$served"
-chown nobody:nogroup "$served"
-password="$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
 echo "vantreo:$(openssl passwd -1 "$password"):65534:65534::$served:/bin/false" >"$scratch/users"
 chmod 0600 "$scratch/users"
 
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 cat >"$scratch/proftpd.conf" <<EOF
 ServerType standalone
 DefaultServer on
@@ -58,10 +42,7 @@ DigestEngine on
 EOF
 "$server" -n -q -c "$scratch/proftpd.conf" >"$scratch/log" 2>&1 &
 pid=$!
-for _ in $(seq 100); do
-  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
-  sleep 0.1
-done
+wait_for_port
 
 VANTREO_TEST_FTP="ftp://vantreo:$password@127.0.0.1:$port/" VANTREO_TEST_FTP_CHECKSUM=1 \
   "$tests" --gtest_filter="$filter"
