@@ -20,6 +20,12 @@ prepare_scratch
 # The user's files belong to nobody, which pure-ftpd lets log in (its uid is above the least).
 printf '%s\n%s\n' "$password" "$password" |
   "$passwords" useradd vantreo -u nobody -g nogroup -d "$served" -f "$scratch/users" >/dev/null
+# pure-pw hashes with a slow default, which costs seconds at every log-in: a SHA-512 crypt hash
+# takes milliseconds, and pure-ftpd reads it the same way.
+hash="$(openssl passwd -6 "$password")"
+awk -v hash="$hash" 'BEGIN { FS = OFS = ":" } { $2 = hash; print }' "$scratch/users" \
+  >"$scratch/users.new"
+mv "$scratch/users.new" "$scratch/users"
 "$passwords" mkdb "$scratch/users.pdb" -f "$scratch/users" >/dev/null
 
 "$server" -S "127.0.0.1,$port" -l "puredb:$scratch/users.pdb" -E -H -4 -p 40000:40999 \
