@@ -2,8 +2,8 @@
 #include "progress/progress_dialog.h"
 
 #include <QLocale>
-#include <algorithm>
 #include <QProgressBar>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/text/shown_text.h"
@@ -17,7 +17,8 @@ QString durationText(qint64 seconds) {
 }
 
 QString timeLeftText(qint64 remaining, double bytesPerSecond) {
-  const auto seconds = static_cast<qint64>(std::ceil(static_cast<double>(remaining) / bytesPerSecond));
+  const auto seconds =
+      static_cast<qint64>(std::ceil(static_cast<double>(remaining) / bytesPerSecond));
   return QStringLiteral(", %1 left").arg(durationText(seconds));
 }
 

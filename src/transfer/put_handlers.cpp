@@ -51,8 +51,8 @@ void fmPellomar::cmdPut_Click() {
   if (!ChangeRemoteDir(nodePath)) return;
   // A Put that breaks leaves its temporary file for the next one to go on from. A name the
   // folder doesn't hold has nothing to protect: the file goes straight to it, a rename saved.
-  const inet::DWORD flags = dwTransferType | inet::FTP_FLAG_RESUME |
-                            (replace.isNew ? inet::FTP_FLAG_TARGET_IS_NEW : 0);
+  const inet::DWORD flags =
+      dwTransferType | inet::FTP_FLAG_RESUME | (replace.isNew ? inet::FTP_FLAG_TARGET_IS_NEW : 0);
   const bool copied = inet_.FtpPutFileA(hConnect, toAnsi(localFile), toAnsi(fileName), flags, 0);
   const inet::DWORD error = inet_.GetLastError();
   const auto tellLeftover = [&] {

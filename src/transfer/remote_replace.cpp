@@ -46,8 +46,7 @@ struct ListingLookup {
 // Looks for `name`, byte for byte, among the entries of an open listing. The further entries
 // come from memory, so this runs off the window's thread.
 ListingLookup fromListing(inet::FolderEntries& entries, const QString& name) {
-  const std::optional<inet::WIN32_FIND_DATA> entry =
-      entries.find(toAnsi(name));
+  const std::optional<inet::WIN32_FIND_DATA> entry = entries.find(toAnsi(name));
   if (!entry) return {entries.end(), {true, {}, entries.end() == inet::ERROR_NO_MORE_FILES}};
   return {inet::ERROR_NO_MORE_FILES,
           found(name, isFileEntry(*entry), remote::describeFile(remote::detailsOf(*entry)))};

@@ -147,15 +147,15 @@ TEST_P(BatchChoicesTest, AnUploadCountsOnlyTheBytesItSends) {
       seen.push_back({progress.filesDone, progress.bytesDone, progress.bytesKnown});
     };
     bool overrun = false;
-    const auto summary = run(
-        {Direction::Upload,
-         {{(localFolder_ / "seven.txt").string(), false, std::nullopt, std::nullopt, {}},
-          {(localFolder_ / "fourteen.txt").string(), false, std::nullopt, std::nullopt, {}}},
-         remotePath("u")},
-        1, {ConflictAnswer{ConflictChoice::Skip, false}}, [&](transfer::BatchEngine& batch) {
-          const transfer::BatchProgress progress = batch.progress();
-          overrun = overrun || progress.bytesDone > progress.bytesKnown;
-        });
+    const auto summary =
+        run({Direction::Upload,
+             {{(localFolder_ / "seven.txt").string(), false, std::nullopt, std::nullopt, {}},
+              {(localFolder_ / "fourteen.txt").string(), false, std::nullopt, std::nullopt, {}}},
+             remotePath("u")},
+            1, {ConflictAnswer{ConflictChoice::Skip, false}}, [&](transfer::BatchEngine& batch) {
+              const transfer::BatchProgress progress = batch.progress();
+              overrun = overrun || progress.bytesDone > progress.bytesKnown;
+            });
     onQuestion_ = nullptr;
     EXPECT_EQ(seen, row.atQuestions);
     EXPECT_FALSE(overrun) << "more bytes done than in all";
@@ -180,8 +180,8 @@ TEST_P(BatchChoicesTest, ResumeGoesOnFromTheTargetAsItIsOnceAnswered) {
     const int sentBefore = commandsSent(down ? "RETR" : "APPE");
     const transfer::BatchSource source =
         down ? transfer::BatchSource{remotePath("r/whole.bin"), false, whole.size(), kOlder, {}}
-             : transfer::BatchSource{(localFolder_ / "whole.bin").string(), false, std::nullopt,
-                                     std::nullopt, {}};
+             : transfer::BatchSource{
+                   (localFolder_ / "whole.bin").string(), false, std::nullopt, std::nullopt, {}};
     const auto summary = run({direction, {source}, down ? localFolder_.string() : remotePath("r")},
                              1, {ConflictAnswer{ConflictChoice::Resume, false}});
     onQuestion_ = nullptr;
@@ -200,11 +200,10 @@ TEST_P(BatchChoicesTest, ADownloadShorterThanListedIsAFailure) {
   onQuestion_ = [&](transfer::BatchEngine&, const transfer::ConflictQuestion&) {
     fs::resize_file(serverRoot_ / "s" / "shrinks.bin", 100000);
   };
-  const auto summary =
-      run({Direction::Download,
-           {{remotePath("s/shrinks.bin"), false, whole.size(), kOlder, {}}},
-           localFolder_.string()},
-          1, {ConflictAnswer{ConflictChoice::Overwrite, false}});
+  const auto summary = run({Direction::Download,
+                            {{remotePath("s/shrinks.bin"), false, whole.size(), kOlder, {}}},
+                            localFolder_.string()},
+                           1, {ConflictAnswer{ConflictChoice::Overwrite, false}});
   onQuestion_ = nullptr;
   EXPECT_EQ(summary.filesTransferred, 0);
   ASSERT_EQ(summary.problems.size(), 1u);

@@ -345,8 +345,9 @@ TEST_P(RealServerResumeTest, TheRestMovesOnceAndTheJoinedFileIsChecked) {
   const std::string local = (localFolder_ / "big.bin").string();
   const ListedFile listed{kFileSize, 1700000000};
   const auto sent = [this](std::string_view start) {
-    return std::count_if(commands_.begin(), commands_.end(),
-                         [start](const std::string& command) { return command.starts_with(start); });
+    return std::count_if(commands_.begin(), commands_.end(), [start](const std::string& command) {
+      return command.starts_with(start);
+    });
   };
   for (const bool changed : {false, true}) {
     SCOPED_TRACE(changed ? "a kept byte changed" : "the file's own start");

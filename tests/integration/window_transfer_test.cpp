@@ -1,7 +1,7 @@
 // Get and Put in the real window against real servers, with the bytes checked on disk.
-#include "integration/window_fixture.h"
-
 #include <algorithm>
+
+#include "integration/window_fixture.h"
 
 namespace windowtest {
 namespace {

@@ -117,12 +117,17 @@ TEST(ProgressDialog, SizesReadInIecUnitsAndTimeLeftRoundsUp) {
     double rate;
     const char* text;
   } times[] = {
-      {0, 100, ", 0 s left"},     {1, 1e9, ", 1 s left"},        {100, 100, ", 1 s left"},
-      {101, 100, ", 2 s left"},   {5950, 100, ", 1 min 0 s left"}, {6001, 100, ", 1 min 1 s left"},
+      {0, 100, ", 0 s left"},
+      {1, 1e9, ", 1 s left"},
+      {100, 100, ", 1 s left"},
+      {101, 100, ", 2 s left"},
+      {5950, 100, ", 1 min 0 s left"},
+      {6001, 100, ", 1 min 1 s left"},
       {360000, 100, ", 1 h 0 min left"},
   };
   for (const auto& t : times) {
-    EXPECT_EQ(progress::timeLeftText(t.remaining, t.rate), t.text) << t.remaining << " at " << t.rate;
+    EXPECT_EQ(progress::timeLeftText(t.remaining, t.rate), t.text)
+        << t.remaining << " at " << t.rate;
   }
 }
 

@@ -112,8 +112,7 @@ TEST_F(Transfer, PutIntoTheRootLandsInTheLoginDirectory) {
   EXPECT_EQ(library.callCount("FtpSetCurrentDirectoryA /home/u"), 2);
   // The listing shows no up.txt: straight to its name.
   EXPECT_EQ(library.callCount("FtpPutFileA " + harness.workDir.path().toStdString() +
-                              "/up.txt up.txt " +
-                              std::to_string(2 | inet::FTP_FLAG_TARGET_IS_NEW)),
+                              "/up.txt up.txt " + std::to_string(2 | inet::FTP_FLAG_TARGET_IS_NEW)),
             1);
   EXPECT_EQ(harness->TreeView1->node("srv").image(), "root");
   EXPECT_EQ(harness.childrenOf("srv"), (QStringList{"docs:closed", "a.txt:leaf", "up.txt:leaf"}));
