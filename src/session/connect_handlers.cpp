@@ -40,11 +40,11 @@ void fmPellomar::cmdConnect_Click() {
   session_->keepAlive.start(hConnect);
   session_->transferTypes.connected(connection.sftp());
   connection.security = session_->trust.security(hConnect);
-  connection_ = std::move(connection);
-  connection_.loginFolder = remote_->folders.readLoginDirectory();
+  session_->connection = std::move(connection);
+  session_->connection.loginFolder = remote_->folders.readLoginDirectory();
   SetSessionControls(hOpen != 0);
   AddListingToTree(txtServer->text());
-  session_->trust.showProtection(TreeView1->node(txtServer->text()), connection_.security);
+  session_->trust.showProtection(TreeView1->node(txtServer->text()), session_->connection.security);
   ListRemoteDir(QString());
   if (colNames.isEmpty()) return;
   AddListingToTree(txtServer->text());
@@ -59,7 +59,7 @@ void fmPellomar::cmdDisconnect_Click() {
   ClearListing();
   TreeView1->remove(txtServer->text());
   bConnected = false;
-  connection_ = {};
+  session_->connection = {};
   session_->transferTypes.disconnected();
   SetSessionControls(true);
   session_->loginPanel.bringToFront();

@@ -30,7 +30,7 @@ void fmPellomar::CloseInternetSession() {
   hOpen = 0;
   if (bConnected) TreeView1->remove(txtServer->text());
   bConnected = false;
-  connection_ = {};
+  session_->connection = {};
   session_->transferTypes.disconnected();
   ResetSessionFields();
   SetSessionControls(false);

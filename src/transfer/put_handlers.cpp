@@ -41,7 +41,7 @@ void fmPellomar::cmdPut_Click() {
   const QString localFile = File1->path() + QLatin1Char('/') + fileName;
   if (!transfer_->checks.mayPut(nodePath, fileName, localFile)) return;
   const transfer::ReplaceCheck replace =
-      transfer::RemoteReplace(routines_, *TreeView1).check(node, fileName);
+      transfer::RemoteReplace(session_->routines, *TreeView1).check(node, fileName);
   if (!replace.listed) return;
   if (!replace.question.isEmpty() &&
       MsgBox(replace.question, toolkit::MsgButtons::YesNoDefaultNo) != toolkit::MsgAnswer::Yes) {

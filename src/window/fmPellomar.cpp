@@ -39,18 +39,6 @@ fmPellomar::fmPellomar(WindowServices services)
       services_(std::move(services)),
       worker_(*services_.inet),
       inet_(worker_),
-      routines_{bConnected,
-                hOpen,
-                hConnect,
-                dwTransferType,
-                colNames,
-                colAttrs,
-                connection_,
-                worker_,
-                std::bind_front(&fmPellomar::ErrorOut, this),
-                std::bind_front(&fmPellomar::ChangeRemoteDir, this),
-                std::bind_front(&fmPellomar::ListRemoteDir, this),
-                std::bind_front(&fmPellomar::AddListingToTree, this)},
       loginStore_(services_.keyring) {
   worker_.setOwner(this);
   worker_.onDialogShown = services_.progressDialogShown;
@@ -63,28 +51,40 @@ fmPellomar::fmPellomar(WindowServices services)
   setFixedSize(toolkit::twipsToPixels(kClientWidthTwips),
                toolkit::twipsToPixels(kClientHeightTwips));
   createControls();
-  createSubsystems();
+  // The subsystems work on the controls, so they are made once the controls exist.
+  const auto msgBox = std::bind_front(&fmPellomar::MsgBox, this);
+  session_ = std::make_unique<session::Subsystem>(
+      worker_, *services_.inet, msgBox, session::LoginPanel(*Picture1, {Check2, Check3}),
+      session::TransferTypes(*optAscii, *optBin), services_.keepAliveInterval,
+      [this](const session::ServerConnection& connection) {
+        return session::WindowRoutines{bConnected,
+                                       hOpen,
+                                       hConnect,
+                                       dwTransferType,
+                                       colNames,
+                                       colAttrs,
+                                       connection,
+                                       worker_,
+                                       std::bind_front(&fmPellomar::ErrorOut, this),
+                                       std::bind_front(&fmPellomar::ChangeRemoteDir, this),
+                                       std::bind_front(&fmPellomar::ListRemoteDir, this),
+                                       std::bind_front(&fmPellomar::AddListingToTree, this)};
+      });
+  const session::WindowRoutines& routines = session_->routines;
+  remote_ = std::make_unique<remote::Subsystem>(
+      routines, *TreeView1, msgBox, [this](const QString& prompt, const QString& initial) {
+        if (services_.inputBox) return services_.inputBox(prompt, initial);
+        return toolkit::showInputBox(this, prompt, initial);
+      });
+  transfer_ = std::make_unique<transfer::Subsystem>(
+      worker_, *services_.inet, msgBox, routines,
+      transfer::BatchCommands::Controls{*TreeView1, *File1, *Dir1}, remote_->folders);
+  transfer_->batches.onDialogShown() = services_.batchDialogShown;
   connectHandlers();
   setUpRestore();
 }
 
 fmPellomar::~fmPellomar() = default;
-
-void fmPellomar::createSubsystems() {
-  const auto msgBox = std::bind_front(&fmPellomar::MsgBox, this);
-  session_ = std::make_unique<session::Subsystem>(
-      worker_, *services_.inet, msgBox, session::LoginPanel(*Picture1, {Check2, Check3}),
-      session::TransferTypes(*optAscii, *optBin), services_.keepAliveInterval);
-  remote_ = std::make_unique<remote::Subsystem>(
-      routines_, *TreeView1, msgBox, [this](const QString& prompt, const QString& initial) {
-        if (services_.inputBox) return services_.inputBox(prompt, initial);
-        return toolkit::showInputBox(this, prompt, initial);
-      });
-  transfer_ = std::make_unique<transfer::Subsystem>(
-      worker_, *services_.inet, msgBox, routines_,
-      transfer::BatchCommands::Controls{*TreeView1, *File1, *Dir1}, remote_->folders);
-  transfer_->batches.onDialogShown() = services_.batchDialogShown;
-}
 
 void fmPellomar::connectHandlers() {
   connect(cmdInternetOpen, &QPushButton::clicked, this, &fmPellomar::cmdInternetOpen_Click);
@@ -118,7 +118,7 @@ void fmPellomar::connectHandlers() {
       TreeView1,
       {disconnectWhileConnected, [this] { transfer_->batches.getSelected(); }, deleteItem,
        newFolder, refresh, rename, [this] { remote_->properties.show(TreeView1->selectedItem()); },
-       [this] { remote::copyAddress(TreeView1->selectedItem(), connection_); },
+       [this] { remote::copyAddress(TreeView1->selectedItem(), session_->connection); },
        [this] { transfer_->batches.chooseConnections(); }});
   new remote::TreeDrops(TreeView1,
                         std::bind_front(&transfer::BatchCommands::upload, &transfer_->batches));

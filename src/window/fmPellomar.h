@@ -18,22 +18,13 @@
 #include "platform/toolkit/message_box.h"
 #include "platform/toolkit/tree_view.h"
 #include "progress/worker_wininet.h"
-#include "session/server_connection.h"
-#include "session/window_routines.h"
+#include "remote/subsystem.h"
+#include "session/subsystem.h"
 #include "settings/login_store.h"
+#include "transfer/subsystem.h"
 #include "window/window_services.h"
 
 class QSystemTrayIcon;
-
-namespace session {
-struct Subsystem;
-}
-namespace remote {
-struct Subsystem;
-}
-namespace transfer {
-struct Subsystem;
-}
 
 class fmPellomar : public QWidget {
   Q_OBJECT
@@ -135,7 +126,6 @@ class fmPellomar : public QWidget {
   void connectHandlers();
   void setTabOrder();
   void setUpRestore();
-  void createSubsystems();
   toolkit::MsgAnswer MsgBox(const QString& text,
                             toolkit::MsgButtons buttons = toolkit::MsgButtons::Ok);
 
@@ -145,8 +135,6 @@ class fmPellomar : public QWidget {
   bool closeRequested_ = false;  // the desktop asked to close while a call ran
   QPixmap background_;
   QSystemTrayIcon* trayIcon_ = nullptr;
-  session::ServerConnection connection_;  // made by Connect, emptied by Disconnect
-  session::WindowRoutines routines_;      // what the subsystems reach of the window
   // What the handlers and routines leave to their subsystems, one object each; made once the
   // controls they work on exist.
   std::unique_ptr<session::Subsystem> session_;
